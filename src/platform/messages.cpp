@@ -1,0 +1,19 @@
+#include "platform/messages.h"
+
+#include <iostream>
+#include <utility>
+
+namespace {
+MessageSink& currentSink() {
+  static MessageSink sink;
+  return sink;
+}
+}  // namespace
+
+MessageSink setMessageSink(MessageSink sink) { return std::exchange(currentSink(), std::move(sink)); }
+
+bool showMessage(MessageKind kind, const std::string& text) {
+  if (currentSink()) return currentSink()(kind, text);
+  std::cerr << text << '\n';
+  return false;
+}

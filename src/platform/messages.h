@@ -1,0 +1,15 @@
+// Messages that core code must show; the window wires the sink to message boxes, tests capture it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+enum class MessageKind { Information, Warning, Error, Question };
+
+// For a Question the sink answers true for "yes"; other kinds ignore the answer.
+using MessageSink = std::function<bool(MessageKind kind, const std::string& text)>;
+
+// Installs a sink and gives back the one it replaces; an empty sink restores the default,
+// which writes to standard error and answers no.
+MessageSink setMessageSink(MessageSink sink);
+bool showMessage(MessageKind kind, const std::string& text);

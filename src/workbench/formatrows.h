@@ -1,0 +1,4 @@
+// The rows each format supplies to the dispatch table, over the table's shared format objects.
+#pragma once
+
+#include "workbench/dispatch.h"

@@ -1,0 +1,26 @@
+#include "workbench/listrow.h"
+
+#include <cfenv>
+#include <cmath>
+
+bool isScanCandidate(const std::string& fileName, std::int64_t size) {
+  return size > 0 && IsAudioExtension(lowerExtension(fileName));
+}
+
+std::optional<ListEntry> takeListEntry(const TagDispatch& dispatch, const config& settings,
+                                       const std::string& fileName) {
+  const FormatRow* row = dispatch.rowFor(fileName);
+  if (row == nullptr || !(settings.*(row->enabled)) || !row->listEntry) return std::nullopt;
+  return row->listEntry(fileName);
+}
+
+std::int64_t roundedSeconds(double seconds) {
+  if (!std::isfinite(seconds) || seconds <= 0) return 0;
+  if (seconds > 9e15) return static_cast<std::int64_t>(9e15);
+  return static_cast<std::int64_t>(std::nearbyint(seconds));  // default rounding: half to even
+}
+
+std::string durationText(std::int64_t seconds) {
+  const std::int64_t rest = seconds % 60;
+  return std::to_string(seconds / 60) + (rest < 10 ? ":0" : ":") + std::to_string(rest);
+}

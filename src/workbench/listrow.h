@@ -1,0 +1,21 @@
+// What the folder scan and the file list share with the command-line lister: which files are picked,
+// what a row holds, how its duration reads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "workbench/dispatch.h"
+
+// A folder entry is handed over when its extension is one of the four and it holds any bytes.
+bool isScanCandidate(const std::string& fileName, std::int64_t size);
+
+// The list entry of the file's row when the row exists and its type is enabled; nothing otherwise.
+std::optional<ListEntry> takeListEntry(const TagDispatch& dispatch, const config& settings,
+                                       const std::string& fileName);
+
+// Play time rounded to whole seconds, a half going to the even neighbour.
+std::int64_t roundedSeconds(double seconds);
+// Whole minutes, ":", two-digit seconds: 0:00, 1:05, 60:00.
+std::string durationText(std::int64_t seconds);

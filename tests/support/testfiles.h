@@ -1,0 +1,44 @@
+// Helpers shared by the tests: a temporary folder, whole-file bytes, the peer corpus.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+// A fresh folder removed with everything in it when the object goes.
+class TempFolder {
+public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  // The path of a file in the folder.
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+  std::string path_;
+};
+
+Bytes readBytes(const std::string& path);
+void writeBytes(const std::string& path, const Bytes& bytes);
+Bytes toBytes(const std::string& text);
+// Appends big-endian or little-endian integers of the given byte count.
+void appendBigEndian(Bytes& out, unsigned long long value, int byteCount);
+void appendLittleEndian(Bytes& out, unsigned long long value, int byteCount);
+void appendText(Bytes& out, const std::string& text);
+
+// The folder of real files from other encoders, or empty when it is not beside the project.
+std::string peerCorpus();
+// A file of the peer corpus; skips the calling test when the corpus is absent.
+#define PEER_FILE(name)                                                             \
+  ({                                                                                \
+    if (peerCorpus().empty()) GTEST_SKIP() << "peer corpus not found beside the project"; \
+    peerCorpus() + "/" + (name);                                                    \
+  })
+
+// Runs a program with arguments (no shell); its exit status, standard output into output.
+int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
+// True when the program is found on the PATH.
+bool haveProgram(const std::string& name);
