@@ -1,9 +1,12 @@
-// The ID3v2 tag at the start of an audio file: read (versions 2.2, 2.3, 2.4).
+// The ID3v2 tag at the start of an audio file: read (versions 2.2, 2.3, 2.4), written (version
+// 2.3) and stripped.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // Number of frame kinds the tag knows; their identifiers are in id3v2frames.h.
 constexpr std::size_t ID3v2SlotCount = 16;
@@ -12,8 +15,13 @@ constexpr std::size_t ID3v2SlotCount = 16;
 struct TagInfo {
   std::array<unsigned char, 10> header{};  // the tag header as it lies at offset 0
   std::int32_t fileSize = 0;
-  // Per slot of the frame table: reading, the content of the frame that filled the slot.
+  // Per slot of the frame table: reading, the content of the frame that filled the slot;
+  // writing, the content to write (none when empty).
   std::array<std::string, ID3v2SlotCount> frames;
+  // Writing: the old tag's frames that are carried over, ready to go behind the written ones.
+  std::string keptFrames;
+  bool rebuild = false;       // writing through a copy of the file rather than in place
+  std::int32_t padding = 0;   // zero bytes behind the frames; none when not above 0
 };
 
 class TID3v2 {
@@ -47,8 +55,32 @@ public:
   const std::string& Language() const { return language_; }
   const std::string& URL() const { return url_; }
 
+  // The string setters store the value trimmed.
+  void SetTitle(std::string_view value);
+  void SetArtist(std::string_view value);
+  void SetAlbum(std::string_view value);
+  void SetTrack(std::uint16_t value) { track_ = value; }
+  void SetYear(std::string_view value);
+  void SetGenre(std::string_view value);
+  void SetComment(std::string_view value);
+  void SetCopyright(std::string_view value);
+
+  // Writes the fields as the file's tag (version 2.3), in place when the old tag has room and is
+  // at most 4096 bytes, else through a copy of the file. On failure the file is as it was.
+  bool SaveTag(const std::string& fileName);
+  // Cuts the tag off the file; false when it has none or on failure, which leaves it as it was.
+  bool RemoveTag(const std::string& fileName);
+  // Sizes, rebuild decision and padding of the tag whose frames are in info; puts its header in
+  // place of the old one.
+  static void PrepareHeader(TagInfo& info);
+  // Writes a tag of the old tag's size over it, putting the old bytes back when that fails.
+  static bool OverwriteTag(const std::string& fileName, std::string_view tag);
+  // Replaces the file with the new tag (none: no tag) followed by what lies behind the old tag.
+  static bool RewriteFile(const std::string& fileName, std::optional<std::string_view> tag);
+
 private:
   void deriveFields(const TagInfo& info);
+  void fillFrames(TagInfo& info) const;
 
   bool exists_ = false;
   std::uint8_t tagVersion_ = 0;
