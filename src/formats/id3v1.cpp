@@ -22,15 +22,15 @@ std::string fieldText(const std::array<unsigned char, tagLength>& tag, std::size
 }  // namespace
 
 void TID3v1::ResetData() {
-  Exists = false;
-  TagVersion = 1;
-  Title.clear();
-  Artist.clear();
-  Album.clear();
-  Year.clear();
-  Comment.clear();
-  Track = 0;
-  GenreIndex = 255;
+  exists_ = false;
+  tagVersion_ = 1;
+  title_.clear();
+  artist_.clear();
+  album_.clear();
+  year_.clear();
+  comment_.clear();
+  track_ = 0;
+  genreIndex_ = 255;
 }
 
 bool TID3v1::ReadTag(const std::string& fileName) {
@@ -44,15 +44,15 @@ bool TID3v1::ReadTag(const std::string& fileName) {
   }
   if (tag[0] != 'T' || tag[1] != 'A' || tag[2] != 'G') return true;
 
-  Exists = true;
+  exists_ = true;
   const bool version11 = (tag[125] == 0 && tag[126] != 0) || (tag[125] == ' ' && tag[126] != ' ');
-  TagVersion = version11 ? 2 : 1;
-  Title = fieldText(tag, 3, 30);
-  Artist = fieldText(tag, 33, 30);
-  Album = fieldText(tag, 63, 30);
-  Year = fieldText(tag, 93, 4);
-  Comment = fieldText(tag, 97, version11 ? 28 : 30);
-  if (version11) Track = tag[126];
-  GenreIndex = tag[127];
+  tagVersion_ = version11 ? 2 : 1;
+  title_ = fieldText(tag, 3, 30);
+  artist_ = fieldText(tag, 33, 30);
+  album_ = fieldText(tag, 63, 30);
+  year_ = fieldText(tag, 93, 4);
+  comment_ = fieldText(tag, 97, version11 ? 28 : 30);
+  if (version11) track_ = tag[126];
+  genreIndex_ = tag[127];
   return true;
 }

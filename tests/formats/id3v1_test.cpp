@@ -42,13 +42,13 @@ TEST(ID3v1, ReadsTheLast128BytesOfAFile) {
 
   TID3v1 id3;
   ASSERT_TRUE(id3.ReadTag(folder.file("a.mp3")));
-  EXPECT_TRUE(id3.Exists);
-  EXPECT_EQ(id3.Title, "Song");
-  EXPECT_EQ(id3.Artist, "Artist");
-  EXPECT_EQ(id3.Album, "Album");
-  EXPECT_EQ(id3.Year, "1999");
-  EXPECT_EQ(id3.Comment, "Nice");
-  EXPECT_EQ(id3.GenreIndex, 17);
+  EXPECT_TRUE(id3.Exists());
+  EXPECT_EQ(id3.Title(), "Song");
+  EXPECT_EQ(id3.Artist(), "Artist");
+  EXPECT_EQ(id3.Album(), "Album");
+  EXPECT_EQ(id3.Year(), "1999");
+  EXPECT_EQ(id3.Comment(), "Nice");
+  EXPECT_EQ(id3.GenreIndex(), 17);
 }
 
 TEST(ID3v1, VersionRuleDecidesCommentWidthAndTrack) {
@@ -72,9 +72,9 @@ TEST(ID3v1, VersionRuleDecidesCommentWidthAndTrack) {
     writeBytes(folder.file("t.mp3"), id3v1Tag("T", c.comment, 0));
     TID3v1 id3;
     ASSERT_TRUE(id3.ReadTag(folder.file("t.mp3"))) << c.name;
-    EXPECT_EQ(id3.TagVersion, c.version) << c.name;
-    EXPECT_EQ(id3.Track, c.track) << c.name;
-    EXPECT_EQ(id3.Comment, c.text) << c.name;
+    EXPECT_EQ(id3.TagVersion(), c.version) << c.name;
+    EXPECT_EQ(id3.Track(), c.track) << c.name;
+    EXPECT_EQ(id3.Comment(), c.text) << c.name;
   }
 }
 
@@ -96,7 +96,7 @@ TEST(ID3v1, FieldsLoseTrailingPaddingOnly) {
     writeBytes(folder.file("t.mp3"), id3v1Tag(c.title, comment("", 0, 0), 255));
     TID3v1 id3;
     ASSERT_TRUE(id3.ReadTag(folder.file("t.mp3")));
-    EXPECT_EQ(id3.Title, c.expected);
+    EXPECT_EQ(id3.Title(), c.expected);
   }
 }
 
@@ -104,30 +104,30 @@ TEST(ID3v1, FilesWithoutATagOrTooShort) {
   TempFolder folder;
   TID3v1 id3;
 
+  writeBytes(folder.file("tagged.mp3"), id3v1Tag("Song", comment("", 0, 4), 3));
+  ASSERT_TRUE(id3.ReadTag(folder.file("tagged.mp3")));
   writeBytes(folder.file("short.mp3"), Bytes(127, 'T'));
-  id3.Exists = true;
-  id3.GenreIndex = 3;
   EXPECT_FALSE(id3.ReadTag(folder.file("short.mp3")));
-  EXPECT_FALSE(id3.Exists);
-  EXPECT_EQ(id3.GenreIndex, 255);
+  EXPECT_FALSE(id3.Exists());
+  EXPECT_EQ(id3.GenreIndex(), 255);
 
   EXPECT_FALSE(id3.ReadTag(folder.file("missing.mp3")));
 
   writeBytes(folder.file("exact.mp3"), id3v1Tag("Only", comment("", 0, 0), 1));
   EXPECT_TRUE(id3.ReadTag(folder.file("exact.mp3")));
-  EXPECT_TRUE(id3.Exists);
-  EXPECT_EQ(id3.Title, "Only");
+  EXPECT_TRUE(id3.Exists());
+  EXPECT_EQ(id3.Title(), "Only");
 
   // "tag" in lower case is no tag; the object is reset by the read.
   Bytes lower = id3v1Tag("Only", comment("", 0, 7), 1);
   lower[0] = 't';
   writeBytes(folder.file("lower.mp3"), lower);
   EXPECT_TRUE(id3.ReadTag(folder.file("lower.mp3")));
-  EXPECT_FALSE(id3.Exists);
-  EXPECT_EQ(id3.Title, "");
-  EXPECT_EQ(id3.TagVersion, 1);
-  EXPECT_EQ(id3.Track, 0);
-  EXPECT_EQ(id3.GenreIndex, 255);
+  EXPECT_FALSE(id3.Exists());
+  EXPECT_EQ(id3.Title(), "");
+  EXPECT_EQ(id3.TagVersion(), 1);
+  EXPECT_EQ(id3.Track(), 0);
+  EXPECT_EQ(id3.GenreIndex(), 255);
 }
 
 TEST(ID3v1, FailedReadLeavesTheObjectReset) {
@@ -139,17 +139,17 @@ TEST(ID3v1, FailedReadLeavesTheObjectReset) {
     filefaults::failAtStep(step);
     EXPECT_FALSE(id3.ReadTag(folder.file("a.mp3"))) << step;
     filefaults::disarm();
-    EXPECT_FALSE(id3.Exists);
-    EXPECT_EQ(id3.Title, "");
-    EXPECT_EQ(id3.Track, 0);
+    EXPECT_FALSE(id3.Exists());
+    EXPECT_EQ(id3.Title(), "");
+    EXPECT_EQ(id3.Track(), 0);
   }
 }
 
 TEST(ID3v1, PeerFilesWithAndWithoutTag) {
   TID3v1 id3;
   ASSERT_TRUE(id3.ReadTag(PEER_FILE("ape-id3v1.mp3")));
-  EXPECT_TRUE(id3.Exists);
-  EXPECT_EQ(id3.Title, "Title");
+  EXPECT_TRUE(id3.Exists());
+  EXPECT_EQ(id3.Title(), "Title");
   ASSERT_TRUE(id3.ReadTag(PEER_FILE("lame_cbr.mp3")));
-  EXPECT_FALSE(id3.Exists);
+  EXPECT_FALSE(id3.Exists());
 }
