@@ -16,11 +16,20 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), folders_(new QFileS
   expand(folders_->index("/"));
 
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-    if (!quiet_) emit folderSelected();
+    if (quiet_) return;
+    scrollPending_ = false;
+    emit folderSelected();
   });
   // A folder removed from the disk moves the selection by itself; that is no choice of the user.
   connect(folders_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { quiet_ = true; });
   connect(folders_, &QAbstractItemModel::rowsRemoved, this, [this] { quiet_ = false; });
+  // The folders load in the background; a folder selected by path is brought into view as the
+  // folders above it arrive, until its own siblings are there.
+  connect(folders_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+    if (!scrollPending_ || !currentIndex().isValid()) return;
+    scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+    if (loaded == folders_->filePath(currentIndex().parent())) scrollPending_ = false;
+  });
 }
 
 std::string FolderTree::selectedPath() const {
@@ -35,5 +44,6 @@ bool FolderTree::selectFolder(const std::string& path) {
   setCurrentIndex(folder);
   quiet_ = false;
   scrollTo(folder, QAbstractItemView::PositionAtCenter);
+  scrollPending_ = true;
   return true;
 }

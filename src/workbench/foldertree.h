@@ -24,4 +24,5 @@ signals:
 private:
   QFileSystemModel* folders_;
   bool quiet_ = false;  // set while the selection moves for a reason other than the user
+  bool scrollPending_ = false;
 };
