@@ -73,26 +73,52 @@ struct ApeItem {
   std::string value;  // the first bytes of the value, trimmed
 };
 
+// The end of a file held in memory, read like the file itself.
+class HeldFileEnd {
+public:
+  HeldFileEnd(const std::string& bytes, std::int32_t start) : bytes_(bytes), start_(start) {}
+  std::int32_t size() const { return start_ + static_cast<std::int32_t>(bytes_.size()); }
+  bool readAt(std::int32_t position, void* buffer, std::int32_t count) const {
+    if (position < start_ || count < 0 || std::int64_t{position} + count > size()) return false;
+    std::memcpy(buffer, bytes_.data() + (position - start_), static_cast<std::size_t>(count));
+    return true;
+  }
+
+private:
+  const std::string& bytes_;
+  std::int32_t start_;
+};
+
 // Reads up to and including the zero byte that ends a key; false when the file ends first.
-bool readKey(InputFile& file, std::int32_t position, std::string& key, std::int32_t& end) {
+template <class Source>
+bool readKey(Source& file, std::int32_t position, std::string& key, std::int32_t& end) {
   key.clear();
   char chunk[64];
   for (;;) {
-    if (!file.seek(position)) return false;
-    const std::int32_t got = file.read(chunk, sizeof chunk);
-    if (got <= 0) return false;
-    if (const char* zero = static_cast<const char*>(std::memchr(chunk, 0, static_cast<std::size_t>(got)))) {
+    const std::int32_t count = std::min<std::int32_t>(sizeof chunk, file.size() - position);
+    if (count <= 0 || !file.readAt(position, chunk, count)) return false;
+    if (const char* zero = static_cast<const char*>(std::memchr(chunk, 0, static_cast<std::size_t>(count)))) {
       key.append(chunk, static_cast<std::size_t>(zero - chunk));
       end = position + static_cast<std::int32_t>(zero - chunk) + 1;
       return true;
     }
-    key.append(chunk, static_cast<std::size_t>(got));
-    position += got;
+    key.append(chunk, static_cast<std::size_t>(count));
+    position += count;
   }
 }
 
+// The first bytes of a value longer than the limit: a UTF-8 value loses the character the limit
+// would split, any other keeps exactly the limit's bytes.
+std::string cutValue(const std::string& head) {
+  if (head.size() <= valueLimit) return head;
+  std::string cut = cutText(head, valueLimit);
+  if (utf8PrefixToAnsi(cut).size() == cut.size()) return cut;
+  return head.substr(0, valueLimit);
+}
+
 // Walks the items in file order; a read error ends the walk, the items seen until then stay seen.
-void walkItems(InputFile& file, const TagInfo& info, const std::function<void(const ApeItem&)>& visit) {
+template <class Source>
+void walkItems(Source& file, const TagInfo& info, const std::function<void(const ApeItem&)>& visit) {
   std::int64_t position = info.firstItemPosition();
   for (std::uint32_t i = 0; i < info.itemCount(); ++i) {
     if (position < 0 || position > INT32_MAX) return;
@@ -103,12 +129,11 @@ void walkItems(InputFile& file, const TagInfo& info, const std::function<void(co
     item.valueSize = littleEndian32(sizes);
     std::string rawKey;
     if (!readKey(file, item.start + 8, rawKey, item.valuePosition)) return;
-    // Zero-filled, so a short value reads as the value followed by zero bytes, which trimming drops.
-    std::string head(valueLimit, '\0');
-    const auto headSize = static_cast<std::int32_t>(std::min(item.valueSize, valueLimit));
-    if (!file.readAt(item.valuePosition, head.data(), headSize)) return;
+    // One byte beyond the limit tells whether the cut splits a UTF-8 character.
+    std::string head(std::min(item.valueSize, valueLimit + 1), '\0');
+    if (!file.readAt(item.valuePosition, head.data(), static_cast<std::int32_t>(head.size()))) return;
     item.key = trimText(rawKey);
-    item.value = trimText(head);
+    item.value = trimText(cutValue(head));
     visit(item);
     position = std::int64_t{item.valuePosition} + item.valueSize;
   }
@@ -134,26 +159,27 @@ void readValues(InputFile& file, TagInfo& info) {
 
 // The items of keys other than the eight, bytes and flags as they lie in the file, with their count.
 // Only items lying wholly inside the tag are taken.
-std::string foreignItems(InputFile& file, const TagInfo& info, std::uint32_t& count) {
+std::string foreignItems(const HeldFileEnd& fileEnd, const TagInfo& info, std::uint32_t& count) {
   std::string items;
   count = 0;
-  walkItems(file, info, [&](const ApeItem& item) {
+  walkItems(fileEnd, info, [&](const ApeItem& item) {
     const std::int64_t end = std::int64_t{item.valuePosition} + item.valueSize;
     if (keyTablePosition(item.key) >= 0 || end > info.footerPosition()) return;
     std::string bytes(static_cast<std::size_t>(end - item.start), '\0');
-    if (!file.readAt(item.start, bytes.data(), static_cast<std::int32_t>(bytes.size()))) return;
+    fileEnd.readAt(item.start, bytes.data(), static_cast<std::int32_t>(bytes.size()));
     items += bytes;
     ++count;
   });
   return items;
 }
 
-// Replaces the bytes of the file from its size less the info's stripped length on with newEnd.
+// Replaces the end of the file that the info's stripped length covers with what newEnd makes of it.
 // The replaced bytes are kept and put back when a step fails, so a failure leaves the file as it was.
-bool replaceFileEnd(const std::string& fileName, const TagInfo& info, const std::string& newEnd) {
+bool replaceFileEnd(const std::string& fileName, const TagInfo& info,
+                    const std::function<std::string(const HeldFileEnd&)>& newEndOf) {
   const std::int64_t length = info.strippedLength();
   const std::int64_t keep = info.fileSize - length;
-  if (keep < 0 || keep + static_cast<std::int64_t>(newEnd.size()) > INT32_MAX) return false;
+  if (keep < 0) return false;
   if (!makeWritable(fileName)) return false;
   UpdateFile file;
   // A file that changed since its footer was read is left alone.
@@ -161,6 +187,8 @@ bool replaceFileEnd(const std::string& fileName, const TagInfo& info, const std:
   const auto start = static_cast<std::int32_t>(keep);
   std::string old(static_cast<std::size_t>(length), '\0');
   if (!file.readAt(start, old.data(), static_cast<std::int32_t>(length))) return false;
+  const std::string newEnd = newEndOf(HeldFileEnd(old, start));
+  if (keep + static_cast<std::int64_t>(newEnd.size()) > INT32_MAX) return false;
   const auto newSize = static_cast<std::int32_t>(keep + static_cast<std::int64_t>(newEnd.size()));
   const bool done =
       (newEnd.empty() || file.writeAt(start, newEnd.data(), static_cast<std::int32_t>(newEnd.size()))) &&
@@ -248,18 +276,15 @@ bool TAPEtag::SaveTag(const std::string& fileName) {
   TagInfo info;
   info.values = {title_, artist_, album_, trackText(track_), year_, genre_, comment_, copyright_};
   if (!readFooter(fileName, info)) return false;
-  std::string keptItems;
-  std::uint32_t keptCount = 0;
-  if (info.hasSignature()) {
-    InputFile file(fileName);
-    if (!file.isOpen()) return false;
-    keptItems = foreignItems(file, info, keptCount);
-  }
-  return replaceFileEnd(fileName, info, buildTag(info, keptItems, keptCount));
+  return replaceFileEnd(fileName, info, [&info](const HeldFileEnd& oldEnd) {
+    std::uint32_t keptCount = 0;
+    const std::string keptItems = info.hasSignature() ? foreignItems(oldEnd, info, keptCount) : std::string();
+    return buildTag(info, keptItems, keptCount);
+  });
 }
 
 bool TAPEtag::RemoveTag(const std::string& fileName) {
   TagInfo info;
   if (!readFooter(fileName, info)) return false;
-  return replaceFileEnd(fileName, info, {});
+  return replaceFileEnd(fileName, info, [](const HeldFileEnd&) { return std::string(); });
 }
