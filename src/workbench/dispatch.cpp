@@ -1,11 +1,15 @@
 #include "workbench/dispatch.h"
 
+#include "formats/oggvorbis.h"
 #include "workbench/formatrows.h"
 
-struct TagDispatch::FormatObjects {};
+struct TagDispatch::FormatObjects {
+  TOggVorbis ogg;
+};
 
 TagDispatch::TagDispatch() : objects_(std::make_unique<FormatObjects>()) {
   // Rows in the order ".mp3", ".ogg", ".ape", ".wma".
+  rows_.push_back(makeOggRow(objects_->ogg));
 }
 
 TagDispatch::~TagDispatch() = default;

@@ -2,3 +2,6 @@
 #pragma once
 
 #include "workbench/dispatch.h"
+
+class TOggVorbis;
+FormatRow makeOggRow(TOggVorbis& ogg);
