@@ -6,6 +6,7 @@ struct TagDispatch::FormatObjects {};
 
 TagDispatch::TagDispatch() : objects_(std::make_unique<FormatObjects>()) {
   // Rows in the order ".mp3", ".ogg", ".ape", ".wma".
+  rows_.push_back(makeWmaRow());
 }
 
 TagDispatch::~TagDispatch() = default;

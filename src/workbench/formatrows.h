@@ -2,3 +2,6 @@
 #pragma once
 
 #include "workbench/dispatch.h"
+
+// ".wma": attributes through the metadata editor; no long-lived format object.
+FormatRow makeWmaRow();
