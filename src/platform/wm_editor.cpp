@@ -145,9 +145,11 @@ WmResult IWMMetadataEditor::Flush() {
                            ? overwriteHeader(path_, file_.size(), header_->bytes(), *header)
                            : replaceHeader(path_, file_, oldHeaderSize, *header);
   if (!written) return wmErrorWriteFailed;
-  // Read the file again so that the attributes and their indices are those of the file as it now is.
+  // Read the file again so that the attributes and their indices are those of the file as it now is;
+  // the changes are saved even if that fails.
   const std::string path = path_;
-  return Open(path);
+  Open(path);
+  return wmOk;
 }
 
 WmResult IWMMetadataEditor::Close() {
