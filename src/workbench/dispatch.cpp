@@ -13,7 +13,9 @@ TagDispatch::TagDispatch() : objects_(std::make_unique<FormatObjects>()) {
   // Rows in the order ".mp3", ".ogg", ".ape", ".wma".
   rows_.push_back(makeMp3Row(objects_->id3v2));
   rows_.push_back(makeOggRow(objects_->ogg));
+  rows_.push_back(makeWmaRow());
 }
+
 TagDispatch::~TagDispatch() = default;
 
 const FormatRow* TagDispatch::rowFor(const std::string& fileName) const {

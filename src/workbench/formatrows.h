@@ -10,3 +10,5 @@ class TOggVorbis;
 void getmp3tag(TID3v2& id3v2, const std::string& fileName, audiotag& tag);
 FormatRow makeMp3Row(TID3v2& id3v2);
 FormatRow makeOggRow(TOggVorbis& ogg);
+// ".wma": attributes through the metadata editor; no long-lived format object.
+FormatRow makeWmaRow();
