@@ -1,11 +1,22 @@
-// Small builders of ID3v2 tags for the tests: frames of each version, tags around them, and text
-// contents in the four encodings.
+// Small builders of ID3v2 tags for the tests: frames of each version, tags around them, text
+// contents in the four encodings; and a strict reader of the version-2.3 tags the program writes.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "testfiles.h"
+#include "workbench/audiotag.h"
+
+// Failing comparisons of tag records show their fields.
+inline void PrintTo(const audiotag& tag, std::ostream* out) {
+  for (std::size_t i = 0; i < AudiotagFieldNames.size(); ++i)
+    *out << (i ? ", " : "{") << AudiotagFieldNames[i] << "=\"" << audiotagField(tag, i) << '"';
+  *out << '}';
+}
 
 namespace id3 {
 
@@ -76,5 +87,53 @@ inline Bytes audio(std::size_t size = 1500) {
   for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<unsigned char>(0x20 + (i * 7) % 200);
   return out;
 }
+
+struct WrittenFrame {
+  std::string identifier;
+  unsigned char status = 0, format = 0;
+  Bytes content;
+  bool operator==(const WrittenFrame&) const = default;
+};
+
+// A version-2.3 tag as this program writes it: header with a strict syncsafe size, frames up to
+// the padding. Fails the test when the bytes are not such a tag.
+struct WrittenTag {
+  std::size_t size = 0;  // header included
+  std::vector<WrittenFrame> frames;
+  std::size_t padding = 0;
+
+  explicit WrittenTag(const Bytes& file) {
+    EXPECT_GE(file.size(), 10u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 6), std::string("ID3\3\0\0", 6));
+    for (int i = 6; i < 10; ++i) EXPECT_LT(file[i], 0x80) << "syncsafe byte " << i;
+    size = 10 + ((file[6] << 21) | (file[7] << 14) | (file[8] << 7) | file[9]);
+    EXPECT_LE(size, file.size());
+    std::size_t at = 10;
+    while (at + 10 <= size && file[at] != 0) {
+      WrittenFrame frame;
+      frame.identifier.assign(file.begin() + at, file.begin() + at + 4);
+      const std::size_t length = (file[at + 4] << 24) | (file[at + 5] << 16) | (file[at + 6] << 8) | file[at + 7];
+      frame.status = file[at + 8];
+      frame.format = file[at + 9];
+      EXPECT_LE(at + 10 + length, size) << frame.identifier;
+      frame.content.assign(file.begin() + at + 10, file.begin() + std::min(size, at + 10 + length));
+      frames.push_back(frame);
+      at += 10 + length;
+    }
+    padding = size - std::min(at, size);
+    EXPECT_TRUE(std::all_of(file.begin() + at, file.begin() + size, [](unsigned char b) { return b == 0; }));
+  }
+
+  std::vector<std::string> identifiers() const {
+    std::vector<std::string> out;
+    for (const auto& frame : frames) out.push_back(frame.identifier);
+    return out;
+  }
+  const WrittenFrame* find(const std::string& identifier) const {
+    for (const auto& frame : frames)
+      if (frame.identifier == identifier) return &frame;
+    return nullptr;
+  }
+};
 
 }  // namespace id3

@@ -347,4 +347,36 @@ TEST(ID3v2Read, PeerCorpusFilesReadWithoutHarm) {
   EXPECT_GT(read, 30);
 }
 
+// What other readers (mutagen, and the bytes themselves) find in the real files.
+TEST(ID3v2Read, PeerCorpusTagsReadAsOtherReadersDo) {
+  struct Case {
+    const char* file;
+    std::string title, artist, album, year, genre, comment;
+    int track;
+  };
+  const Case cases[] = {
+      {"itunes10.mp3", "iTunes10MP3", "Artist", "Album", "2011", "Heavy Metal", "Comments", 1},
+      {"extended-header.mp3", "Druids", "Excelsis", "Vo Chrieger U Drache", "2013", "Folk/Power Metal", "", 3},
+      {"duplicate_id3v2.mp3", "TitleXXXX", "ArtistXXXX", "AlbumXXXX", "", "", "", 0},
+      {"ape-id3v2.mp3", "Title", "", "", "", "", "", 0},
+      {"id3v22-tda.mp3", "", "", "", "2010", "", "", 1},
+      {"rare_frames.mp3", "", "", "", "", "Pop", "A COMMENT", 0},
+      {"compressed_id3_frame.mp3", "", "", "", "", "", "", 0},
+      {"w000.mp3", "", "", "", "", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TID3v2 tag;
+    ASSERT_TRUE(tag.ReadTag(PEER_FILE(c.file)));
+    EXPECT_TRUE(tag.Exists());
+    EXPECT_EQ(tag.Title(), c.title);
+    EXPECT_EQ(tag.Artist(), c.artist);
+    EXPECT_EQ(tag.Album(), c.album);
+    EXPECT_EQ(tag.Year(), c.year);
+    EXPECT_EQ(tag.Genre(), c.genre);
+    EXPECT_EQ(tag.Comment(), c.comment);
+    EXPECT_EQ(tag.Track(), c.track);
+  }
+}
+
 }  // namespace

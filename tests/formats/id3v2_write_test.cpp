@@ -3,63 +3,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "formats/id3v2.h"
 #include "id3v2_builder.h"
 #include "platform/files.h"
 #include "testfiles.h"
+#include "workbench/dispatch.h"
 
 using namespace id3;
 
 namespace {
-
-struct WrittenFrame {
-  std::string identifier;
-  unsigned char status = 0, format = 0;
-  Bytes content;
-  bool operator==(const WrittenFrame&) const = default;
-};
-
-// A version-2.3 tag as this program writes it: header with a strict syncsafe size, frames up to
-// the padding. Fails the test when the bytes are not such a tag.
-struct WrittenTag {
-  std::size_t size = 0;  // header included
-  std::vector<WrittenFrame> frames;
-  std::size_t padding = 0;
-
-  explicit WrittenTag(const Bytes& file) {
-    EXPECT_GE(file.size(), 10u);
-    EXPECT_EQ(std::string(file.begin(), file.begin() + 6), std::string("ID3\3\0\0", 6));
-    for (int i = 6; i < 10; ++i) EXPECT_LT(file[i], 0x80) << "syncsafe byte " << i;
-    size = 10 + ((file[6] << 21) | (file[7] << 14) | (file[8] << 7) | file[9]);
-    EXPECT_LE(size, file.size());
-    std::size_t at = 10;
-    while (at + 10 <= size && file[at] != 0) {
-      WrittenFrame frame;
-      frame.identifier.assign(file.begin() + at, file.begin() + at + 4);
-      const std::size_t length = (file[at + 4] << 24) | (file[at + 5] << 16) | (file[at + 6] << 8) | file[at + 7];
-      frame.status = file[at + 8];
-      frame.format = file[at + 9];
-      EXPECT_LE(at + 10 + length, size) << frame.identifier;
-      frame.content.assign(file.begin() + at + 10, file.begin() + std::min(size, at + 10 + length));
-      frames.push_back(frame);
-      at += 10 + length;
-    }
-    padding = size - std::min(at, size);
-    EXPECT_TRUE(std::all_of(file.begin() + at, file.begin() + size, [](unsigned char b) { return b == 0; }));
-  }
-
-  std::vector<std::string> identifiers() const {
-    std::vector<std::string> out;
-    for (const auto& frame : frames) out.push_back(frame.identifier);
-    return out;
-  }
-  const WrittenFrame* find(const std::string& identifier) const {
-    for (const auto& frame : frames)
-      if (frame.identifier == identifier) return &frame;
-    return nullptr;
-  }
-};
 
 Bytes tail(const Bytes& bytes, std::size_t from) { return Bytes(bytes.begin() + from, bytes.end()); }
 
@@ -377,6 +331,36 @@ TEST(ID3v2Write, FailureAtEveryStepLeavesTheFileAsItWas) {
     }
     EXPECT_GE(failedSteps, 4);
   }
+}
+
+// Real files of other encoders: a save keeps every byte behind the old tag, a removal leaves
+// exactly those bytes.
+TEST(ID3v2Write, PeerCorpusFilesKeepTheirAudio) {
+  const std::string corpus = PEER_FILE("");
+  TagDispatch dispatch;
+  int saved = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    if (entry.path().extension() != ".mp3") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    TempFolder folder;
+    const std::string path = folder.file("a.mp3");
+    const Bytes original = readBytes(entry.path().string());
+    writeBytes(path, original);
+    TagInfo info;
+    ASSERT_TRUE(TID3v2::LoadTagHeader(path, info));
+    const Bytes behind = tail(original, static_cast<std::size_t>(TID3v2::FullTagSize(info)));
+    const FormatRow& row = *dispatch.rowFor(path);
+    audiotag texts;
+    row.readTag(path, texts);
+    texts.Title = "Новый";
+    ASSERT_TRUE(row.save(path, texts));
+    const Bytes after = readBytes(path);
+    EXPECT_EQ(tail(after, WrittenTag(after).size), behind);
+    row.remove(path);
+    EXPECT_EQ(readBytes(path), behind);
+    ++saved;
+  }
+  EXPECT_GT(saved, 15);
 }
 
 }  // namespace
