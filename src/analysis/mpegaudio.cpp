@@ -7,14 +7,14 @@
 
 namespace {
 
-// Twice the longest MPEG-1 frame (Layer II, 384 kbit/s, 32 kHz, padded: 1729 bytes), so that a
-// frame starting anywhere in the first half is followed by the next header inside the window.
+// Twice the longest MPEG-1 frame (Layer II, 384 kbit/s, 32 kHz, padded: 1729 bytes). Frames are
+// looked for in the first half; the header that confirms one may lie anywhere in the window.
 constexpr std::int32_t windowSize = 3458;
 constexpr std::int32_t lastStart = windowSize / 2;
 using Window = std::array<std::uint8_t, windowSize>;
 
-constexpr std::uint8_t mpeg25 = 0, mpeg2 = 2, mpeg1 = 3;
-constexpr std::uint8_t layer3 = 1, layer2 = 2, layer1 = 3;
+constexpr std::uint8_t mpeg1 = 3;  // version index
+constexpr std::uint8_t layer3 = 1, layer1 = 3;
 constexpr std::uint8_t mono = 3;
 
 // kbit/s by [MPEG-1?][layer index][bit-rate index]; indexes 0 (free format) and 15 have no rate.
@@ -76,11 +76,11 @@ bool findFrame(const Window& window, MpegFrameInfo& found, VBRData& vbr) {
   for (std::int32_t i = 0; i <= lastStart; ++i) {
     if (!isMpegFrameHeader(&window[i])) continue;
     MpegFrameInfo frame = decodeMpegFrameHeader(&window[i]);
-    const std::int32_t next = i + mpegFrameLength(frame);
+    frame.FrameLength = mpegFrameLength(frame);
+    const std::int32_t next = i + frame.FrameLength;
     if (next + 4 > windowSize || !isMpegFrameHeader(&window[next])) continue;
     frame.Present = true;
     frame.Offset = i;
-    frame.FrameLength = mpegFrameLength(frame);
     frame.SideInfoEmpty = std::all_of(&window[i + 4], &window[i + 10], [](std::uint8_t b) { return b == 0; });
     found = frame;
     vbr = readVBRHeader(window, i + sideInfoOffset(frame));
