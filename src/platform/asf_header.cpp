@@ -564,11 +564,15 @@ std::optional<std::vector<std::uint8_t>> AsfHeader::build(std::int32_t bodySize)
   if (header.size() > static_cast<std::size_t>(INT32_MAX - bodySize)) return std::nullopt;
   storeLittleEndian(header, 16, header.size(), 8);
   storeLittleEndian(header, 24, parts.size(), 4);
+  // The file size named in the file properties changes by as much as the header (a broadcast names
+  // none); a file cut short keeps naming the size it was made with.
   if (header.size() != oldSize) {
     std::size_t properties = headerObjectSize;
     for (std::size_t i = 0; !isGuid(parts[i], 0, filePropertiesGuid); ++i) properties += parts[i].size();
-    if (!(littleEndian(header.data() + properties + flagsOffset, 4) & broadcastFlag))
-      storeLittleEndian(header, properties + fileSizeOffset, header.size() + bodySize, 8);
+    const std::uint64_t named = littleEndian(header.data() + properties + fileSizeOffset, 8);
+    const bool broadcast = littleEndian(header.data() + properties + flagsOffset, 4) & broadcastFlag;
+    if (!broadcast && named + header.size() >= oldSize)
+      storeLittleEndian(header, properties + fileSizeOffset, named + header.size() - oldSize, 8);
   }
   return header;
 }

@@ -58,7 +58,7 @@ public:
 
   // The header with the changes, for a file with bodySize bytes after the header. It keeps the old size
   // when a padding object can absorb the difference; otherwise it has its natural size and the file
-  // properties name the new file size. Nothing when the result would not fit the file model.
+  // size in the file properties changes by as much. Nothing when the result would not fit the file model.
   std::optional<std::vector<std::uint8_t>> build(std::int32_t bodySize) const;
 
 private:
