@@ -1,0 +1,47 @@
+// What the links would show or start, recorded in order instead of reaching the desktop.
+#pragma once
+
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "platform/messages.h"
+#include "platform/shell.h"
+
+// Kept until the process ends: Qt's own objects still need it while static objects go.
+inline QApplication& widgetApplication() {
+  static int argc = 1;
+  static char name[] = "test_links";
+  static char* argv[] = {name, nullptr};
+  static QApplication* application = new QApplication(argc, argv);
+  return *application;
+}
+
+class Recorder {
+public:
+  Recorder() {
+    widgetApplication();
+    previousSink_ = setMessageSink([this](MessageKind, const std::string& text) {
+      events.push_back("message: " + text);
+      return false;
+    });
+    previousShell_ = setShellHandler([this](const ShellRequest& request) {
+      events.push_back(request.kind == ShellRequest::Kind::Open ? "open: " + request.target
+                                                                : "start: " + request.target + " [" + request.argument + "]");
+      return shellSucceeds;
+    });
+  }
+  ~Recorder() {
+    setMessageSink(previousSink_);
+    setShellHandler(previousShell_);
+  }
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  std::vector<std::string> events;
+  bool shellSucceeds = true;
+
+private:
+  MessageSink previousSink_;
+  ShellHandler previousShell_;
+};
