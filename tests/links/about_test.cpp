@@ -48,7 +48,7 @@ TEST(AboutForm, OpensWithoutVersionWhenTheProgramHasNone) {
   QMainWindow window;
   window.setWindowTitle("Quenmar Velmora");
   Taboutform about(&window, "/bin/true");
-  EXPECT_EQ(recorder.events, std::vector<std::string>{"message: Invalid version info record in file /bin/true"});
+  EXPECT_EQ(recorder.events, std::vector<std::string>{"error: Invalid version info record in file /bin/true"});
   EXPECT_EQ(labelText(about, "Label4"), "Version: ");
   EXPECT_EQ(window.windowTitle(), "Quenmar Velmora");
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string notFound = "message: Component not found\r\nPlease download and install it from our site.";
+const std::string notFound = "information: Component not found\r\nPlease download and install it from our site.";
 
 // Settings of the sibling programs in a folder of their own.
 class SiblingSettings {

@@ -1,4 +1,5 @@
-// What the links would show or start, recorded in order instead of reaching the desktop.
+// What the window's links and update check would show or start, recorded in order instead of
+// reaching the user and the desktop. For the Qt test programs only.
 #pragma once
 
 #include <QApplication>
@@ -11,7 +12,7 @@
 // Kept until the process ends: Qt's own objects still need it while static objects go.
 inline QApplication& widgetApplication() {
   static int argc = 1;
-  static char name[] = "test_links";
+  static char name[] = "velmora-test";
   static char* argv[] = {name, nullptr};
   static QApplication* application = new QApplication(argc, argv);
   return *application;
@@ -21,9 +22,10 @@ class Recorder {
 public:
   Recorder() {
     widgetApplication();
-    previousSink_ = setMessageSink([this](MessageKind, const std::string& text) {
-      events.push_back("message: " + text);
-      return false;
+    previousSink_ = setMessageSink([this](MessageKind kind, const std::string& text) {
+      static const char* const kinds[] = {"information: ", "warning: ", "error: ", "question: "};
+      events.push_back(kinds[static_cast<int>(kind)] + text);
+      return answer;
     });
     previousShell_ = setShellHandler([this](const ShellRequest& request) {
       events.push_back(request.kind == ShellRequest::Kind::Open ? "open: " + request.target
@@ -39,6 +41,8 @@ public:
   Recorder& operator=(const Recorder&) = delete;
 
   std::vector<std::string> events;
+  // The answer to questions, and whether the desktop takes what it is handed.
+  bool answer = false;
   bool shellSucceeds = true;
 
 private:
