@@ -1,13 +1,19 @@
 #include "workbench/dispatch.h"
 
+#include "formats/id3v2.h"
+#include "formats/oggvorbis.h"
 #include "workbench/formatrows.h"
 
-struct TagDispatch::FormatObjects {};
+struct TagDispatch::FormatObjects {
+  TID3v2 id3v2;
+  TOggVorbis ogg;
+};
 
 TagDispatch::TagDispatch() : objects_(std::make_unique<FormatObjects>()) {
   // Rows in the order ".mp3", ".ogg", ".ape", ".wma".
+  rows_.push_back(makeMp3Row(objects_->id3v2));
+  rows_.push_back(makeOggRow(objects_->ogg));
 }
-
 TagDispatch::~TagDispatch() = default;
 
 const FormatRow* TagDispatch::rowFor(const std::string& fileName) const {
