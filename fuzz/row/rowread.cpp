@@ -10,15 +10,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const FormatRow& row = fuzzedRow();
   const std::string& path = file.hold(data, size);
   try {
-    const ListEntry entry = row.listEntry(path);
-    fuzzCheck(std::isfinite(entry.duration) && entry.duration >= 0, "play time is finite and not negative");
     audiotag tag, again;
     row.readTag(path, tag);
     row.readTag(path, again);
     fuzzCheck(tag == again, "reading twice gives the same record");
-    fuzzCheck(entry.title == tag.Title && entry.artist == tag.Artist,
-              "the list row shows the title and artist of the tag");
     checkTagText(tag);
+    if (row.listEntry) {
+      const ListEntry entry = row.listEntry(path);
+      fuzzCheck(std::isfinite(entry.duration) && entry.duration >= 0, "play time is finite and not negative");
+      fuzzCheck(entry.title == tag.Title && entry.artist == tag.Artist,
+                "the list row shows the title and artist of the tag");
+    }
   } catch (const VelmoraError&) {
     // Raised errors are the row's way to report an unreadable file.
   }

@@ -39,6 +39,7 @@ struct Outcome {
   std::optional<bool> result;
   Bytes file;
   std::vector<std::string> folder;  // names in the folder afterwards
+  long steps = 0;                   // file steps taken
 };
 
 std::vector<std::string> folderNames(const std::string& folder) {
@@ -59,6 +60,7 @@ Outcome runOnce(const Operation& operation, const FormatRow& row, const TempFold
   } catch (const VelmoraError&) {
     outcome.result = false;
   }
+  outcome.steps = filefaults::stepsTaken();
   filefaults::disarm();
   outcome.file = readBytes(path);
   outcome.folder = folderNames(folder.path());
@@ -87,12 +89,12 @@ TEST_P(FaultInjection, EveryFailedStepLeavesTheFileWholeAndIsReported) {
   const std::vector<Sample> samples = samplesFor(extension);
   ASSERT_FALSE(samples.empty()) << "no sample file for " << extension;
 
-  TempFolder folder;
   for (const Sample& sample : samples) {
+    const TempFolder folder;
     for (const Operation& operation : operations) {
       SCOPED_TRACE(sample.name + ", " + operation.name);
       const Outcome clean = runOnce(operation, *row, folder, sample, LONG_MAX);
-      const long steps = filefaults::stepsTaken();
+      const long steps = clean.steps;
       ASSERT_NE(clean.result, std::optional<bool>(false)) << "the clean run fails";
       ASSERT_GT(steps, 0);
       const bool changes = clean.file != sample.bytes;
@@ -107,7 +109,10 @@ TEST_P(FaultInjection, EveryFailedStepLeavesTheFileWholeAndIsReported) {
         EXPECT_EQ(faulty.folder, std::vector<std::string>{sample.name}) << "a file was left beside it";
         const bool original = faulty.file == sample.bytes;
         const bool renewed = faulty.file == clean.file;
-        EXPECT_TRUE(original || renewed) << "the file is neither the old nor the new content";
+        EXPECT_TRUE(original || renewed) << "the file is neither the old nor the new content; result "
+                                         << (faulty.result ? (*faulty.result ? "success" : "failure") : "none")
+                                         << ", size " << faulty.file.size() << " (old " << sample.bytes.size()
+                                         << ", new " << clean.file.size() << ")";
         if (original && changes) {
           EXPECT_NE(faulty.result, std::optional<bool>(true)) << "the file is unchanged, yet the save succeeded";
           lastKeepingOriginal = step;

@@ -11,19 +11,24 @@ Bytes mpegFrames(int count) {
   return out;
 }
 
+namespace {
+
+void appendFrame(Bytes& out, const std::string& identifier, const std::string& content) {
+  appendText(out, identifier);
+  appendBigEndian(out, content.size() + 1, 4);
+  appendBigEndian(out, 0, 2);
+  out.push_back(0);
+  appendText(out, content);
+}
+
+}  // namespace
+
 Bytes id3v23Tag(int totalSize, const std::string& title) {
   Bytes frames;
-  appendText(frames, "TIT2");
-  appendBigEndian(frames, title.size() + 1, 4);
-  appendBigEndian(frames, 0, 2);
-  frames.push_back(0);
-  appendText(frames, title);
-  const std::string picture = std::string("image/png") + '\0' + '\3' + "cover" + '\0' + "\x89PNG not really";
-  appendText(frames, "APIC");
-  appendBigEndian(frames, picture.size() + 1, 4);
-  appendBigEndian(frames, 0, 2);
-  frames.push_back(0);
-  appendText(frames, picture);
+  appendFrame(frames, "TIT2", title);
+  // A field the panel does not show, and a frame the table does not name: a save must keep both.
+  appendFrame(frames, "TCOM", "Old composer");
+  appendFrame(frames, "APIC", std::string("image/png") + '\0' + '\3' + "cover" + '\0' + "\x89PNG not really");
 
   Bytes tag;
   appendText(tag, "ID3");

@@ -18,7 +18,7 @@ std::vector<Sample> samplesFor(const std::string& extension);
 
 // MPEG-1 Layer III frames at 128 kbit/s and 44100 Hz, 417 bytes each.
 Bytes mpegFrames(int count);
-// An ID3v2.3 tag of exactly totalSize bytes: a title, a picture frame and zero padding.
+// An ID3v2.3 tag of exactly totalSize bytes: a title, a composer, a picture frame and zero padding.
 Bytes id3v23Tag(int totalSize, const std::string& title);
 
 // Panel texts that fit an existing small tag, and texts that need a larger one.
