@@ -28,8 +28,9 @@ FormatRow makeMp3Row(TID3v2& id3v2, TMPEGaudio& mpeg) {
     return ListEntry{mpeg.Duration(), tag.Title, tag.Artist};
   };
   row.save = [&id3v2](const std::string& path, const audiotag& texts) {
-    // Read first so that the fields the panel does not show (composer, ...) are this file's.
-    if (!id3v2.ReadTag(path)) return false;
+    // Read first so that the fields the panel does not show (composer, ...) are this file's;
+    // a read cut short would drop them.
+    if (!id3v2.ReadTag(path) || id3v2.ReadFailed()) return false;
     id3v2.SetTitle(texts.Title);
     id3v2.SetArtist(texts.Artist);
     id3v2.SetAlbum(texts.Album);
