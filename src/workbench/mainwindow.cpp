@@ -20,7 +20,7 @@
 #include "platform/files.h"
 #include "platform/messagebox_qt.h"
 #include "platform/messages.h"
-#include "platform/shell_qt.h"
+#include "platform/shell.h"
 #include "workbench/filelist.h"
 #include "workbench/folderscan.h"
 #include "workbench/foldertree.h"

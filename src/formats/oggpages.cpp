@@ -1,0 +1,193 @@
+#include "formats/oggpages.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr std::array<std::uint32_t, 256> makeChecksumTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t r = i << 24;
+    for (int bit = 0; bit < 8; ++bit) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+    table[i] = r;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint32_t, 256> checksumTable = makeChecksumTable();
+
+void putLittleEndian(std::uint8_t* out, std::uint64_t value, int byteCount) {
+  for (int i = 0; i < byteCount; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::int32_t OggPage::bodySize() const {
+  std::int32_t size = 0;
+  for (int i = 0; i < segmentCount; ++i) size += lacing[i];
+  return size;
+}
+
+bool readOggPage(InputFile& file, std::int64_t position, OggPage& page) {
+  if (position < 0 || position > INT32_MAX) return false;
+  std::uint8_t header[OggHeaderSize + 255];
+  if (!file.seek(static_cast<std::int32_t>(position))) return false;
+  const std::int32_t got = file.read(header, sizeof header);
+  if (got < OggHeaderSize || std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) return false;
+  page.position = static_cast<std::int32_t>(position);
+  page.flags = header[5];
+  std::uint64_t granule = 0;
+  for (int i = 7; i >= 0; --i) granule = (granule << 8) | header[6 + i];
+  page.granule = static_cast<std::int64_t>(granule);
+  page.serial = readLittleEndian32(header + 14);
+  page.sequence = readLittleEndian32(header + 18);
+  page.checksum = readLittleEndian32(header + 22);
+  page.segmentCount = header[26];
+  if (got < page.headerSize()) return false;
+  std::copy_n(header + OggHeaderSize, page.segmentCount, page.lacing.begin());
+  return true;
+}
+
+std::uint32_t oggChecksum(const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
+  for (std::size_t i = 0; i < size; ++i) crc = checksumTable[(crc >> 24) ^ data[i]] ^ (crc << 8);
+  return crc;
+}
+
+OggBytes oggPageBytes(const OggPage& page, const std::uint8_t* body) {
+  OggBytes bytes(static_cast<std::size_t>(page.headerSize() + page.bodySize()));
+  std::memcpy(bytes.data(), "OggS", 4);
+  bytes[4] = 0;
+  bytes[5] = page.flags;
+  putLittleEndian(&bytes[6], static_cast<std::uint64_t>(page.granule), 8);
+  putLittleEndian(&bytes[14], page.serial, 4);
+  putLittleEndian(&bytes[18], page.sequence, 4);
+  bytes[26] = page.segmentCount;
+  std::copy_n(page.lacing.begin(), page.segmentCount, &bytes[OggHeaderSize]);
+  std::copy_n(body, page.bodySize(), &bytes[static_cast<std::size_t>(page.headerSize())]);
+  putLittleEndian(&bytes[22], oggChecksum(bytes.data(), bytes.size()), 4);
+  return bytes;
+}
+
+std::vector<OggBytes> paginatePackets(const std::vector<OggBytes>& packets, std::uint32_t serial,
+                                      std::uint32_t firstSequence, std::uint8_t lastFlags) {
+  OggBytes data;
+  std::vector<std::uint8_t> lacing;
+  for (const OggBytes& packet : packets) {
+    data.insert(data.end(), packet.begin(), packet.end());
+    lacing.insert(lacing.end(), packet.size() / 255, 255);
+    lacing.push_back(static_cast<std::uint8_t>(packet.size() % 255));
+  }
+  std::vector<OggBytes> pages;
+  std::size_t dataPos = 0;
+  for (std::size_t first = 0; first < lacing.size(); first += 255) {
+    OggPage page;
+    page.serial = serial;
+    page.sequence = firstSequence + static_cast<std::uint32_t>(pages.size());
+    page.segmentCount = static_cast<std::uint8_t>(std::min<std::size_t>(255, lacing.size() - first));
+    std::copy_n(lacing.begin() + static_cast<std::ptrdiff_t>(first), page.segmentCount, page.lacing.begin());
+    const bool continues = first > 0 && lacing[first - 1] == 255;
+    const bool last = first + page.segmentCount == lacing.size();
+    page.flags = static_cast<std::uint8_t>((continues ? OggContinued : 0) | (last ? lastFlags : 0));
+    const bool packetEnds = std::any_of(page.lacing.begin(), page.lacing.begin() + page.segmentCount,
+                                        [](std::uint8_t value) { return value < 255; });
+    page.granule = packetEnds ? 0 : -1;
+    pages.push_back(oggPageBytes(page, data.data() + dataPos));
+    dataPos += static_cast<std::size_t>(page.bodySize());
+  }
+  return pages;
+}
+
+OggPacketReader::OggPacketReader(InputFile& file, const OggPage& page)
+    : file_(file), page_(page), segmentPos_(std::int64_t{page.position} + page.headerSize()),
+      broken_((page.flags & OggContinued) != 0) {}
+
+std::int32_t OggPacketReader::read(void* buffer, std::int32_t count) {
+  return static_cast<std::int32_t>(advance(static_cast<std::uint8_t*>(buffer), std::max(count, 0), false));
+}
+
+std::int32_t OggPacketReader::skip(std::int64_t count) {
+  return static_cast<std::int32_t>(advance(nullptr, std::max<std::int64_t>(count, 0), false));
+}
+
+bool OggPacketReader::readRest(OggBytes& out) {
+  std::uint8_t chunk[16384];
+  while (std::int32_t got = read(chunk, sizeof chunk)) out.insert(out.end(), chunk, chunk + got);
+  return packetEnded();
+}
+
+bool OggPacketReader::packetEnded() {
+  advance(nullptr, 0, true);
+  return ended_;
+}
+
+bool OggPacketReader::nextPacket() {
+  advance(nullptr, INT64_MAX, true);
+  if (!ended_) return false;
+  ended_ = false;
+  return true;
+}
+
+// Walks count bytes of the current packet, copying them to out when given. With settle, also walks
+// over an empty last entry and onto the next page, so that the end of the packet is noticed.
+std::int64_t OggPacketReader::advance(std::uint8_t* out, std::int64_t count, bool settle) {
+  std::int64_t done = 0;
+  while (!ended_ && !broken_) {
+    if (segment_ == page_.segmentCount) {
+      if (count == done && !settle) break;
+      // The packet goes on (or, after an ended one, the next packet begins) on the next page.
+      if (!enterNextPage(segment_ == 0 || page_.lacing[segment_ - 1] == 255)) broken_ = true;
+      continue;
+    }
+    const std::int32_t value = page_.lacing[segment_];
+    if (offset_ == value) {
+      segmentPos_ += value;
+      offset_ = 0;
+      ++segment_;
+      ended_ = value < 255;
+      continue;
+    }
+    if (count == done) break;
+    // The entries up to the packet's end on this page lie one behind the other: take them at once.
+    std::int64_t run = value - offset_;
+    for (int i = segment_; page_.lacing[i] == 255 && i + 1 < page_.segmentCount; ++i) run += page_.lacing[i + 1];
+    const std::int64_t take = std::min(run, count - done);
+    const std::int64_t from = segmentPos_ + offset_;
+    if (from + take > file_.size()) {
+      broken_ = true;
+      break;
+    }
+    if (out != nullptr &&
+        !file_.readAt(static_cast<std::int32_t>(from), out + done, static_cast<std::int32_t>(take))) {
+      broken_ = true;
+      break;
+    }
+    done += take;
+    // Step over the entries just taken; the last may be left part-way.
+    for (std::int64_t left = take; left > 0;) {
+      const std::int64_t inEntry = std::min<std::int64_t>(page_.lacing[segment_] - offset_, left);
+      offset_ += static_cast<std::int32_t>(inEntry);
+      left -= inEntry;
+      if (offset_ == page_.lacing[segment_] && left > 0) {
+        segmentPos_ += offset_;
+        offset_ = 0;
+        ++segment_;
+      }
+    }
+  }
+  return done;
+}
+
+bool OggPacketReader::enterNextPage(bool continuing) {
+  OggPage next;
+  if (!readOggPage(file_, page_.end(), next) || next.serial != page_.serial ||
+      (next.flags & OggFirstPage) != 0 || ((next.flags & OggContinued) != 0) != continuing)
+    return false;
+  page_ = next;
+  ++pagesEntered_;
+  segment_ = 0;
+  offset_ = 0;
+  segmentPos_ = std::int64_t{page_.position} + page_.headerSize();
+  return true;
+}

@@ -1,0 +1,194 @@
+#include "formats/oggvorbis.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "platform/errors.h"
+#include "platform/text.h"
+#include "workbench/audiotag.h"
+
+const std::array<const char*, 9> VorbisFieldNames = {"TITLE", "ARTIST",  "ALBUM",   "TRACKNUMBER", "DATE",
+                                                     "GENRE", "COMMENT", "PERFORMER", "DESCRIPTION"};
+
+namespace {
+
+constexpr std::int32_t maxStringBytes = 250;
+// The last-page search looks at every page start from this many bytes before the end of the file...
+constexpr std::int32_t lastPageReach = 12060;
+// ...up to this many.
+constexpr std::int32_t lastPageNearest = 10;
+
+// False for a file of 2 GiB or more, which lies outside the model and is refused like one that is
+// no stream; raises for a file that cannot be opened.
+bool openOrRaise(const std::string& fileName, InputFile& file) {
+  errno = 0;
+  if (file.open(fileName)) return true;
+  const int reason = errno;
+  if (fileExists(fileName) && !regularFileSize(fileName)) return false;
+  std::string message = "Cannot open file \"" + fileName + "\".";
+  if (reason != 0) message += std::string(" ") + std::strerror(reason);
+  throw VelmoraError(message);
+}
+
+std::int32_t id3v2SizeOf(InputFile& file, std::int32_t fileSize) {
+  std::uint8_t header[10] = {};
+  if (!file.seek(0)) return 0;
+  file.read(header, sizeof header);
+  if (std::memcmp(header, "ID3", 3) != 0) return 0;
+  std::int32_t size = 10 + (header[6] << 21) + (header[7] << 14) + (header[8] << 7) + header[9];
+  if (header[5] & 0x10) size += 10;
+  return size > fileSize ? 0 : size;
+}
+
+// Low 32 bits of the granule position of the last page that starts near the end of the file.
+std::int32_t lastPageSamples(InputFile& file, std::int32_t fileSize) {
+  const std::int32_t tailSize = std::min(fileSize, lastPageReach + lastPageNearest);
+  const std::int32_t tailStart = fileSize - tailSize;
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(tailSize));
+  if (!file.readAt(tailStart, tail.data(), tailSize)) return 0;
+  for (std::int32_t at = tailSize - lastPageNearest; at >= 0; --at)
+    if (std::memcmp(&tail[static_cast<std::size_t>(at)], "OggS", 4) == 0)
+      return static_cast<std::int32_t>(readLittleEndian32(&tail[static_cast<std::size_t>(at) + 6]));
+  return 0;
+}
+
+// Slot of a "NAME=value" comment whose name is one of the nine (letter case aside), or 0.
+int slotOfName(std::string_view name) {
+  const std::string lowered = lowerAscii(name);
+  for (std::size_t i = 0; i < VorbisFieldNames.size(); ++i)
+    if (lowered == lowerAscii(VorbisFieldNames[i])) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+// Reads the comment header from the packet reader's position; every length is bounded by the packet.
+void readComments(OggPacketReader& packet, FileInfo& info) {
+  VorbisTag& tag = info.Comments;
+  if (packet.read(tag.ID.data(), 7) != 7 || !isVorbisHeader(tag.ID.data(), 3)) {
+    tag.ID = {};
+    return;
+  }
+  info.HasComments = true;
+  std::int32_t offset = 7;
+  for (std::int64_t i = 0; i <= tag.Fields; ++i) {
+    std::uint8_t lengthBytes[4];
+    if (packet.read(lengthBytes, 4) != 4) return;
+    const std::uint32_t length = readLittleEndian32(lengthBytes);
+    char text[maxStringBytes];
+    const std::int32_t kept = packet.read(text, static_cast<std::int32_t>(std::min<std::uint32_t>(length, maxStringBytes)));
+    if (kept + packet.skip(std::int64_t{length} - kept) != std::int64_t{length}) return;
+    const std::string trimmed = trimText(std::string_view(text, static_cast<std::size_t>(kept)));
+    const std::int32_t stringStart = offset + 4;
+    offset = stringStart + static_cast<std::int32_t>(length);
+    info.CommentEnd = offset;
+    if (i == 0) {
+      tag.FieldData[0] = trimmed;
+      std::uint8_t countBytes[4];
+      if (packet.read(countBytes, 4) != 4) return;
+      tag.Fields = static_cast<std::int32_t>(readLittleEndian32(countBytes));
+      offset += 4;
+      info.CommentEnd = offset;
+      continue;
+    }
+    const std::size_t equals = trimmed.find('=');
+    const int slot = equals == std::string::npos ? 0 : slotOfName(std::string_view(trimmed).substr(0, equals));
+    if (slot == 0) {
+      info.Others.push_back({stringStart, static_cast<std::int32_t>(length)});
+      continue;
+    }
+    tag.FieldData[static_cast<std::size_t>(slot)] = utf8PrefixToAnsi(trimText(std::string_view(trimmed).substr(equals + 1)));
+  }
+  info.CommentsWhole = tag.Fields >= 0;
+}
+
+}  // namespace
+
+bool isVorbisHeader(const std::uint8_t* bytes, std::uint8_t type) {
+  return bytes[0] == type && std::memcmp(bytes + 1, "vorbis", 6) == 0;
+}
+
+bool analyseOggVorbis(const std::string& fileName, InputFile& file, FileInfo& info) {
+  info = FileInfo{};
+  if (!openOrRaise(fileName, file)) return false;
+  info.FileSize = file.size();
+  info.ID3v2Size = id3v2SizeOf(file, info.FileSize);
+  if (!readOggPage(file, info.ID3v2Size, info.FirstPage)) return false;
+  if (file.seek(info.ID3v2Size + info.FirstPage.headerSize()))
+    file.read(info.IdentHeader.data(), static_cast<std::int32_t>(info.IdentHeader.size()));
+  if (!isVorbisHeader(info.IdentHeader.data(), 1)) return false;
+  // The second page follows the first as its segment table says; in the common layout the first
+  // page holds just the 30 bytes of the identification header.
+  info.SecondPagePos = static_cast<std::int32_t>(std::min<std::int64_t>(info.FirstPage.end(), info.FileSize));
+  info.HasSecondPage = readOggPage(file, info.FirstPage.end(), info.SecondPage);
+  if (info.HasSecondPage) {
+    // Another stream beginning here makes a multiplexed file, which is no Vorbis file to us.
+    if (info.SecondPage.serial != info.FirstPage.serial || (info.SecondPage.flags & OggFirstPage) != 0)
+      return false;
+    OggPacketReader packet(file, info.SecondPage);
+    readComments(packet, info);
+  }
+  info.Samples = lastPageSamples(file, info.FileSize);
+  return true;
+}
+
+void TOggVorbis::ResetData() {
+  fileSize_ = 0;
+  channels_ = 0;
+  sampleRate_ = 0;
+  nominalBitRate_ = 0;
+  samples_ = 0;
+  id3v2Size_ = 0;
+  Title.clear();
+  Artist.clear();
+  Album.clear();
+  Track = 0;
+  Year.clear();
+  Genre.clear();
+  Comment.clear();
+  Vendor.clear();
+}
+
+bool TOggVorbis::ReadFile(const std::string& fileName) {
+  ResetData();
+  InputFile file;
+  FileInfo info;
+  if (!analyseOggVorbis(fileName, file, info)) return false;
+  fileSize_ = info.FileSize;
+  channels_ = info.IdentHeader[11];
+  sampleRate_ = static_cast<std::int32_t>(readLittleEndian32(&info.IdentHeader[12]));
+  samples_ = info.Samples;
+  id3v2Size_ = info.ID3v2Size;
+  // Zero or less means the encoder gave no nominal bit rate.
+  const auto nominal = static_cast<std::int32_t>(readLittleEndian32(&info.IdentHeader[20]));
+  nominalBitRate_ =
+      nominal > 0 ? static_cast<std::uint16_t>(static_cast<std::uint32_t>(std::nearbyint(nominal / 1000.0))) : 0;
+  const auto& slot = info.Comments.FieldData;
+  Title = slot[1];
+  Artist = slot[2].empty() ? slot[8] : slot[2];
+  Album = slot[3];
+  Track = static_cast<std::uint8_t>(trackNumberOfTagText(slot[4]));
+  Year = slot[5];
+  Genre = slot[6];
+  Comment = slot[7].empty() ? slot[9] : slot[7];
+  Vendor = slot[0];
+  return true;
+}
+
+double TOggVorbis::Duration() const {
+  if (samples_ > 0) return sampleRate_ > 0 ? static_cast<double>(samples_) / sampleRate_ : 0;
+  if (nominalBitRate_ > 0 && channels_ > 0)
+    return static_cast<double>(fileSize_ - id3v2Size_) / nominalBitRate_ / channels_ / 125 * 2;
+  return 0;
+}
+
+std::uint16_t TOggVorbis::BitRate() const {
+  const double duration = Duration();
+  if (duration <= 0) return 0;
+  const double rate = std::nearbyint(static_cast<double>(fileSize_ - id3v2Size_) / duration / 125);
+  return static_cast<std::uint16_t>(static_cast<std::uint64_t>(std::fmod(rate, 65536.0)));
+}
+
+bool TOggVorbis::IsValid() const {
+  return (channels_ == 1 || channels_ == 2) && sampleRate_ > 0 && Duration() > 0.1 && BitRate() != 0;
+}

@@ -1,0 +1,96 @@
+// Ogg Vorbis files: stream analysis (play time, bit rate), the Vorbis comment header read into the
+// tag fields, and the comment header written back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/oggpages.h"
+
+// The nine comment names known, in writing order; the last two only stand in for empty fields.
+extern const std::array<const char*, 9> VorbisFieldNames;
+
+// Contents of a comment header: slot 0 the vendor string, slots 1 to 9 the values of the nine names.
+struct VorbisTag {
+  std::array<std::uint8_t, 7> ID{};
+  std::int32_t Fields = 0;
+  std::array<std::string, 10> FieldData;
+};
+
+// A comment string of the header whose name is not one of the nine: where it lies in the packet.
+struct OtherComment {
+  std::int32_t offset = 0;
+  std::int32_t length = 0;
+};
+
+// Working record of one analysis.
+struct FileInfo {
+  OggPage FirstPage;
+  OggPage SecondPage;
+  bool HasSecondPage = false;
+  std::array<std::uint8_t, 30> IdentHeader{};
+  VorbisTag Comments;
+  bool HasComments = false;       // the comment header was there
+  bool CommentsWhole = false;     // and every string its count announces lies inside it
+  std::vector<OtherComment> Others;
+  std::int32_t FileSize = 0;
+  std::int32_t Samples = 0;
+  std::int32_t ID3v2Size = 0;
+  std::int32_t SecondPagePos = 0;
+  std::int32_t CommentEnd = 0;    // offset in the comment packet right behind the last string read
+};
+
+class TOggVorbis {
+public:
+  TOggVorbis() { ResetData(); }
+
+  void ResetData();
+  // True when the first page and the identification header were found, also without a comment
+  // header. A file that cannot be opened raises VelmoraError.
+  bool ReadFile(const std::string& fileName);
+  double Duration() const;
+  std::uint16_t BitRate() const;
+  bool IsValid() const;
+
+  // Writes the tag fields into the comment header; comments of other names stay behind them.
+  // False, with the file untouched, when the file is not an Ogg Vorbis stream it understands.
+  bool SaveTag(const std::string& fileName);
+  // Leaves the vendor string and no comment at all.
+  void RemoveTag(const std::string& fileName);
+
+  std::int32_t FileSize() const { return fileSize_; }
+  std::uint8_t Channels() const { return channels_; }
+  std::int32_t SampleRate() const { return sampleRate_; }
+  std::uint16_t NominalBitRate() const { return nominalBitRate_; }
+  std::int32_t Samples() const { return samples_; }
+  std::int32_t ID3v2Size() const { return id3v2Size_; }
+
+  // The tag fields, assigned directly by the caller before a save.
+  std::string Title;
+  std::string Artist;
+  std::string Album;
+  std::uint16_t Track = 0;
+  std::string Year;
+  std::string Genre;
+  std::string Comment;
+  std::string Vendor;
+
+private:
+  bool writeComments(const std::string& fileName, bool keepOtherComments);
+
+  std::int32_t fileSize_ = 0;
+  std::uint8_t channels_ = 0;
+  std::int32_t sampleRate_ = 0;
+  std::uint16_t nominalBitRate_ = 0;
+  std::int32_t samples_ = 0;
+  std::int32_t id3v2Size_ = 0;
+};
+
+// The analysis shared by reading and writing: opens the file into file (raising VelmoraError when
+// it cannot be opened) and fills info; false when it is not an Ogg Vorbis stream.
+bool analyseOggVorbis(const std::string& fileName, InputFile& file, FileInfo& info);
+
+// True when the 7 bytes begin a Vorbis header packet of the type (1, 3 or 5).
+bool isVorbisHeader(const std::uint8_t* bytes, std::uint8_t type);

@@ -1,0 +1,175 @@
+// Writing the Vorbis comment header: on the second page in place when it still fits there, otherwise
+// over freshly laid-out header pages with the pages behind them renumbered. Always through a
+// replacement file, so that a failure leaves the file as it was.
+#include <algorithm>
+
+#include "formats/oggvorbis.h"
+#include "platform/text.h"
+#include "workbench/audiotag.h"
+
+namespace {
+
+// The comment and setup headers as they stand in the file, and where they end.
+struct HeaderPackets {
+  OggBytes comment;
+  OggBytes setup;
+  int commentEndPage = 0;     // pages behind the second page up to the one where the comment ends
+  int commentEndEntry = 0;    // entries of that page's segment table up to the comment's end
+  int setupEndPage = 0;
+  OggPage setupPage;          // the page on which the setup header ends
+  bool setupEndsPage = false; // nothing follows it on that page
+};
+
+bool readHeaderPackets(InputFile& file, const FileInfo& info, HeaderPackets& headers) {
+  OggPacketReader packet(file, info.SecondPage);
+  if (!packet.readRest(headers.comment)) return false;
+  headers.commentEndPage = packet.pagesEntered();
+  headers.commentEndEntry = packet.segmentsDone();
+  if (!packet.nextPacket() || !packet.readRest(headers.setup)) return false;
+  if (headers.setup.size() < 7 || !isVorbisHeader(headers.setup.data(), 5)) return false;
+  headers.setupEndPage = packet.pagesEntered();
+  headers.setupPage = packet.page();
+  headers.setupEndsPage = packet.segmentsDone() == packet.page().segmentCount;
+  return true;
+}
+
+void appendLittleEndian32(OggBytes& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void appendString(OggBytes& out, const std::string& text) {
+  appendLittleEndian32(out, static_cast<std::uint32_t>(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+// The new comment header: identifier, the vendor string as read, the seven fields that are not empty,
+// the comments of other names when kept, and whatever followed the last comment (the framing byte).
+OggBytes buildCommentPacket(const FileInfo& info, const OggBytes& oldPacket, const std::array<std::string, 7>& values,
+                            bool keepOtherComments) {
+  std::vector<std::string> comments;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string value = trimText(values[i]);
+    if (!value.empty()) comments.push_back(std::string(VorbisFieldNames[i]) + "=" + utf16ToAnsi(ansiToUtf16(value)));
+  }
+  const std::size_t others = keepOtherComments ? info.Others.size() : 0;
+  OggBytes packet(info.Comments.ID.begin(), info.Comments.ID.end());
+  appendString(packet, info.Comments.FieldData[0]);
+  appendLittleEndian32(packet, static_cast<std::uint32_t>(comments.size() + others));
+  for (const std::string& comment : comments) appendString(packet, comment);
+  for (std::size_t i = 0; i < others; ++i) {
+    const OtherComment& other = info.Others[i];
+    appendLittleEndian32(packet, static_cast<std::uint32_t>(other.length));
+    packet.insert(packet.end(), oldPacket.begin() + other.offset, oldPacket.begin() + other.offset + other.length);
+  }
+  packet.insert(packet.end(), oldPacket.begin() + info.CommentEnd, oldPacket.end());
+  return packet;
+}
+
+// The common case: the new comment header and the packets behind it on the second page fit that page.
+bool writeOnSecondPage(InputFile& file, ReplacementFile& out, const FileInfo& info, const HeaderPackets& headers,
+                       const OggBytes& packet) {
+  const OggPage& old = info.SecondPage;
+  OggPage page = old;
+  const std::size_t fullEntries = packet.size() / 255;
+  page.segmentCount = static_cast<std::uint8_t>(fullEntries + 1 + (old.segmentCount - headers.commentEndEntry));
+  std::fill_n(page.lacing.begin(), fullEntries, 255);
+  page.lacing[fullEntries] = static_cast<std::uint8_t>(packet.size() % 255);
+  std::copy(old.lacing.begin() + headers.commentEndEntry, old.lacing.begin() + old.segmentCount,
+            page.lacing.begin() + static_cast<std::ptrdiff_t>(fullEntries) + 1);
+
+  OggBytes body = packet;
+  const auto oldCommentSize = static_cast<std::int32_t>(headers.comment.size());
+  const std::int32_t restSize = old.bodySize() - oldCommentSize;
+  body.resize(packet.size() + static_cast<std::size_t>(restSize));
+  if (!file.readAt(old.position + old.headerSize() + oldCommentSize, body.data() + packet.size(), restSize))
+    return false;
+  const OggBytes bytes = oggPageBytes(page, body.data());
+  return out.copyFrom(file, 0, info.SecondPagePos) && out.write(bytes.data(), static_cast<std::int32_t>(bytes.size())) &&
+         out.copyFrom(file, static_cast<std::int32_t>(old.end()));
+}
+
+// Copies the pages behind the header with their sequence numbers moved by shift and fresh checksums,
+// up to the end of the stream; a page of another stream before that makes the file multiplexed.
+bool copyRenumbered(InputFile& file, ReplacementFile& out, std::int32_t position, std::uint32_t serial,
+                    std::uint32_t shift, bool ended) {
+  constexpr std::size_t flushSize = 1 << 20;
+  OggBytes pending;
+  OggBytes body;
+  while (position < file.size() && !ended) {
+    OggPage page;
+    if (!readOggPage(file, position, page) || page.serial != serial || page.end() > file.size()) return false;
+    body.resize(static_cast<std::size_t>(page.bodySize()));
+    if (!file.readAt(position + page.headerSize(), body.data(), page.bodySize())) return false;
+    // A page already damaged is not given a checksum that would pass it as sound.
+    if (readLittleEndian32(oggPageBytes(page, body.data()).data() + 22) != page.checksum) return false;
+    page.sequence += shift;
+    const OggBytes bytes = oggPageBytes(page, body.data());
+    pending.insert(pending.end(), bytes.begin(), bytes.end());
+    if (pending.size() >= flushSize) {
+      if (!out.write(pending.data(), static_cast<std::int32_t>(pending.size()))) return false;
+      pending.clear();
+    }
+    ended = (page.flags & OggLastPage) != 0;
+    position = static_cast<std::int32_t>(page.end());
+  }
+  // Behind the end of the stream a chained stream may follow; it is copied as it is.
+  return out.write(pending.data(), static_cast<std::int32_t>(pending.size())) && out.copyFrom(file, position);
+}
+
+// The comment header no longer fits the second page, or already spanned pages: the comment and setup
+// headers are laid out afresh and the pages behind them renumbered. Granule positions stay.
+bool writeRepaginated(InputFile& file, ReplacementFile& out, const FileInfo& info, const HeaderPackets& headers,
+                      const OggBytes& packet) {
+  if (!headers.setupEndsPage) return false;
+  const OggPage& second = info.SecondPage;
+  const std::vector<OggBytes> pages = paginatePackets({packet, headers.setup}, second.serial, second.sequence,
+                                                      headers.setupPage.flags & OggLastPage);
+  if (!out.copyFrom(file, 0, info.SecondPagePos)) return false;
+  for (const OggBytes& page : pages)
+    if (!out.write(page.data(), static_cast<std::int32_t>(page.size()))) return false;
+  const auto shift = static_cast<std::uint32_t>(pages.size()) - static_cast<std::uint32_t>(headers.setupEndPage + 1);
+  const auto rest = static_cast<std::int32_t>(headers.setupPage.end());
+  if (shift == 0) return out.copyFrom(file, rest);
+  return copyRenumbered(file, out, rest, second.serial, shift, (headers.setupPage.flags & OggLastPage) != 0);
+}
+
+}  // namespace
+
+bool TOggVorbis::SaveTag(const std::string& fileName) { return writeComments(fileName, true); }
+
+void TOggVorbis::RemoveTag(const std::string& fileName) {
+  Title.clear();
+  Artist.clear();
+  Album.clear();
+  Year.clear();
+  Genre.clear();
+  Comment.clear();
+  Track = 0;
+  writeComments(fileName, false);
+}
+
+bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherComments) {
+  InputFile file;
+  FileInfo info;
+  if (!analyseOggVorbis(fileName, file, info)) return false;
+  // Only a comment header read whole, with its framing bit behind the comments, is rewritten.
+  if (!info.HasComments || !info.CommentsWhole) return false;
+  HeaderPackets headers;
+  if (!readHeaderPackets(file, info, headers)) return false;
+  if (static_cast<std::size_t>(info.CommentEnd) >= headers.comment.size() ||
+      (headers.comment[static_cast<std::size_t>(info.CommentEnd)] & 1) == 0)
+    return false;
+
+  const OggBytes packet = buildCommentPacket(info, headers.comment,
+                                             {Title, Artist, Album, trackText(Track), Year, Genre, Comment},
+                                             keepOtherComments);
+  if (!makeWritable(fileName)) return false;
+  ReplacementFile out(fileName);
+  if (!out.create()) return false;
+  const bool fitsSecondPage =
+      headers.commentEndPage == 0 &&
+      packet.size() / 255 + 1 + (info.SecondPage.segmentCount - headers.commentEndEntry) <= 255;
+  const bool written = fitsSecondPage ? writeOnSecondPage(file, out, info, headers, packet)
+                                      : writeRepaginated(file, out, info, headers, packet);
+  return written && out.commit();
+}
