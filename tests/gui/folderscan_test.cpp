@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "guisupport.h"
+#include "recorder.h"
 #include "platform/errors.h"
 #include "testfiles.h"
 
@@ -28,7 +29,7 @@ protected:
 
   TempFolder folder;
   QString workingFolder = QDir::currentPath();
-  Captured captured;
+  Recorder recorder;
   QObject ui;
 };
 
@@ -41,7 +42,7 @@ TEST_F(FolderScan, HandsOverEveryNonEmptyAudioFileOfTheWorkingFolder) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isFinished(); }, 10000));
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<std::string>{"1.mp3", "2.ogg", "3.APE", "4.wma", "5.mp3"}));
-  EXPECT_TRUE(captured.messages.empty());
+  EXPECT_TRUE(recorder.events.empty());
 }
 
 TEST_F(FolderScan, AnErrorInTheHandOverEndsTheScanWithTheErrorBox) {
@@ -52,9 +53,7 @@ TEST_F(FolderScan, AnErrorInTheHandOverEndsTheScanWithTheErrorBox) {
   scan.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isFinished(); }, 10000));
   EXPECT_EQ(calls, 2);
-  ASSERT_EQ(captured.messages.size(), 1u);
-  EXPECT_EQ(captured.messages[0].first, MessageKind::Error);
-  EXPECT_EQ(captured.messages[0].second, "The file is broken");
+  EXPECT_EQ(recorder.events, std::vector<std::string>{"error: The file is broken"});
 }
 
 TEST_F(FolderScan, StoppingStillServesThePendingHandOverAndTheEnd) {
@@ -81,5 +80,5 @@ TEST_F(FolderScan, AWorkingFolderRemovedBeforeTheScanListsNothing) {
   scan.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isFinished(); }, 10000));
   EXPECT_EQ(calls, 0);
-  EXPECT_TRUE(captured.messages.empty());
+  EXPECT_TRUE(recorder.events.empty());
 }

@@ -1,6 +1,5 @@
 #include "guisupport.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,20 +12,21 @@
 
 #include <gtest/gtest.h>
 
+#include "recorder.h"
 #include "testfiles.h"
 #include "workbench/dispatch.h"
 #include "workbench/filelist.h"
 #include "workbench/mainwindow.h"
 
 void ensureApplication() {
-  if (QApplication::instance() != nullptr) return;
   static TempFolder configFolder;
-  ::setenv("XDG_CONFIG_HOME", configFolder.path().c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", configFolder.path().c_str(), 1);
-  static int argc = 1;
-  static char name[] = "test_gui";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
+  static const bool pointed = [] {
+    ::setenv("XDG_CONFIG_HOME", configFolder.path().c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", configFolder.path().c_str(), 1);
+    return true;
+  }();
+  (void)pointed;
+  widgetApplication();
 }
 
 void clearSettings() {
@@ -50,22 +50,6 @@ bool rowLists(const std::string& extension) {
   const TagDispatch dispatch;
   const FormatRow* row = dispatch.rowFor("x" + extension);
   return row != nullptr && row->listEntry;
-}
-
-Captured::Captured() {
-  previousSink_ = setMessageSink([this](MessageKind kind, const std::string& text) {
-    messages.emplace_back(kind, text);
-    return false;
-  });
-  previousOpener_ = setShellOpener([this](const QUrl& url) {
-    opened.push_back(url);
-    return true;
-  });
-}
-
-Captured::~Captured() {
-  setMessageSink(std::move(previousSink_));
-  setShellOpener(std::move(previousOpener_));
 }
 
 bool waitForScan(TMainForm& window, int scans) {

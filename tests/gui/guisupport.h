@@ -3,16 +3,11 @@
 #pragma once
 
 #include <QStringList>
-#include <QUrl>
 
 #include <memory>
 #include <ostream>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "platform/messages.h"
-#include "platform/shell_qt.h"
 
 class TMainForm;
 
@@ -22,7 +17,7 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
   *out << '{' << texts.join(", ").toStdString() << '}';
 }
 
-// Creates the application once; XDG_CONFIG_HOME points at a folder of this test run.
+// The application, with XDG_CONFIG_HOME pointing at a folder of this test run.
 void ensureApplication();
 // Empties the program's settings store.
 void clearSettings();
@@ -31,19 +26,6 @@ QVariant storedSetting(const char* name);
 
 // True when the extension's row lists files (its list entry is built).
 bool rowLists(const std::string& extension);
-
-// Captures what would be shown in message boxes, and what the shell would open, while alive.
-class Captured {
-public:
-  Captured();
-  ~Captured();
-  std::vector<std::pair<MessageKind, std::string>> messages;
-  std::vector<QUrl> opened;
-
-private:
-  MessageSink previousSink_;
-  ShellOpener previousOpener_;
-};
 
 // Opens a window with the folder as the remembered one and waits until its first scan ended.
 std::unique_ptr<TMainForm> openWindow(const std::string& folder);

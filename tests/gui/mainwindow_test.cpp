@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "guisupport.h"
+#include "recorder.h"
 #include "testfiles.h"
 #include "workbench/filelist.h"
 #include "workbench/foldertree.h"
@@ -74,7 +75,7 @@ protected:
 
   TempFolder folder;
   QString workingFolder = QDir::currentPath();
-  Captured captured;
+  Recorder recorder;
 };
 
 const QStringList emptyPanel(8, QString());
@@ -135,7 +136,7 @@ TEST_F(MainWindow, ScanListsTheNonEmptyAudioFilesOfTheFolderOnly) {
   EXPECT_EQ(listed, expected);
   EXPECT_EQ(statusText(*window), QString("Total files found: %1").arg(expected.size()));
   EXPECT_EQ(window->filesModel->row(0).duration, "0:00") << "a file no reader understands";
-  EXPECT_TRUE(captured.messages.empty());
+  EXPECT_TRUE(recorder.events.empty());
 }
 
 TEST_F(MainWindow, AnEmptyFolderAndAVanishedRememberedFolder) {
@@ -155,7 +156,7 @@ TEST_F(MainWindow, AnEmptyFolderAndAVanishedRememberedFolder) {
   if (rowLists(".mp3")) {
     EXPECT_EQ(listedNames(*window), QStringList({"here.mp3"}));
   }
-  EXPECT_TRUE(captured.messages.empty());
+  EXPECT_TRUE(recorder.events.empty());
 }
 
 TEST_F(MainWindow, TypeSwitchesTakeEffectAtTheNextScan) {
@@ -238,7 +239,7 @@ TEST_F(MainWindow, ChoosingAnotherFolderDuringAScanStopsItAndListsTheNewFolder) 
   EXPECT_EQ(endTexts[1], "Total files found: 2");
   EXPECT_EQ(listedNames(*window), QStringList({"two.mp3", "one.mp3"}));
   EXPECT_EQ(AppConfig.archive, folder.path());
-  EXPECT_TRUE(captured.messages.empty());
+  EXPECT_TRUE(recorder.events.empty());
 }
 
 TEST_F(MainWindow, CommandsAreEnabledOnceARowIsSelected) {
@@ -257,12 +258,10 @@ TEST_F(MainWindow, CommandsAreEnabledOnceARowIsSelected) {
   setPanel(*window, {"t", "a", "al", "1", "2000", "g", "c", "cp"});
   window->SaveTagAction->trigger();
   EXPECT_EQ(panelTexts(*window), emptyPanel);
-  EXPECT_TRUE(captured.messages.empty());
+  EXPECT_TRUE(recorder.events.empty());
   window->RemoveTagAction->trigger();
-  ASSERT_EQ(captured.messages.size(), 1u);
-  EXPECT_EQ(captured.messages[0].second, "Can not remove tag from the file: ");
   window->PlayAction->trigger();
-  EXPECT_TRUE(captured.opened.empty());
+  EXPECT_EQ(recorder.events, std::vector<std::string>{"warning: Can not remove tag from the file: "});
   EXPECT_EQ(readBytes(folder.file("a.mp3")), before);
 }
 
@@ -276,7 +275,7 @@ TEST_F(MainWindow, ShowSaveAndRemoveTheTagOfAnMp3Row) {
 
   setPanel(*window, {"Title One", "The Band", "An Album", "5", "1999", "Rock", "Nice", "(c) us"});
   QTest::mouseClick(window->Button1, Qt::LeftButton);
-  EXPECT_TRUE(captured.messages.empty());
+  EXPECT_TRUE(recorder.events.empty());
   EXPECT_EQ(panelTexts(*window), QStringList({"Title One", "The Band", "An Album", "5", "1999", "Rock", "Nice", "(c) us"}));
   const int row = window->selectedRow();
   ASSERT_GE(row, 0);
@@ -300,7 +299,7 @@ TEST_F(MainWindow, ShowSaveAndRemoveTheTagOfAnMp3Row) {
   ASSERT_TRUE(selectFile(*window, "other.mp3"));
   ASSERT_TRUE(selectFile(*window, "song.mp3"));
   EXPECT_EQ(panelTexts(*window), emptyPanel) << "the tag is gone from the file";
-  EXPECT_TRUE(captured.messages.empty());
+  EXPECT_TRUE(recorder.events.empty());
 }
 
 TEST_F(MainWindow, ClearChangesNoFileAndASaveAfterItWritesEmptyFields) {
@@ -363,13 +362,13 @@ TEST_F(MainWindow, PlayOpensTheSelectedFile) {
   addFile("my song.mp3");
   auto window = openWindow(folder.path());
   window->PlayAction->trigger();
-  EXPECT_TRUE(captured.opened.empty());
+  EXPECT_TRUE(recorder.events.empty());
   ASSERT_TRUE(selectFile(*window, "my song.mp3"));
   window->PlayAction->trigger();
   const QModelIndex cell = window->filesModel->index(window->selectedRow(), 0);
   QTest::mouseDClick(window->files->viewport(), Qt::LeftButton, {}, window->files->visualRect(cell).center());
-  const QUrl expected = QUrl::fromLocalFile(QString::fromStdString(folder.file("my song.mp3")));
-  EXPECT_EQ(captured.opened, (std::vector<QUrl>{expected, expected})) << "Play, then a double click";
+  const std::string expected = "open file: " + folder.file("my song.mp3");
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{expected, expected})) << "Play, then a double click";
 }
 
 TEST_F(MainWindow, SettingsAreWrittenAtExitAndReadAtTheNextStart) {

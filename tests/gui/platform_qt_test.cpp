@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "guisupport.h"
+#include "recorder.h"
 #include "platform/errors.h"
 #include "platform/instancelock_qt.h"
 #include "platform/messagebox_qt.h"
@@ -19,12 +20,10 @@ TEST(InstanceLock, TheFirstCopyHoldsItAndASecondRunsWithout) {
 }
 
 TEST(ErrorBox, AnErrorEscapingAHandlerIsShownAndTheProgramGoesOn) {
-  Captured captured;
+  Recorder recorder;
   bool after = false;
   runGuarded([] { throw VelmoraError("Unable to open help file /x/velmora.chm"); });
   runGuarded([&] { after = true; });
-  ASSERT_EQ(captured.messages.size(), 1u);
-  EXPECT_EQ(captured.messages[0].first, MessageKind::Error);
-  EXPECT_EQ(captured.messages[0].second, "Unable to open help file /x/velmora.chm");
+  EXPECT_EQ(recorder.events, std::vector<std::string>{"error: Unable to open help file /x/velmora.chm"});
   EXPECT_TRUE(after);
 }
