@@ -16,20 +16,19 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), folders_(new QFileS
   expand(folders_->index("/"));
 
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-    if (quiet_) return;
-    scrollPending_ = false;
-    emit folderSelected();
+    if (!quiet_) emit folderSelected();
   });
   // A folder removed from the disk moves the selection by itself; that is no choice of the user.
   connect(folders_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { quiet_ = true; });
   connect(folders_, &QAbstractItemModel::rowsRemoved, this, [this] { quiet_ = false; });
-  // The folders load in the background; a folder selected by path is brought into view as the
-  // folders above it arrive, until its own siblings are there.
-  connect(folders_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
-    if (!scrollPending_ || !currentIndex().isValid()) return;
-    scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
-    if (loaded == folders_->filePath(currentIndex().parent())) scrollPending_ = false;
-  });
+  // The folders load and sort in the background: a folder selected by path is kept in view as they
+  // arrive, until the user takes over.
+  const auto keepInView = [this] {
+    if (scrollPending_ && currentIndex().isValid()) scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+  };
+  connect(folders_, &QFileSystemModel::directoryLoaded, this, keepInView);
+  connect(folders_, &QAbstractItemModel::rowsInserted, this, keepInView);
+  connect(folders_, &QAbstractItemModel::layoutChanged, this, keepInView);
 }
 
 std::string FolderTree::selectedPath() const {
@@ -46,4 +45,19 @@ bool FolderTree::selectFolder(const std::string& path) {
   scrollTo(folder, QAbstractItemView::PositionAtCenter);
   scrollPending_ = true;
   return true;
+}
+
+void FolderTree::mousePressEvent(QMouseEvent* event) {
+  scrollPending_ = false;
+  QTreeView::mousePressEvent(event);
+}
+
+void FolderTree::keyPressEvent(QKeyEvent* event) {
+  scrollPending_ = false;
+  QTreeView::keyPressEvent(event);
+}
+
+void FolderTree::wheelEvent(QWheelEvent* event) {
+  scrollPending_ = false;
+  QTreeView::wheelEvent(event);
 }
