@@ -217,7 +217,7 @@ TEST_F(MainWindow, StartsSortedByNameZToAThenFollowsHeaderClicks) {
 TEST_F(MainWindow, ChoosingAnotherFolderDuringAScanStopsItAndListsTheNewFolder) {
   NEED_LISTED(".mp3");
   TempFolder large;
-  for (int i = 0; i < 1500; ++i) writeBytes(large.file("track" + std::to_string(i) + ".mp3"), toBytes("x"));
+  for (int i = 0; i < 3000; ++i) writeBytes(large.file("track" + std::to_string(i) + ".mp3"), toBytes("x"));
   addFile("one.mp3");
   addFile("two.mp3");
   auto window = openWindow(folder.path());
@@ -235,7 +235,7 @@ TEST_F(MainWindow, ChoosingAnotherFolderDuringAScanStopsItAndListsTheNewFolder) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return endTexts.size() >= 2; }, 30000));
   const int partial = endTexts[0].mid(QString("Total files found: ").size()).toInt();
   EXPECT_GE(partial, 20);
-  EXPECT_LT(partial, 1500) << "the large folder's scan was stopped";
+  EXPECT_LT(partial, 3000) << "the large folder's scan was stopped";
   EXPECT_EQ(endTexts[1], "Total files found: 2");
   EXPECT_EQ(listedNames(*window), QStringList({"two.mp3", "one.mp3"}));
   EXPECT_EQ(AppConfig.archive, folder.path());
