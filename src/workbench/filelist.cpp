@@ -90,7 +90,7 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
 void FileListModel::append(FileRow row) {
   pending_.push_back(std::move(row));
   if (autoSort_)
-    sort();
+    sortRows();
   else if (!batchTimer_.isActive())
     batchTimer_.start();
 }
@@ -118,10 +118,10 @@ void FileListModel::setTitleArtist(int index, const QString& title, const QStrin
   r.title = title;
   r.artist = artist;
   emit dataChanged(this->index(index, TitleColumn), this->index(index, ArtistColumn));
-  if (autoSort_) sort();
+  if (autoSort_) sortRows();
 }
 
-void FileListModel::sort() {
+void FileListModel::sortRows() {
   showPendingRows();
   if (!compare_ || rows_.size() < 2) return;
   // The comparison may order two rows both ways (equal durations give -1 either way); such rows are
@@ -154,7 +154,7 @@ void FileListModel::sort() {
 
 void FileListModel::setAutoSort(bool on) {
   autoSort_ = on;
-  if (on) sort();
+  if (on) sortRows();
 }
 
 // Qt draws the indicator of an ascending column as a down arrow and of a descending one as an up arrow.

@@ -59,10 +59,10 @@ public:
   void clear();
   void setTitleArtist(int index, const QString& title, const QString& artist);
 
-  // The comparison behind sort() and automatic re-sorting.
+  // The comparison behind sortRows() and automatic re-sorting.
   void setCompare(Compare compare) { compare_ = std::move(compare); }
   // Sorts by the comparison's sign; rows it does not order stay in their current order.
-  void sort();
+  void sortRows();
   // While on, every change keeps the rows sorted; turning it on sorts once.
   void setAutoSort(bool on);
   bool autoSort() const { return autoSort_; }

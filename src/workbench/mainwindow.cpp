@@ -159,7 +159,7 @@ void TMainForm::filesColumnClick(int column) {
   if (column == SortColumn) SortDown = !SortDown;
   for (int each = 0; each < FileColumnCount; ++each) SetColumnImage(files, each, !SortDown, each == column);
   SortColumn = column;
-  filesModel->sort();
+  filesModel->sortRows();
   validatecontrols();
 }
 

@@ -37,7 +37,7 @@ struct SortedList {
   QStringList sortBy(int sortColumn, bool sortDown) {
     column = sortColumn;
     down = sortDown;
-    model.sort();
+    model.sortRows();
     return namesOf(model);
   }
 };
