@@ -1,5 +1,7 @@
 #include "workbench/dispatch.h"
 
+#include "analysis/apeinfo.h"
+#include "formats/apetag.h"
 #include "formats/id3v2.h"
 #include "formats/oggvorbis.h"
 #include "workbench/formatrows.h"
@@ -7,12 +9,15 @@
 struct TagDispatch::FormatObjects {
   TID3v2 id3v2;
   TOggVorbis ogg;
+  TAPEtag apeTag;
+  TMonkey monkey;
 };
 
 TagDispatch::TagDispatch() : objects_(std::make_unique<FormatObjects>()) {
   // Rows in the order ".mp3", ".ogg", ".ape", ".wma".
   rows_.push_back(makeMp3Row(objects_->id3v2));
   rows_.push_back(makeOggRow(objects_->ogg));
+  rows_.push_back(makeApeRow(objects_->apeTag, objects_->monkey));
   rows_.push_back(makeWmaRow());
 }
 
