@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/byteorder.h"
 #include "platform/files.h"
 
 namespace {
@@ -15,14 +16,6 @@ constexpr std::int32_t commonSize = 6;
 constexpr std::int32_t usualDescriptorSize = 52;
 constexpr std::uint32_t headerLimit = 24;
 constexpr std::int32_t oldHeaderSize = 36;
-
-std::uint16_t littleEndian16(const unsigned char* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-std::uint32_t littleEndian32(const unsigned char* bytes) {
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
 
 struct StreamFields {
   std::int32_t compressionLevel = 0;

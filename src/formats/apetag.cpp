@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/byteorder.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "workbench/audiotag.h"
@@ -24,10 +25,6 @@ constexpr std::uint32_t writtenVersion = 1000;
 constexpr std::uint32_t headerPresentFlag = 0x80000000u;
 // Values are cut to this many bytes on reading.
 constexpr std::uint32_t valueLimit = 250;
-
-std::uint32_t littleEndian32(const unsigned char* bytes) {
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
 
 void appendLittleEndian32(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i));
