@@ -172,7 +172,7 @@ void TID3v2::PrepareHeader(TagInfo& info) {
 
 bool TID3v2::SaveTag(const std::string& fileName) {
   TagInfo info;
-  // Taken for no tag, a header that could not be read would lose the frames carried over.
+  // Without the header the old tag's frames could not be carried over.
   if (!LoadTagHeader(fileName, info)) return false;
   fillFrames(info);
   if (!collectKeptFrames(fileName, info)) return false;
