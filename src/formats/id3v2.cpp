@@ -161,6 +161,7 @@ std::optional<std::string> frameBuffer(FrameWalker& walker, const FrameHeader& f
 
 void TID3v2::ResetData() {
   exists_ = false;
+  readFailed_ = false;
   tagVersion_ = 0;
   tagSize_ = 0;
   track_ = 0;
@@ -210,6 +211,7 @@ bool TID3v2::ReadTag(const std::string& fileName) {
       info.frames[*slot] = *buffer;
     }
   }
+  readFailed_ = walker.failed();
   deriveFields(info);
   return true;
 }

@@ -39,6 +39,8 @@ public:
   static std::int32_t FullTagSize(const TagInfo& info);
 
   bool Exists() const { return exists_; }
+  // True when a read error cut the last ReadTag short; the fields hold what was found until then.
+  bool ReadFailed() const { return readFailed_; }
   std::uint8_t TagVersion() const { return tagVersion_; }
   std::int32_t TagSize() const { return tagSize_; }
   const std::string& Title() const { return title_; }
@@ -83,6 +85,7 @@ private:
   void fillFrames(TagInfo& info) const;
 
   bool exists_ = false;
+  bool readFailed_ = false;
   std::uint8_t tagVersion_ = 0;
   std::int32_t tagSize_ = 0;
   std::string title_;

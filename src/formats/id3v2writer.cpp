@@ -172,7 +172,8 @@ void TID3v2::PrepareHeader(TagInfo& info) {
 
 bool TID3v2::SaveTag(const std::string& fileName) {
   TagInfo info;
-  LoadTagHeader(fileName, info);
+  // Without the header the old tag's frames could not be carried over.
+  if (!LoadTagHeader(fileName, info)) return false;
   fillFrames(info);
   if (!collectKeptFrames(fileName, info)) return false;
   PrepareHeader(info);

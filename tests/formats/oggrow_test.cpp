@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "formats/oggvorbis.h"
+#include "oggfixtures.h"
+#include "platform/errors.h"
+#include "workbench/dispatch.h"
+
+using namespace oggfixture;
+
+namespace {
+
+StreamSpec specWith(const std::vector<std::string>& comments, unsigned channels = 2) {
+  StreamSpec spec;
+  spec.identification = identification(channels);
+  spec.comment = commentHeader("Vendor 1.0", comments);
+  return spec;
+}
+
+}  // namespace
+
+TEST(OggRow, PanelShowsTheCommentsWithTheVendorAsCopyright) {
+  TempFolder folder;
+  TagDispatch dispatch;
+  const std::string path = folder.file("Song.OGG");
+  writeBytes(path, vorbisFile(specWith({"TITLE=t", "ARTIST=a", "ALBUM=al", "TRACKNUMBER=300", "DATE=1990",
+                                        "GENRE=g", "COMMENT=c"})));
+  const FormatRow* row = dispatch.rowFor(path);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->extension, ".ogg");
+  EXPECT_EQ(row->enabled, &config::ogg);
+  audiotag tag;
+  tag.Title = "stale";
+  row->readTag(path, tag);
+  EXPECT_EQ(tag, (audiotag{"t", "a", "al", "44", "1990", "g", "c", "Vendor 1.0"}));
+  const ListEntry entry = row->listEntry(path);
+  EXPECT_DOUBLE_EQ(entry.duration, 3.0);
+  EXPECT_EQ(entry.title, "t");
+  EXPECT_EQ(entry.artist, "a");
+
+  // A stream the program does not accept shows nothing, though its play time is still listed.
+  writeBytes(path, vorbisFile(specWith({"TITLE=t"}, 3)));
+  row->readTag(path, tag);
+  EXPECT_EQ(tag, audiotag{});
+  const ListEntry invalid = row->listEntry(path);
+  EXPECT_DOUBLE_EQ(invalid.duration, 3.0);
+  EXPECT_EQ(invalid.title, "");
+
+  EXPECT_THROW(row->readTag(folder.file("gone.ogg"), tag), VelmoraError);
+  EXPECT_THROW(row->listEntry(folder.file("gone.ogg")), VelmoraError);
+}
+
+TEST(OggRow, SaveTakesThePanelTextsButNeverTheVendor) {
+  TempFolder folder;
+  TagDispatch dispatch;
+  const std::string path = folder.file("a.ogg");
+  writeBytes(path, vorbisFile(specWith({"ENCODER=e"})));
+  const FormatRow* row = dispatch.rowFor(path);
+  struct Case {
+    const char* track;
+    const char* written;
+  };
+  for (const Case& c : {Case{"300", "TRACKNUMBER=300"}, Case{" 12", "TRACKNUMBER=12"}, Case{"$0C", "TRACKNUMBER=12"},
+                        Case{"12a", nullptr}, Case{"-3", nullptr}, Case{"", nullptr}}) {
+    ASSERT_TRUE(row->save(path, audiotag{"t", "", "", c.track, "", "", "", "other vendor"})) << c.track;
+    const CommentList list = commentsOf(packetsOf(pagesOf(readBytes(path)))[1]);
+    std::vector<std::string> expected = {"TITLE=t"};
+    if (c.written != nullptr) expected.push_back(c.written);
+    expected.push_back("ENCODER=e");
+    EXPECT_EQ(list.comments, expected) << c.track;
+    EXPECT_EQ(list.vendor, "Vendor 1.0");
+  }
+  row->remove(path);
+  const CommentList removed = commentsOf(packetsOf(pagesOf(readBytes(path)))[1]);
+  EXPECT_TRUE(removed.comments.empty());
+  EXPECT_EQ(removed.vendor, "Vendor 1.0");
+
+  writeBytes(path, toBytes("not an Ogg file at all, long enough to be looked at"));
+  EXPECT_FALSE(row->save(path, audiotag{"t", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(readBytes(path), toBytes("not an Ogg file at all, long enough to be looked at"));
+}
