@@ -115,11 +115,11 @@ int saveFile(const TagDispatch& dispatch, const std::vector<std::string>& args) 
     changes[args[i].substr(2)] = args[i + 1];
   }
   audiotag texts = readTag(dispatch, path);
-  for (const auto& [name, value] : changes) {
+  for (const auto& change : changes) {
     const auto* field = std::find_if(AudiotagFieldNames.begin(), AudiotagFieldNames.end(),
-                                     [&](const char* candidate) { return lowerAscii(candidate) == name; });
+                                     [&](const char* candidate) { return lowerAscii(candidate) == change.first; });
     if (field == AudiotagFieldNames.end()) return usageError();
-    audiotagField(texts, static_cast<std::size_t>(field - AudiotagFieldNames.begin())) = value;
+    audiotagField(texts, static_cast<std::size_t>(field - AudiotagFieldNames.begin())) = change.second;
   }
   const FormatRow* row = dispatch.rowFor(path);
   if (row == nullptr || !row->save || !row->save(path, texts)) {

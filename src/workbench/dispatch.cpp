@@ -1,15 +1,21 @@
 #include "workbench/dispatch.h"
 
+#include "analysis/mpegaudio.h"
+#include "formats/id3v2.h"
 #include "formats/oggvorbis.h"
 #include "workbench/formatrows.h"
 
 struct TagDispatch::FormatObjects {
+  TID3v2 id3v2;
+  TMPEGaudio mpeg;
   TOggVorbis ogg;
 };
 
 TagDispatch::TagDispatch() : objects_(std::make_unique<FormatObjects>()) {
   // Rows in the order ".mp3", ".ogg", ".ape", ".wma".
+  rows_.push_back(makeMp3Row(objects_->id3v2, objects_->mpeg));
   rows_.push_back(makeOggRow(objects_->ogg));
+  rows_.push_back(makeWmaRow());
 }
 
 TagDispatch::~TagDispatch() = default;

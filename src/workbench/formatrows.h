@@ -3,5 +3,13 @@
 
 #include "workbench/dispatch.h"
 
+class TID3v2;
+class TMPEGaudio;
 class TOggVorbis;
+
+// The ".mp3" row's tag reader: the ID3v2 tag's fields, or the empty record when there is none.
+void getmp3tag(TID3v2& id3v2, const std::string& fileName, audiotag& tag);
+FormatRow makeMp3Row(TID3v2& id3v2, TMPEGaudio& mpeg);
 FormatRow makeOggRow(TOggVorbis& ogg);
+// ".wma": attributes through the metadata editor; no long-lived format object.
+FormatRow makeWmaRow();

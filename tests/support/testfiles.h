@@ -6,10 +6,11 @@
 
 using Bytes = std::vector<unsigned char>;
 
-// A fresh folder removed with everything in it when the object goes.
+// A fresh folder removed with everything in it when the object goes; under the temporary folder
+// of the system unless a parent folder is given (such as /dev/shm, where fsync costs nothing).
 class TempFolder {
 public:
-  TempFolder();
+  explicit TempFolder(const std::string& parent = {});
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

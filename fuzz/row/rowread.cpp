@@ -1,0 +1,28 @@
+// A row's list entry and tag reader on one arbitrary file: no crash, sane play time, the list shows
+// the title and artist the panel shows, and a second read gives the same record.
+#include <cstdint>
+
+#include "platform/errors.h"
+#include "rowcommon.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static MemoryFile file;
+  const FormatRow& row = fuzzedRow();
+  const std::string& path = file.hold(data, size);
+  try {
+    audiotag tag, again;
+    row.readTag(path, tag);
+    row.readTag(path, again);
+    fuzzCheck(tag == again, "reading twice gives the same record");
+    checkTagText(tag);
+    if (row.listEntry) {
+      const ListEntry entry = row.listEntry(path);
+      fuzzCheck(std::isfinite(entry.duration) && entry.duration >= 0, "play time is finite and not negative");
+      fuzzCheck(entry.title == tag.Title && entry.artist == tag.Artist,
+                "the list row shows the title and artist of the tag");
+    }
+  } catch (const VelmoraError&) {
+    // Raised errors are the row's way to report an unreadable file.
+  }
+  return 0;
+}

@@ -1,0 +1,290 @@
+#include "formats/apetag.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+#include <functional>
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "workbench/audiotag.h"
+
+namespace {
+
+// Matching order on reading and item order on writing.
+constexpr std::array<const char*, 8> keyTable = {"Title", "Artist", "Album",   "Track",
+                                                 "Year",  "Genre",  "Comment", "Copyright"};
+constexpr std::size_t trackPosition = 3;
+
+constexpr std::int32_t footerSize = 32;
+constexpr std::int32_t headerSize = 32;
+constexpr std::int32_t id3v1Size = 128;
+constexpr std::uint32_t writtenVersion = 1000;
+constexpr std::uint32_t headerPresentFlag = 0x80000000u;
+// Values are cut to this many bytes on reading.
+constexpr std::uint32_t valueLimit = 250;
+
+std::uint32_t littleEndian32(const unsigned char* bytes) {
+  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+void appendLittleEndian32(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i));
+}
+
+// The working record of one read, write or strip.
+struct TagInfo {
+  std::array<unsigned char, footerSize> footer{};
+  std::uint8_t id3v1Shift = 0;
+  std::int32_t fileSize = 0;
+  std::array<std::string, keyTable.size()> values;
+
+  bool hasSignature() const { return std::memcmp(footer.data(), "APETAGEX", 8) == 0; }
+  std::uint32_t version() const { return littleEndian32(&footer[8]); }
+  std::uint32_t tagSize() const { return littleEndian32(&footer[12]); }
+  std::uint32_t itemCount() const { return littleEndian32(&footer[16]); }
+  std::uint32_t flags() const { return littleEndian32(&footer[20]); }
+  std::int64_t footerPosition() const { return std::int64_t{fileSize} - id3v1Shift - footerSize; }
+  std::int64_t firstItemPosition() const { return std::int64_t{fileSize} - id3v1Shift - tagSize(); }
+  // Bytes at the end of the file that belong to the APE tag, its header and an ID3v1 tag.
+  std::int64_t strippedLength() const {
+    std::int64_t length = 0;
+    if (hasSignature()) length = std::int64_t{tagSize()} + ((flags() & headerPresentFlag) ? headerSize : 0);
+    return length + id3v1Shift;
+  }
+};
+
+bool readFooter(const std::string& fileName, TagInfo& info) {
+  InputFile file(fileName);
+  if (!file.isOpen()) return false;
+  info.fileSize = file.size();
+  char id3v1[3];
+  if (!file.readAt(info.fileSize - id3v1Size, id3v1, 3)) return false;
+  if (std::memcmp(id3v1, "TAG", 3) == 0) info.id3v1Shift = id3v1Size;
+  return file.readAt(info.fileSize - info.id3v1Shift - footerSize, info.footer.data(), footerSize);
+}
+
+struct ApeItem {
+  std::int32_t start;          // the value size field
+  std::int32_t valuePosition;  // behind the key's zero byte
+  std::uint32_t valueSize;
+  std::string key;    // trimmed
+  std::string value;  // the first bytes of the value, trimmed
+};
+
+// The end of a file held in memory, read like the file itself.
+class HeldFileEnd {
+public:
+  HeldFileEnd(const std::string& bytes, std::int32_t start) : bytes_(bytes), start_(start) {}
+  std::int32_t size() const { return start_ + static_cast<std::int32_t>(bytes_.size()); }
+  bool readAt(std::int32_t position, void* buffer, std::int32_t count) const {
+    if (position < start_ || count < 0 || std::int64_t{position} + count > size()) return false;
+    std::memcpy(buffer, bytes_.data() + (position - start_), static_cast<std::size_t>(count));
+    return true;
+  }
+
+private:
+  const std::string& bytes_;
+  std::int32_t start_;
+};
+
+// Reads up to and including the zero byte that ends a key; false when the file ends first.
+template <class Source>
+bool readKey(Source& file, std::int32_t position, std::string& key, std::int32_t& end) {
+  key.clear();
+  char chunk[64];
+  for (;;) {
+    const std::int32_t count = std::min<std::int32_t>(sizeof chunk, file.size() - position);
+    if (count <= 0 || !file.readAt(position, chunk, count)) return false;
+    if (const char* zero = static_cast<const char*>(std::memchr(chunk, 0, static_cast<std::size_t>(count)))) {
+      key.append(chunk, static_cast<std::size_t>(zero - chunk));
+      end = position + static_cast<std::int32_t>(zero - chunk) + 1;
+      return true;
+    }
+    key.append(chunk, static_cast<std::size_t>(count));
+    position += count;
+  }
+}
+
+// The first bytes of a value longer than the limit: a UTF-8 value loses the character the limit
+// would split, any other keeps exactly the limit's bytes.
+std::string cutValue(const std::string& head) {
+  if (head.size() <= valueLimit) return head;
+  std::string cut = cutText(head, valueLimit);
+  if (utf8PrefixToAnsi(cut).size() == cut.size()) return cut;
+  return head.substr(0, valueLimit);
+}
+
+// Walks the items in file order; a read error ends the walk, the items seen until then stay seen.
+template <class Source>
+void walkItems(Source& file, const TagInfo& info, const std::function<void(const ApeItem&)>& visit) {
+  std::int64_t position = info.firstItemPosition();
+  for (std::uint32_t i = 0; i < info.itemCount(); ++i) {
+    if (position < 0 || position > INT32_MAX) return;
+    ApeItem item;
+    item.start = static_cast<std::int32_t>(position);
+    unsigned char sizes[8];
+    if (!file.readAt(item.start, sizes, 8)) return;
+    item.valueSize = littleEndian32(sizes);
+    std::string rawKey;
+    if (!readKey(file, item.start + 8, rawKey, item.valuePosition)) return;
+    // One byte beyond the limit tells whether the cut splits a UTF-8 character.
+    std::string head(std::min(item.valueSize, valueLimit + 1), '\0');
+    if (!file.readAt(item.valuePosition, head.data(), static_cast<std::int32_t>(head.size()))) return;
+    item.key = trimText(rawKey);
+    item.value = trimText(cutValue(head));
+    visit(item);
+    position = std::int64_t{item.valuePosition} + item.valueSize;
+  }
+}
+
+// Position of a key in the key table, letters compared without case; -1 when it is not there.
+int keyTablePosition(const std::string& key) {
+  const std::string lowered = lowerAscii(key);
+  for (std::size_t i = 0; i < keyTable.size(); ++i)
+    if (lowered == lowerAscii(keyTable[i])) return static_cast<int>(i);
+  return -1;
+}
+
+// Fills the values of the eight keys; the later of two items of one key wins.
+void readValues(InputFile& file, TagInfo& info) {
+  const bool utf8 = info.version() > 1000;
+  walkItems(file, info, [&](const ApeItem& item) {
+    const int position = keyTablePosition(item.key);
+    if (position >= 0)
+      info.values[position] = utf8 ? utf8PrefixToAnsi(item.value) : eightBitToAnsi(item.value);
+  });
+}
+
+// The items of keys other than the eight, bytes and flags as they lie in the file, with their count.
+// Only items lying wholly inside the tag are taken.
+std::string foreignItems(const HeldFileEnd& fileEnd, const TagInfo& info, std::uint32_t& count) {
+  std::string items;
+  count = 0;
+  walkItems(fileEnd, info, [&](const ApeItem& item) {
+    const std::int64_t end = std::int64_t{item.valuePosition} + item.valueSize;
+    if (keyTablePosition(item.key) >= 0 || end > info.footerPosition()) return;
+    std::string bytes(static_cast<std::size_t>(end - item.start), '\0');
+    fileEnd.readAt(item.start, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    items += bytes;
+    ++count;
+  });
+  return items;
+}
+
+// Replaces the end of the file that the info's stripped length covers with what newEnd makes of it.
+// The replaced bytes are kept and put back when a step fails, so a failure leaves the file as it was.
+bool replaceFileEnd(const std::string& fileName, const TagInfo& info,
+                    const std::function<std::string(const HeldFileEnd&)>& newEndOf) {
+  const std::int64_t length = info.strippedLength();
+  const std::int64_t keep = info.fileSize - length;
+  if (keep < 0) return false;
+  if (!makeWritable(fileName)) return false;
+  UpdateFile file;
+  // A file that changed since its footer was read is left alone.
+  if (!file.open(fileName) || file.size() != info.fileSize) return false;
+  const auto start = static_cast<std::int32_t>(keep);
+  std::string old(static_cast<std::size_t>(length), '\0');
+  if (!file.readAt(start, old.data(), static_cast<std::int32_t>(length))) return false;
+  const std::string newEnd = newEndOf(HeldFileEnd(old, start));
+  if (keep + static_cast<std::int64_t>(newEnd.size()) > INT32_MAX) return false;
+  const auto newSize = static_cast<std::int32_t>(keep + static_cast<std::int64_t>(newEnd.size()));
+  const bool done =
+      (newEnd.empty() || file.writeAt(start, newEnd.data(), static_cast<std::int32_t>(newEnd.size()))) &&
+      file.truncate(newSize) && file.flush();
+  if (!done) {
+    file.writeAt(start, old.data(), static_cast<std::int32_t>(old.size()));
+    file.truncate(info.fileSize);
+    file.flush();
+  }
+  return done;
+}
+
+std::string buildTag(const TagInfo& info, const std::string& keptItems, std::uint32_t keptCount) {
+  std::string tag;
+  std::uint32_t count = 0;
+  for (std::size_t i = 0; i < keyTable.size(); ++i) {
+    const std::string& value = info.values[i];
+    if (value.empty()) continue;
+    // The value's zero byte is counted in its size.
+    appendLittleEndian32(tag, static_cast<std::uint32_t>(value.size() + 1));
+    appendLittleEndian32(tag, 0);
+    tag += keyTable[i];
+    tag += '\0';
+    tag += value;
+    tag += '\0';
+    ++count;
+  }
+  tag += keptItems;
+  count += keptCount;
+  const auto tagSize = static_cast<std::uint32_t>(tag.size() + footerSize);
+  tag += "APETAGEX";
+  appendLittleEndian32(tag, writtenVersion);
+  appendLittleEndian32(tag, tagSize);
+  appendLittleEndian32(tag, count);
+  appendLittleEndian32(tag, 0);
+  tag.append(8, '\0');
+  return tag;
+}
+
+}  // namespace
+
+void TAPEtag::ResetData() {
+  exists_ = false;
+  tagVersion_ = 0;
+  tagSize_ = 0;
+  track_ = 0;
+  title_.clear();
+  artist_.clear();
+  album_.clear();
+  year_.clear();
+  genre_.clear();
+  comment_.clear();
+  copyright_.clear();
+}
+
+void TAPEtag::SetTitle(std::string_view value) { title_ = trimText(value); }
+void TAPEtag::SetArtist(std::string_view value) { artist_ = trimText(value); }
+void TAPEtag::SetAlbum(std::string_view value) { album_ = trimText(value); }
+void TAPEtag::SetYear(std::string_view value) { year_ = trimText(value); }
+void TAPEtag::SetGenre(std::string_view value) { genre_ = trimText(value); }
+void TAPEtag::SetComment(std::string_view value) { comment_ = trimText(value); }
+void TAPEtag::SetCopyright(std::string_view value) { copyright_ = trimText(value); }
+
+bool TAPEtag::ReadTag(const std::string& fileName) {
+  ResetData();
+  TagInfo info;
+  if (!readFooter(fileName, info)) return false;
+  if (!info.hasSignature()) return true;
+  exists_ = true;
+  tagVersion_ = static_cast<std::int32_t>(info.version());
+  tagSize_ = static_cast<std::int32_t>(info.tagSize());
+  if (InputFile file(fileName); file.isOpen()) readValues(file, info);
+  SetTitle(info.values[0]);
+  SetArtist(info.values[1]);
+  SetAlbum(info.values[2]);
+  SetTrack(static_cast<std::uint8_t>(trackNumberOfTagText(info.values[trackPosition])));
+  SetYear(info.values[4]);
+  SetGenre(info.values[5]);
+  SetComment(info.values[6]);
+  SetCopyright(info.values[7]);
+  return true;
+}
+
+bool TAPEtag::SaveTag(const std::string& fileName) {
+  TagInfo info;
+  info.values = {title_, artist_, album_, trackText(track_), year_, genre_, comment_, copyright_};
+  if (!readFooter(fileName, info)) return false;
+  return replaceFileEnd(fileName, info, [&info](const HeldFileEnd& oldEnd) {
+    std::uint32_t keptCount = 0;
+    const std::string keptItems = info.hasSignature() ? foreignItems(oldEnd, info, keptCount) : std::string();
+    return buildTag(info, keptItems, keptCount);
+  });
+}
+
+bool TAPEtag::RemoveTag(const std::string& fileName) {
+  TagInfo info;
+  if (!readFooter(fileName, info)) return false;
+  return replaceFileEnd(fileName, info, [](const HeldFileEnd&) { return std::string(); });
+}

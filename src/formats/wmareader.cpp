@@ -1,0 +1,256 @@
+#include "formats/wmareader.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/text.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t shortTextLength = 255;
+constexpr std::uint16_t nameBufferLength = 255;
+
+struct ShortField {
+  const char* loadName;
+  std::string TTagsData::*field;
+};
+const ShortField shortFields[] = {
+    {"WM/ENCODEDBY", &TTagsData::EncodedBy}, {"WMFSDKVERSION", &TTagsData::SDKVersion},
+    {"WM/GENRE", &TTagsData::Genre},         {"AUTHOR", &TTagsData::Author},
+    {"TITLE", &TTagsData::Title},            {"WM/ALBUMTITLE", &TTagsData::AlbumTitle},
+    {"WM/COMPOSER", &TTagsData::Composer},   {"WM/URL", &TTagsData::URL},
+    {"WM/TRACKNUMBER", &TTagsData::TrackNumber}, {"WM/YEAR", &TTagsData::Year},
+    {"COPYRIGHT", &TTagsData::Copyright},
+};
+
+struct WideField {
+  const char* loadName;
+  std::u16string TTagsData::*field;
+};
+const WideField wideFields[] = {{"DESCRIPTION", &TTagsData::Description}, {"WM/LYRICS", &TTagsData::Lyrics}};
+
+// The twelve attributes a save writes, in the order it writes them; a field is short or wide.
+struct WrittenField {
+  const char16_t* name;
+  std::string TTagsData::*text;
+  std::u16string TTagsData::*wide;
+};
+const WrittenField writtenFields[] = {
+    {u"WM/EncodedBy", &TTagsData::EncodedBy, nullptr},   {u"WM/Genre", &TTagsData::Genre, nullptr},
+    {u"Author", &TTagsData::Author, nullptr},            {u"WM/Composer", &TTagsData::Composer, nullptr},
+    {u"Title", &TTagsData::Title, nullptr},              {u"WM/AlbumTitle", &TTagsData::AlbumTitle, nullptr},
+    {u"WM/Year", &TTagsData::Year, nullptr},             {u"WM/TrackNumber", &TTagsData::TrackNumber, nullptr},
+    {u"WM/URL", &TTagsData::URL, nullptr},               {u"Copyright", &TTagsData::Copyright, nullptr},
+    {u"Description", nullptr, &TTagsData::Description}, {u"WM/Lyrics", nullptr, &TTagsData::Lyrics},
+};
+
+// Upper-case hexadecimal digits of the code as an unsigned 32-bit number, without leading zeros.
+std::string hexCode(std::uint32_t code) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%X", code);
+  return text;
+}
+
+VelmoraError missingFile(const std::string& fileName) {
+  return VelmoraError("The file\r\n" + fileName + "\r\ndoes'nt exists!");
+}
+
+// The runtime's editor factory; shows why when the library cannot be loaded.
+WMCreateEditorEntry createEditorEntry(const WmRuntimeLibrary& library) {
+  if (library.handle() == 0 || library.createEditorEntry() == nullptr) {
+    showMessage(MessageKind::Error, "Could not Load Library ($" + hexCode(static_cast<std::uint32_t>(library.handle())) + ").");
+    return nullptr;
+  }
+  return library.createEditorEntry();
+}
+
+// The editor of one load or save with its header interface; closed and released on every path.
+class EditorSession {
+public:
+  EditorSession(WMCreateEditorEntry createEditor, const std::string& fileName) {
+    const WmResult created = createEditor(editor_);
+    if (created < 0 || !editor_)
+      throw VelmoraError("Could not create Metadata Editor ($" + hexCode(static_cast<std::uint32_t>(created)) + ").");
+    const WmResult queried = editor_->QueryHeaderInfo3(&headerInfo_);
+    if (queried < 0 || headerInfo_ == nullptr)
+      throw VelmoraError("Could not QI for IWMHeaderInfo3 ($" + hexCode(static_cast<std::uint32_t>(queried)) + ").");
+    opened_ = editor_->Open(fileName) >= 0;
+  }
+  EditorSession(const EditorSession&) = delete;
+  EditorSession& operator=(const EditorSession&) = delete;
+  ~EditorSession() { editor_->Close(); }
+
+  IWMMetadataEditor& editor() { return *editor_; }
+  IWMHeaderInfo3& headerInfo() { return *headerInfo_; }
+  bool opened() const { return opened_; }
+
+private:
+  std::unique_ptr<IWMMetadataEditor> editor_;
+  IWMHeaderInfo3* headerInfo_ = nullptr;
+  bool opened_ = false;
+};
+
+std::uint64_t littleEndianValue(const Bytes& value, std::size_t byteCount) {
+  std::uint64_t result = 0;
+  for (std::size_t i = byteCount; i-- > 0;) result = (result << 8) | value[i];
+  return result;
+}
+
+// UTF-16 up to the first null character, never past the value.
+std::u16string wideText(const Bytes& value) {
+  std::u16string text;
+  for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
+    const auto unit = static_cast<char16_t>(value[i] | (value[i + 1] << 8));
+    if (unit == 0) break;
+    text.push_back(unit);
+  }
+  return text;
+}
+
+Bytes utf16Bytes(const std::u16string& text) {
+  Bytes bytes;
+  for (const char16_t unit : text) {
+    bytes.push_back(static_cast<std::uint8_t>(unit));
+    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  return bytes;
+}
+
+// The first count characters of an ANSI (UTF-8) text.
+std::string firstCharacters(const std::string& text, std::size_t count) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (startsCharacter && characters++ == count) return text.substr(0, i);
+  }
+  return text;
+}
+
+bool sameName(const std::string& lowerName, const char* loadName) { return lowerName == lowerAscii(loadName); }
+
+// Every match assigns its field, so of two attributes of one name the later one wins.
+void assignAttribute(TTagsData& data, const std::string& lowerName, WMT_ATTR_DATATYPE type, const Bytes& value) {
+  switch (type) {
+    case WMT_TYPE_STRING:
+      for (const ShortField& field : shortFields)
+        if (sameName(lowerName, field.loadName))
+          data.*field.field = firstCharacters(utf16ToAnsi(wideText(value)), shortTextLength);
+      for (const WideField& field : wideFields)
+        if (sameName(lowerName, field.loadName)) data.*field.field = wideText(value);
+      break;
+    case WMT_TYPE_BOOL:
+      if (value.empty()) break;
+      if (sameName(lowerName, "ISVBR")) data.IsVBR = value[0] != 0;
+      if (sameName(lowerName, "IS_PROTECTED")) data.IsProtected = value[0] != 0;
+      break;
+    case WMT_TYPE_DWORD:
+      if (value.size() >= 4 && sameName(lowerName, "BITRATE"))
+        data.Bitrate = static_cast<std::uint32_t>(littleEndianValue(value, 4));
+      break;
+    case WMT_TYPE_QWORD:
+      if (value.size() < 8) break;
+      if (sameName(lowerName, "FILESIZE")) data.FileSize = static_cast<std::int64_t>(littleEndianValue(value, 8));
+      if (sameName(lowerName, "DURATION"))
+        data.Duration = static_cast<std::int32_t>(static_cast<std::int64_t>(littleEndianValue(value, 8)) / 10000000);
+      break;
+    default: break;
+  }
+}
+
+void readAttributes(IWMHeaderInfo3& headerInfo, TTagsData& data) {
+  std::uint16_t count = 0;
+  if (headerInfo.GetAttributeCount(0, &count) < 0) return;
+  for (std::uint16_t index = 0; index < count; ++index) {
+    std::uint16_t stream = 0, nameLength = 0, valueLength = 0;
+    WMT_ATTR_DATATYPE type = WMT_TYPE_BINARY;
+    if (headerInfo.GetAttributeByIndex(index, &stream, nullptr, &nameLength, &type, nullptr, &valueLength) < 0)
+      continue;
+    // A name that does not fit the buffer is not returned; such an attribute matches nothing.
+    std::u16string name(nameBufferLength, u'\0');
+    nameLength = nameBufferLength;
+    Bytes value(valueLength);
+    stream = 0;
+    if (headerInfo.GetAttributeByIndex(index, &stream, name.data(), &nameLength, &type, value.data(),
+                                       &valueLength) < 0)
+      continue;
+    name.resize(std::min(name.find(u'\0'), name.size()));
+    assignAttribute(data, lowerAscii(utf16ToAnsi(name)), type, value);
+  }
+}
+
+}  // namespace
+
+void ClearTagsData(TTagsData& data) {
+  const bool isVBR = data.IsVBR;
+  const bool isProtected = data.IsProtected;
+  data = TTagsData{};
+  data.IsVBR = isVBR;
+  data.IsProtected = isProtected;
+}
+
+void LoadWMATags(const std::string& fileName, TTagsData& data) {
+  if (!fileExists(fileName)) return;
+  if (!ReadWMAAttributes(fileName, data)) showMessage(MessageKind::Error, "Could Not Load Tags!");
+}
+
+bool SaveWMATags(const std::string& fileName, const TTagsData& data) {
+  if (WriteWMAAttributes(fileName, data)) return true;
+  showMessage(MessageKind::Error, "Could not save Tags!");
+  return false;
+}
+
+bool ReadWMAAttributes(const std::string& fileName, TTagsData& data) {
+  const WmRuntimeLibrary library;
+  const WMCreateEditorEntry createEditor = createEditorEntry(library);
+  if (createEditor == nullptr) return false;
+  ClearTagsData(data);
+  if (!fileExists(fileName)) throw missingFile(fileName);
+  EditorSession session(createEditor, fileName);
+  // A file the editor cannot open has no attributes to read; that is an empty record, not a failure.
+  readAttributes(session.headerInfo(), data);
+  return true;
+}
+
+bool WriteWMAAttributes(const std::string& fileName, const TTagsData& data) {
+  if (!fileExists(fileName)) throw missingFile(fileName);
+  const WmRuntimeLibrary library;
+  const WMCreateEditorEntry createEditor = createEditorEntry(library);
+  if (createEditor == nullptr) return false;
+  EditorSession session(createEditor, fileName);
+  IWMHeaderInfo3& headerInfo = session.headerInfo();
+  for (const WrittenField& field : writtenFields) {
+    // Wide texts pass through the ANSI code page like the short ones.
+    const std::string text = field.text != nullptr ? data.*field.text : utf16ToAnsi(data.*field.wide);
+    const Bytes value = utf16Bytes(ansiToUtf16(text));
+    const auto length = static_cast<std::uint32_t>(value.size());
+    // Every spelling of the name is handled, so that the load, which ignores case, reads back this value.
+    const std::vector<std::uint16_t> indices = FindAttributeIndices(headerInfo, field.name);
+    if (!text.empty()) {
+      for (const std::uint16_t index : indices)
+        headerInfo.ModifyAttribute(0, index, WMT_TYPE_STRING, 0, value.data(), length);
+    } else {
+      for (auto index = indices.rbegin(); index != indices.rend(); ++index) headerInfo.DeleteAttribute(0, *index);
+    }
+    if (indices.empty() && length != 0) {
+      std::uint16_t added = 0;
+      headerInfo.AddAttribute(0, field.name, &added, WMT_TYPE_STRING, 0, value.data(), length);
+    }
+  }
+  // A file that could not be opened or rewritten is reported instead of passing for saved.
+  return session.opened() && session.editor().Flush() >= 0;
+}
+
+std::vector<std::uint16_t> FindAttributeIndices(IWMHeaderInfo3& headerInfo, const std::u16string& name) {
+  std::uint16_t count = 0;
+  if (headerInfo.GetAttributeIndices(wmAnyStream, name.c_str(), nullptr, nullptr, &count) < 0 || count == 0)
+    return {};
+  std::vector<std::uint16_t> indices(count);
+  if (headerInfo.GetAttributeIndices(wmAnyStream, name.c_str(), nullptr, indices.data(), &count) < 0) return {};
+  indices.resize(count);
+  return indices;
+}

@@ -1,0 +1,48 @@
+// The attributes of a Windows Media file (.wma), loaded and saved through the metadata editor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/wm_editor.h"
+
+// Short texts hold at most 255 characters; Description and Lyrics are UTF-16 of any length.
+struct TTagsData {
+  std::string EncodedBy;
+  std::string SDKVersion;
+  std::string Genre;
+  std::string Author;
+  std::string Title;
+  std::string AlbumTitle;
+  std::string Composer;
+  std::string URL;
+  std::string TrackNumber;
+  std::string Year;
+  std::string Copyright;
+  std::u16string Description;
+  std::u16string Lyrics;
+  std::uint32_t Bitrate = 0;
+  std::int64_t FileSize = 0;
+  std::int32_t Duration = 0;  // whole seconds
+  bool IsVBR = false;
+  bool IsProtected = false;
+
+  bool operator==(const TTagsData&) const = default;
+};
+
+// Empties the texts and numbers; the two flags keep their values.
+void ClearTagsData(TTagsData& data);
+
+// Does nothing for a missing file; shows "Could Not Load Tags!" when the editor is not available.
+void LoadWMATags(const std::string& fileName, TTagsData& data);
+// Shows "Could not save Tags!" and gives false when the attributes could not be written.
+bool SaveWMATags(const std::string& fileName, const TTagsData& data);
+
+// False when the editor is not available or, for the write, when the file could not be rewritten.
+// Both raise VelmoraError for a missing file and for an editor that cannot be created.
+bool ReadWMAAttributes(const std::string& fileName, TTagsData& data);
+bool WriteWMAAttributes(const std::string& fileName, const TTagsData& data);
+
+// Indices of every attribute of that name (any letter case) in the file being saved, first one first.
+std::vector<std::uint16_t> FindAttributeIndices(IWMHeaderInfo3& headerInfo, const std::u16string& name);

@@ -1,0 +1,157 @@
+#include "workbench/filelist.h"
+
+#include <QDate>
+#include <QHeaderView>
+#include <QTableView>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+constexpr std::int64_t dayZero = -2209161600;  // 30 December 1899, 00:00 UTC
+
+const char* const headers[FileColumnCount] = {"File", "Title", "Artist", "Duration", "Last Modified"};
+
+char16_t upperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c; }
+
+int greaterOrNot(std::int64_t first, std::int64_t second) { return first > second ? 1 : -1; }
+
+}  // namespace
+
+QString shortDate(std::optional<std::time_t> modified, const QLocale& locale) {
+  QDate date(1899, 12, 30);
+  std::tm local{};
+  if (modified && localtime_r(&*modified, &local) != nullptr)
+    date = QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return locale.toString(date, QLocale::ShortFormat);
+}
+
+std::int64_t sortTime(std::optional<std::time_t> modified) {
+  return modified ? static_cast<std::int64_t>(*modified) : dayZero;
+}
+
+int compareText(const QString& first, const QString& second) {
+  const qsizetype common = std::min(first.size(), second.size());
+  for (qsizetype i = 0; i < common; ++i) {
+    const char16_t a = upperAscii(first[i].unicode());
+    const char16_t b = upperAscii(second[i].unicode());
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return first.size() == second.size() ? 0 : (first.size() < second.size() ? -1 : 1);
+}
+
+int compareRows(const FileRow& first, const FileRow& second, int sortColumn, bool sortDown) {
+  int r = 0;
+  switch (sortColumn) {
+    case FileNameColumn: r = -compareText(first.name, second.name); break;
+    case TitleColumn: r = -compareText(first.title, second.title); break;
+    case ArtistColumn: r = -compareText(first.artist, second.artist); break;
+    case DurationColumn: r = greaterOrNot(first.seconds, second.seconds); break;
+    case DateColumn: r = greaterOrNot(first.modified, second.modified); break;
+    default: break;
+  }
+  return sortDown ? r : -r;
+}
+
+FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FileColumnCount; }
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  const FileRow& r = row(index.row());
+  switch (index.column()) {
+    case FileNameColumn: return r.name;
+    case TitleColumn: return r.title;
+    case ArtistColumn: return r.artist;
+    case DurationColumn: return r.duration;
+    case DateColumn: return r.date;
+    default: return {};
+  }
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= FileColumnCount) return {};
+  if (role == Qt::DisplayRole) return QString(headers[section]);
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+  return {};
+}
+
+void FileListModel::append(FileRow row) {
+  const int at = rowCount();
+  beginInsertRows({}, at, at);
+  rows_.push_back(std::move(row));
+  endInsertRows();
+  if (autoSort_) sort();
+}
+
+void FileListModel::clear() {
+  beginResetModel();
+  rows_.clear();
+  endResetModel();
+}
+
+void FileListModel::setTitleArtist(int index, const QString& title, const QString& artist) {
+  FileRow& r = rows_[static_cast<std::size_t>(index)];
+  r.title = title;
+  r.artist = artist;
+  emit dataChanged(this->index(index, TitleColumn), this->index(index, ArtistColumn));
+  if (autoSort_) sort();
+}
+
+void FileListModel::sort() {
+  if (!compare_ || rows_.size() < 2) return;
+  // The comparison may order two rows both ways (equal durations give -1 either way); such rows are
+  // taken as equal, which keeps the ordering strict and weak, and the stable sort keeps them in place.
+  std::vector<int> order(rows_.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+    const FileRow& first = rows_[static_cast<std::size_t>(a)];
+    const FileRow& second = rows_[static_cast<std::size_t>(b)];
+    return compare_(first, second) < 0 && compare_(second, first) > 0;
+  });
+
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::vector<int> newPlace(rows_.size());
+  std::vector<FileRow> sorted;
+  sorted.reserve(rows_.size());
+  for (int place = 0; place < static_cast<int>(order.size()); ++place) {
+    newPlace[static_cast<std::size_t>(order[static_cast<std::size_t>(place)])] = place;
+    sorted.push_back(std::move(rows_[static_cast<std::size_t>(order[static_cast<std::size_t>(place)])]));
+  }
+  rows_ = std::move(sorted);
+  const QModelIndexList before = persistentIndexList();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const QModelIndex& index : before)
+    after.push_back(this->index(newPlace[static_cast<std::size_t>(index.row())], index.column()));
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void FileListModel::setAutoSort(bool on) {
+  autoSort_ = on;
+  if (on) sort();
+}
+
+// Qt draws the indicator of an ascending column as a down arrow and of a descending one as an up arrow.
+void SetColumnImage(QTableView* list, int column, bool upArrow, bool sorted) {
+  QHeaderView* header = list->horizontalHeader();
+  if (sorted) {
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, upArrow ? Qt::DescendingOrder : Qt::AscendingOrder);
+  } else if (header->sortIndicatorSection() == column) {
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+  }
+}
+
+ColumnArrow columnArrow(const QTableView* list, int column) {
+  const QHeaderView* header = list->horizontalHeader();
+  if (!header->isSortIndicatorShown() || header->sortIndicatorSection() != column) return ColumnArrow::None;
+  return header->sortIndicatorOrder() == Qt::DescendingOrder ? ColumnArrow::Up : ColumnArrow::Down;
+}

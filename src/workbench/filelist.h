@@ -1,0 +1,75 @@
+// The rows of the file list, their model, and how the list sorts and shows its sort arrow.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QTableView;
+
+enum FileColumn { FileNameColumn, TitleColumn, ArtistColumn, DurationColumn, DateColumn, FileColumnCount };
+
+struct FileRow {
+  QString name;      // the caption: the bare file name
+  QString title;
+  QString artist;
+  QString duration;  // m:ss
+  QString date;      // the locale's short date
+  std::int64_t seconds = 0;
+  std::int64_t modified = 0;  // the file's last change, seconds since 1970; what the date column sorts by
+};
+
+// The date column of a file's last change (local time): its short-date text and its sort time.
+// A time that could not be read stands for day 0, 30 December 1899.
+QString shortDate(std::optional<std::time_t> modified, const QLocale& locale);
+std::int64_t sortTime(std::optional<std::time_t> modified);
+
+// Case-insensitive for A to Z only, character codes otherwise: negative, 0 or positive.
+int compareText(const QString& first, const QString& second);
+
+// Negative puts the first row first. Text columns compare negated; durations and dates give +1 when
+// the first is larger, else -1 (also when equal); the whole result is negated when sortDown is false.
+int compareRows(const FileRow& first, const FileRow& second, int sortColumn, bool sortDown);
+
+class FileListModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  using Compare = std::function<int(const FileRow&, const FileRow&)>;
+
+  explicit FileListModel(QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  const FileRow& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+  void append(FileRow row);
+  void clear();
+  void setTitleArtist(int index, const QString& title, const QString& artist);
+
+  // The comparison behind sort() and automatic re-sorting.
+  void setCompare(Compare compare) { compare_ = std::move(compare); }
+  // Sorts by the comparison's sign; rows it does not order stay in their current order.
+  void sort();
+  // While on, every change keeps the rows sorted; turning it on sorts once.
+  void setAutoSort(bool on);
+  bool autoSort() const { return autoSort_; }
+
+private:
+  std::vector<FileRow> rows_;
+  Compare compare_;
+  bool autoSort_ = false;
+};
+
+enum class ColumnArrow { None, Up, Down };
+
+// The header format of one column: the sort arrow (up or down) on a sorted column, none on the others.
+void SetColumnImage(QTableView* list, int column, bool upArrow, bool sorted);
+ColumnArrow columnArrow(const QTableView* list, int column);

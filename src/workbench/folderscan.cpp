@@ -1,0 +1,100 @@
+#include "workbench/folderscan.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QWidget>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/errors.h"
+#include "platform/messages.h"
+#include "workbench/listrow.h"
+
+namespace {
+
+struct FolderCloser {
+  void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
+VelmoraError folderError(const char* what) {
+  return VelmoraError(std::string(what) + " the working folder: " + std::strerror(errno));
+}
+
+}  // namespace
+
+CThread::CThread(QObject* ui, FileHandler addfile) : ui_(ui), addfile_(std::move(addfile)) {}
+
+void CThread::run() {
+  error_ = nullptr;
+  try {
+    const std::unique_ptr<DIR, FolderCloser> folder(::opendir("."));
+    if (!folder) throw folderError("Cannot read");
+    while (!isInterruptionRequested()) {
+      errno = 0;
+      const dirent* entry = ::readdir(folder.get());
+      if (entry == nullptr) {
+        if (errno != 0) throw folderError("Cannot go on reading");
+        break;
+      }
+      struct stat info {};
+      // Entries that vanish meanwhile, folders and empty files are passed over.
+      if (::fstatat(::dirfd(folder.get()), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode) ||
+          !isScanCandidate(entry->d_name, info.st_size))
+        continue;
+      FileName = entry->d_name;
+      synchronize([this] { addfile_(FileName); });
+    }
+  } catch (...) {
+    error_ = std::current_exception();
+    ReportError();
+  }
+}
+
+void CThread::ReportError() {
+  std::string message = "Unknown error";
+  try {
+    std::rethrow_exception(error_);
+  } catch (const std::exception& error) {
+    message = error.what();
+  } catch (...) {
+  }
+  try {
+    synchronize([&message] {
+      if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+      showMessage(MessageKind::Error, message);
+    });
+  } catch (...) {
+    // Nothing is left to report to once the box itself fails.
+  }
+}
+
+void CThread::synchronize(const std::function<void()>& call) {
+  std::exception_ptr raised;
+  QMetaObject::invokeMethod(
+      ui_,
+      [&] {
+        try {
+          call();
+        } catch (...) {
+          raised = std::current_exception();
+        }
+      },
+      Qt::BlockingQueuedConnection);
+  if (raised) std::rethrow_exception(raised);
+}
+
+void CThread::stopAndWait() {
+  requestInterruption();
+  QEventLoop loop;
+  connect(this, &QThread::finished, &loop, &QEventLoop::quit);
+  // finished() is emitted before isRunning() turns false, so a signal missed here has its quit queued.
+  if (isRunning()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  wait();
+  // The termination event of this scan is delivered now, before anything of the next one starts.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}

@@ -1,0 +1,19 @@
+// Program entry of the window program.
+#include <QApplication>
+
+#include "platform/instancelock_qt.h"
+#include "platform/messagebox_qt.h"
+#include "workbench/mainwindow.h"
+
+int main(int argc, char** argv) {
+  const InstanceLock lock("VELMORA");
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(ApplicationTitle);
+  QApplication::setOrganizationName("Quenmar");
+  QApplication::setDesktopFileName("velmora");
+  installMessageBoxes();
+
+  TMainForm MainForm;
+  MainForm.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,245 @@
+// The main window's controls, actions, menus and tool bar, arranged with layouts.
+#include <QAction>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/font_qt.h"
+#include "workbench/filelist.h"
+#include "workbench/foldertree.h"
+#include "workbench/mainwindow.h"
+
+namespace {
+
+constexpr int ColumnWidths[FileColumnCount] = {170, 125, 125, 60, 70};
+
+QAction* makeAction(QObject* owner, const char* menuText, const char* caption, const char* hint = nullptr,
+                    const char* image = nullptr) {
+  auto* action = new QAction(menuText, owner);
+  action->setIconText(caption);
+  if (hint != nullptr) {
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+  }
+  if (image != nullptr) action->setIcon(QIcon(QString(":/icons/") + image + ".svg"));
+  return action;
+}
+
+QLineEdit* makeEdit(QWidget* page) {
+  auto* edit = new QLineEdit(page);
+  edit->setMinimumHeight(21);
+  return edit;
+}
+
+// A push button that shows its action's caption, runs it and follows its enabled state.
+QPushButton* bindButton(QAction* action, int width, QWidget* page) {
+  auto* button = new QPushButton(action->iconText(), page);
+  button->setMinimumSize(width, 25);
+  button->setEnabled(action->isEnabled());
+  QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+  QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+  return button;
+}
+
+}  // namespace
+
+void TMainForm::createActions() {
+  RefreshAction = makeAction(this, "&Refresh", "Refresh", "Refresh Folder", "refresh");
+  OptionsAction = makeAction(this, "&Options", "Options", nullptr, "options");
+  ExitAction = makeAction(this, "&Exit", "Exit", "Exit");
+  PlayAction = makeAction(this, "Play", "Play", "Play", "play");
+  SaveTagAction = makeAction(this, "&Save Tag", "Save Tag");
+  RemoveTagAction = makeAction(this, "&Remove Tag", "Remove Tag");
+  CopyTagAction = makeAction(this, "Copy Tag", "Copy Tag", nullptr, "copy");
+  PasteTagAction = makeAction(this, "Paste Tag", "Paste Tag", nullptr, "paste");
+  HelpAction = makeAction(this, "&Help Content", "Help Content");
+  websiteAction = makeAction(this, "&Web site...", "Web site...");
+  UpdateAction = makeAction(this, "Check Updates...", "Check Updates...");
+  AboutAction = makeAction(this, "&About", "About");
+  LaunchActions = {makeAction(this, "Audio Recorder", "Recorder", nullptr, "recorder"),
+                   makeAction(this, "Audio Converter", "Converter", nullptr, "converter"),
+                   makeAction(this, "Pitch and Tempo Changer", "Pitch/Tempo", nullptr, "pitch"),
+                   makeAction(this, "MIDI Converter", "MIDI Converter"),
+                   makeAction(this, "Audio CD Burner", "CD Burner"),
+                   makeAction(this, "Waveform Editor", "Editor", nullptr, "editor")};
+}
+
+void TMainForm::createMenus() {
+  QMenuBar* bar = menuBar();
+  FileMenu = bar->addMenu("&File");
+  FileMenu->addAction(RefreshAction);
+  FileMenu->addAction(OptionsAction);
+  FileMenu->addSeparator();
+  FileMenu->addAction(ExitAction);
+  ActionMenu = bar->addMenu("&Action");
+  ActionMenu->addAction(SaveTagAction);
+  ActionMenu->addAction(RemoveTagAction);
+  ToolsMenu = bar->addMenu("&Tools");
+  for (QAction* launch : LaunchActions) ToolsMenu->addAction(launch);
+  HelpMenu = bar->addMenu("&Help");
+  HelpMenu->addAction(HelpAction);
+  HelpMenu->addAction(websiteAction);
+  HelpMenu->addAction(UpdateAction);
+  HelpMenu->addAction(AboutAction);
+
+  PopupActionBar1 = new QMenu(this);
+  PopupActionBar1->addAction(PlayAction);
+}
+
+void TMainForm::createToolBar() {
+  ToolBar1 = addToolBar("Tools");
+  ToolBar1->setObjectName("ToolBar1");
+  ToolBar1->setMovable(false);
+  ToolBar1->setFloatable(false);
+  ToolBar1->setIconSize(QSize(22, 22));
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+  for (QAction* action : {PlayAction, RefreshAction, CopyTagAction, PasteTagAction, OptionsAction})
+    ToolBar1->addAction(action);
+  ToolBar1->addSeparator();
+  // Recorder, converter, waveform editor, pitch and tempo changer.
+  for (const std::size_t launch : {0u, 1u, 5u, 2u}) ToolBar1->addAction(LaunchActions[launch]);
+  for (QAction* action : ToolBar1->actions())
+    if (QWidget* button = ToolBar1->widgetForAction(action); button && !action->isSeparator())
+      button->setMinimumSize(55, 42);
+}
+
+QWidget* TMainForm::createTagPage() {
+  auto* page = new QWidget;
+  TitleEdit = makeEdit(page);
+  ArtistEdit = makeEdit(page);
+  AlbumEdit = makeEdit(page);
+  TrackEdit = makeEdit(page);
+  YearEdit = makeEdit(page);
+  GenreEdit = makeEdit(page);
+  CommentEdit = makeEdit(page);
+  CopyrightEdit = makeEdit(page);
+  TrackEdit->setFixedWidth(57);
+  YearEdit->setFixedWidth(49);
+
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(7);
+  grid->setColumnMinimumWidth(0, 56);
+  const auto addLine = [&](int line, const char* caption, QLineEdit* edit) {
+    grid->addWidget(new QLabel(caption, page), line, 0);
+    grid->addWidget(edit, line, 1, 1, 5);
+  };
+  addLine(0, "Title:", TitleEdit);
+  addLine(1, "Artist:", ArtistEdit);
+  addLine(2, "Album:", AlbumEdit);
+  grid->addWidget(new QLabel("Track:", page), 3, 0);
+  grid->addWidget(TrackEdit, 3, 1);
+  grid->addWidget(new QLabel("Year:", page), 3, 2, Qt::AlignRight);
+  grid->addWidget(YearEdit, 3, 3);
+  grid->addWidget(new QLabel("Genre:", page), 3, 4, Qt::AlignRight);
+  grid->addWidget(GenreEdit, 3, 5);
+  addLine(4, "Comment:", CommentEdit);
+  addLine(5, "Copyright:", CopyrightEdit);
+  grid->setColumnStretch(5, 1);
+  grid->setColumnMinimumWidth(2, 48);
+  grid->setColumnMinimumWidth(4, 56);
+
+  Button3 = bindButton(CopyTagAction, 65, page);
+  Button4 = bindButton(PasteTagAction, 65, page);
+  Button5 = new QPushButton("Clear", page);
+  Button5->setMinimumSize(65, 25);
+  Button1 = bindButton(SaveTagAction, 75, page);
+  Button2 = bindButton(RemoveTagAction, 76, page);
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(64, 0, 0, 0);
+  buttons->addWidget(Button3);
+  buttons->addWidget(Button4);
+  buttons->addWidget(Button5);
+  buttons->addStretch();
+  buttons->addWidget(Button1);
+  buttons->addWidget(Button2);
+
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(16, 14, 16, 10);
+  layout->addLayout(grid);
+  layout->addStretch();
+  layout->addLayout(buttons);
+  return page;
+}
+
+void TMainForm::createStatusBar() {
+  const int widths[] = {200, 50};
+  for (std::size_t panel = 0; panel < StatusBar1.size(); ++panel) {
+    StatusBar1[panel] = new QLabel(this);
+    StatusBar1[panel]->setFixedWidth(widths[panel]);
+    statusBar()->addWidget(StatusBar1[panel]);
+  }
+  statusBar()->setSizeGripEnabled(true);
+}
+
+void TMainForm::createControls() {
+  setWindowTitle("Quenmar Velmora");
+  setWindowIcon(QIcon(":/velmora.svg"));
+  setFont(formFont());
+
+  createActions();
+  createMenus();
+  createToolBar();
+
+  ShellTreeView1 = new FolderTree;
+  ShellTreeView1->setMinimumWidth(150);
+
+  filesModel = new FileListModel(this);
+  filesModel->setCompare([this](const FileRow& first, const FileRow& second) { return filesCompare(first, second); });
+  files = new QTableView;
+  files->setModel(filesModel);
+  files->setShowGrid(true);
+  files->setSelectionBehavior(QAbstractItemView::SelectRows);
+  files->setSelectionMode(QAbstractItemView::SingleSelection);
+  files->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  files->setWordWrap(false);
+  files->setContextMenuPolicy(Qt::CustomContextMenu);
+  files->verticalHeader()->hide();
+  files->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  files->verticalHeader()->setDefaultSectionSize(files->fontMetrics().height() + 6);
+  files->horizontalHeader()->setSectionsClickable(true);
+  files->horizontalHeader()->setHighlightSections(false);
+  files->horizontalHeader()->setStretchLastSection(true);
+  for (int column = 0; column < FileColumnCount; ++column) files->setColumnWidth(column, ColumnWidths[column]);
+
+  PageControl1 = new QTabWidget;
+  TabSheet1 = createTagPage();
+  PageControl1->addTab(TabSheet1, " Tag Info ");
+  PageControl1->setFixedHeight(249);
+
+  Panel1 = new QWidget;
+  Panel1->setMinimumSize(470, 310);
+  auto* panelLayout = new QVBoxLayout(Panel1);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  panelLayout->setSpacing(4);
+  panelLayout->addWidget(files, 1);
+  panelLayout->addWidget(PageControl1);
+
+  Splitter1 = new QSplitter(Qt::Horizontal);
+  Splitter1->setHandleWidth(5);
+  Splitter1->setChildrenCollapsible(false);
+  Splitter1->addWidget(ShellTreeView1);
+  Splitter1->addWidget(Panel1);
+  Splitter1->setStretchFactor(1, 1);
+  Splitter1->setSizes({200, 580});
+  setCentralWidget(Splitter1);
+  createStatusBar();
+
+  resize(785, 525);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}

@@ -1,0 +1,268 @@
+#include "workbench/mainwindow.h"
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/messagebox_qt.h"
+#include "platform/messages.h"
+#include "platform/shell.h"
+#include "workbench/filelist.h"
+#include "workbench/folderscan.h"
+#include "workbench/foldertree.h"
+#include "workbench/listrow.h"
+#include "workbench/settings.h"
+#include "workbench/settingsform.h"
+
+namespace {
+
+constexpr int EditMaxLength = 250;
+
+// Every edit box takes EditMaxLength characters; a text longer than the boxes' limit is shown whole, so that saving never cuts what the file holds.
+void showText(QLineEdit* edit, const QString& text) {
+  edit->setMaxLength(std::max<int>(EditMaxLength, static_cast<int>(text.size())));
+  edit->setText(text);
+}
+
+std::string bareName(const std::string& fileName) {
+  const std::size_t slash = fileName.rfind('/');
+  return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), locale_(QLocale::system()) {
+  AppConfig = config{};
+  LoadConfig(AppConfig);
+  createControls();
+  connectHandlers();
+  ClearAll();
+  SortColumn = 0;
+  SortDown = true;
+  validatecontrols();
+  settingsForm = new TsettingsForm(AppConfig, this);
+}
+
+TMainForm::~TMainForm() {
+  stopScan();
+  SaveConfig(AppConfig);
+}
+
+void TMainForm::connectHandlers() {
+  const auto on = [this](QAction* action, void (TMainForm::*handler)()) {
+    connect(action, &QAction::triggered, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+  };
+  on(RefreshAction, &TMainForm::RefreshActionExecute);
+  on(OptionsAction, &TMainForm::OptionsActionExecute);
+  on(ExitAction, &TMainForm::ExitActionExecute);
+  on(PlayAction, &TMainForm::PlayActionExecute);
+  on(SaveTagAction, &TMainForm::SaveTagActionExecute);
+  on(RemoveTagAction, &TMainForm::RemoveTagActionExecute);
+  on(CopyTagAction, &TMainForm::CopyTagActionExecute);
+  on(PasteTagAction, &TMainForm::PasteTagActionExecute);
+
+  connect(Button5, &QPushButton::clicked, this, [this] { runGuarded([this] { Button5Click(); }); });
+  connect(ShellTreeView1, &FolderTree::folderSelected, this,
+          [this] { runGuarded([this] { ShellTreeView1FolderSelected(); }); });
+  connect(files->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { runGuarded([this] { filesChange(); }); });
+  connect(files, &QAbstractItemView::clicked, this, [this] { runGuarded([this] { filesClick(); }); });
+  connect(files, &QAbstractItemView::doubleClicked, this, [this] { runGuarded([this] { filesDblClick(); }); });
+  connect(files->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int column) { runGuarded([this, column] { filesColumnClick(column); }); });
+  connect(files, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupActionBar1->popup(files->viewport()->mapToGlobal(at)); });
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  runGuarded([this] { FormShow(); });
+}
+
+void TMainForm::FormShow() {
+  const QString archive = QString::fromStdString(AppConfig.archive);
+  // Without a remembered folder the tree shows the working folder, which is the one listed, so that
+  // the commands act on the files the list shows.
+  if (archive.isEmpty() || !QFileInfo(archive).isDir() || !ShellTreeView1->selectFolder(AppConfig.archive))
+    ShellTreeView1->selectFolder(QDir::currentPath().toStdString());
+  RefreshActionExecute();
+  SortColumn = 0;
+  SortDown = false;
+  filesColumnClick(0);
+  validatecontrols();
+}
+
+void TMainForm::stopScan() {
+  if (!scanThread_) return;
+  scanThread_->stopAndWait();
+  scanThread_.reset();
+}
+
+void TMainForm::RefreshActionExecute() {
+  stopScan();
+  filesModel->clear();
+  const std::string folder = ShellTreeView1->selectedPath();
+  if (!folder.empty() && QFileInfo(QString::fromStdString(folder)).isDir() && ::chdir(folder.c_str()) != 0)
+    throw VelmoraError("Cannot open the folder " + folder + ": " + std::strerror(errno));
+  filesModel->setAutoSort(false);
+  scanThread_ = std::make_unique<CThread>(this, [this](const std::string& fileName) { addfile(fileName); });
+  connect(scanThread_.get(), &QThread::finished, this, &TMainForm::onterminate);
+  scanThread_->start();
+}
+
+void TMainForm::ShellTreeView1FolderSelected() {
+  RefreshActionExecute();
+  validatecontrols();
+  AppConfig.archive = ShellTreeView1->selectedPath();
+}
+
+void TMainForm::addfile(const std::string& fileName) {
+  RowTexts.clear();
+  const std::optional<ListEntry> entry = takeListEntry(dispatch_, AppConfig, fileName);
+  if (!entry) return;
+  const std::optional<std::time_t> modified = lastWriteTime(fileName);
+  const std::int64_t seconds = roundedSeconds(entry->duration);
+  RowTexts << QString::fromStdString(entry->title) << QString::fromStdString(entry->artist)
+           << QString::fromStdString(durationText(seconds)) << shortDate(modified, locale_);
+  filesModel->append({QString::fromStdString(bareName(fileName)), RowTexts[0], RowTexts[1], RowTexts[2],
+                      RowTexts[3], seconds, sortTime(modified)});
+}
+
+void TMainForm::onterminate() {
+  StatusBar1[0]->setText("Total files found: " + QString::number(filesModel->rowCount()));
+  filesModel->setAutoSort(true);
+  emit scanFinished();
+}
+
+int TMainForm::filesCompare(const FileRow& first, const FileRow& second) const {
+  return compareRows(first, second, SortColumn, SortDown);
+}
+
+void TMainForm::filesColumnClick(int column) {
+  if (column == SortColumn) SortDown = !SortDown;
+  for (int each = 0; each < FileColumnCount; ++each) SetColumnImage(files, each, !SortDown, each == column);
+  SortColumn = column;
+  filesModel->sort();
+  validatecontrols();
+}
+
+int TMainForm::selectedRow() const {
+  const QModelIndexList rows = files->selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+std::string TMainForm::selectedfile() const {
+  const int row = selectedRow();
+  std::string folder = ShellTreeView1->selectedPath();
+  if (row < 0 || folder.empty()) return {};
+  if (folder.back() != '/') folder += '/';
+  return folder + filesModel->row(row).name.toStdString();
+}
+
+std::array<QLineEdit*, 8> TMainForm::tagEdits() const {
+  return {TitleEdit, ArtistEdit, AlbumEdit, TrackEdit, YearEdit, GenreEdit, CommentEdit, CopyrightEdit};
+}
+
+void TMainForm::filltags(const audiotag& tag) {
+  const auto edits = tagEdits();
+  for (std::size_t field = 0; field < edits.size(); ++field)
+    showText(edits[field], QString::fromStdString(audiotagField(tag, field)));
+}
+
+void TMainForm::savetags(audiotag& tag) const {
+  const auto edits = tagEdits();
+  for (std::size_t field = 0; field < edits.size(); ++field)
+    audiotagField(tag, field) = edits[field]->text().toStdString();
+}
+
+void TMainForm::ClearAll() {
+  for (QLineEdit* edit : tagEdits()) showText(edit, {});
+}
+
+void TMainForm::ShowTag() {
+  ClearAll();
+  const std::string path = selectedfile();
+  if (path.empty()) return;
+  if (const FormatRow* row = dispatch_.rowFor(path); row != nullptr && row->readTag) {
+    audiotag tag;
+    row->readTag(path, tag);
+    filltags(tag);
+  }
+}
+
+void TMainForm::filesChange() {
+  if (selectedRow() >= 0) ShowTag();
+  validatecontrols();
+}
+
+void TMainForm::filesClick() { validatecontrols(); }
+
+void TMainForm::filesDblClick() { PlayActionExecute(); }
+
+void TMainForm::Button5Click() { ClearAll(); }
+
+void TMainForm::SaveTagActionExecute() {
+  const std::string path = selectedfile();
+  if (const FormatRow* row = dispatch_.rowFor(path); row != nullptr && row->save) {
+    audiotag texts;
+    savetags(texts);
+    if (!fileExists(path) || !row->save(path, texts))
+      showMessage(MessageKind::Warning, "Can not save tag to the file: " + path);
+  }
+  ShowTag();
+  if (const int row = selectedRow(); row >= 0) filesModel->setTitleArtist(row, TitleEdit->text(), ArtistEdit->text());
+}
+
+void TMainForm::RemoveTagActionExecute() {
+  const std::string path = selectedfile();
+  if (!fileExists(path)) {
+    showMessage(MessageKind::Warning, "Can not remove tag from the file: " + path);
+    return;
+  }
+  if (const FormatRow* row = dispatch_.rowFor(path); row != nullptr && row->remove) row->remove(path);
+  ClearAll();
+}
+
+void TMainForm::CopyTagActionExecute() {
+  audiotag copied;
+  savetags(copied);
+  CopiedTag = copied;
+}
+
+void TMainForm::PasteTagActionExecute() { filltags(CopiedTag); }
+
+void TMainForm::PlayActionExecute() {
+  if (selectedRow() < 0) return;
+  if (const std::string path = selectedfile(); !path.empty()) shellOpenFile(path);
+}
+
+void TMainForm::ExitActionExecute() { close(); }
+
+void TMainForm::OptionsActionExecute() {
+  settingsForm->show();
+  settingsForm->raise();
+  settingsForm->activateWindow();
+}
+
+void TMainForm::enablecontrols(bool enabled) {
+  for (QAction* action : {PlayAction, SaveTagAction, RemoveTagAction, CopyTagAction, PasteTagAction})
+    action->setEnabled(enabled);
+}
+
+void TMainForm::validatecontrols() { enablecontrols(selectedRow() >= 0); }

@@ -1,0 +1,147 @@
+// The main window: folder tree, file list, the " Tag Info " page, menus, tool bar and status bar, and
+// the commands behind them. Formats are reached only through the dispatch table.
+#pragma once
+
+#include <QMainWindow>
+#include <QLocale>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "workbench/audiotag.h"
+#include "workbench/dispatch.h"
+
+class CThread;
+class FileListModel;
+struct FileRow;
+class FolderTree;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class TsettingsForm;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+public:
+  // FormCreate: loads the settings, creates the format objects, the controls and the settings dialog.
+  explicit TMainForm(QWidget* parent = nullptr);
+  // FormDestroy: stops the scan and saves the settings.
+  ~TMainForm() override;
+
+  // Empty when no row or no folder is selected; otherwise the folder's path and the row's file name.
+  std::string selectedfile() const;
+  int selectedRow() const;
+
+  void RefreshActionExecute();
+  void ShellTreeView1FolderSelected();
+  void addfile(const std::string& fileName);
+  void onterminate();
+  void filesColumnClick(int column);
+  int filesCompare(const FileRow& first, const FileRow& second) const;
+
+  void ShowTag();
+  void filesChange();
+  void filesClick();
+  void filesDblClick();
+  void ClearAll();
+  void Button5Click();
+  void SaveTagActionExecute();
+  void RemoveTagActionExecute();
+  void CopyTagActionExecute();
+  void PasteTagActionExecute();
+  void PlayActionExecute();
+  void ExitActionExecute();
+  void OptionsActionExecute();
+
+  void enablecontrols(bool enabled);
+  void validatecontrols();
+  void filltags(const audiotag& tag);
+  void savetags(audiotag& tag) const;
+
+  // Actions of the menus, the tool bar, the page's buttons and the list's pop-up menu.
+  QAction* RefreshAction;
+  QAction* OptionsAction;
+  QAction* ExitAction;
+  QAction* PlayAction;
+  QAction* SaveTagAction;
+  QAction* RemoveTagAction;
+  QAction* CopyTagAction;
+  QAction* PasteTagAction;
+  QAction* HelpAction;
+  QAction* websiteAction;
+  QAction* UpdateAction;
+  QAction* AboutAction;
+  // The sibling programs in the order of the "&Tools" menu: audio recorder, audio converter, pitch
+  // and tempo changer, MIDI converter, audio CD burner, waveform editor.
+  std::array<QAction*, 6> LaunchActions;
+
+  QMenu* FileMenu;
+  QMenu* ActionMenu;
+  QMenu* ToolsMenu;
+  QMenu* HelpMenu;
+  QToolBar* ToolBar1;
+  QMenu* PopupActionBar1;
+
+  FolderTree* ShellTreeView1;
+  QSplitter* Splitter1;
+  QWidget* Panel1;
+  QTableView* files;
+  FileListModel* filesModel;
+  QTabWidget* PageControl1;
+  QWidget* TabSheet1;
+  QLineEdit* TitleEdit;
+  QLineEdit* ArtistEdit;
+  QLineEdit* AlbumEdit;
+  QLineEdit* TrackEdit;
+  QLineEdit* YearEdit;
+  QLineEdit* GenreEdit;
+  QLineEdit* CommentEdit;
+  QLineEdit* CopyrightEdit;
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QPushButton* Button3;
+  QPushButton* Button4;
+  QPushButton* Button5;
+  std::array<QLabel*, 2> StatusBar1;
+
+  TsettingsForm* settingsForm;
+
+  int SortColumn = 0;
+  bool SortDown = true;
+
+signals:
+  // onterminate has run: the scan ended, was stopped or failed.
+  void scanFinished();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  // Control, action and menu building (mainlayout.cpp).
+  void createControls();
+  void createActions();
+  void createMenus();
+  void createToolBar();
+  QWidget* createTagPage();
+  void createStatusBar();
+  void connectHandlers();
+
+  void FormShow();
+  void stopScan();
+  std::array<QLineEdit*, 8> tagEdits() const;
+
+  TagDispatch dispatch_;
+  std::unique_ptr<CThread> scanThread_;
+  QStringList RowTexts;
+  audiotag CopiedTag;
+  QLocale locale_;
+  bool shown_ = false;
+};

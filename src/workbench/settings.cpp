@@ -1,0 +1,60 @@
+#include "workbench/settings.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+config AppConfig;
+
+namespace {
+
+constexpr const char* Maker = "Quenmar";
+constexpr const char* Program = "Velmora";
+constexpr const char* Group = "Settings";
+
+std::string programFolder() { return (QCoreApplication::applicationDirPath() + '/').toStdString(); }
+
+std::string readString(const QSettings& store, const char* name, const std::string& fallback) {
+  const QVariant value = store.value(name);
+  if (value.typeId() != QMetaType::QString) return fallback;
+  return value.toString().toStdString();
+}
+
+// A 32-bit integer, written as such or read back from the file as its decimal text.
+bool readFlag(const QSettings& store, const char* name, bool fallback) {
+  const QVariant value = store.value(name);
+  bool isNumber = false;
+  qint64 number = 0;
+  if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::QString)
+    number = value.toString().toLongLong(&isNumber);
+  if (!isNumber || number < INT32_MIN || number > INT32_MAX) return fallback;
+  return number != 0;
+}
+
+}  // namespace
+
+void LoadConfig(config& settings) {
+  QSettings store(Maker, Program);
+  if (store.status() != QSettings::NoError) return;
+  store.beginGroup(Group);
+  settings.path = readString(store, "path", programFolder());
+  settings.archive = readString(store, "archive", "");
+  settings.mp3 = readFlag(store, "mp3", true);
+  settings.wma = readFlag(store, "wma", true);
+  settings.ogg = readFlag(store, "ogg", true);
+  settings.ape = readFlag(store, "ape", true);
+}
+
+void SaveConfig(const config& settings) {
+  QSettings store(Maker, Program);
+  // A store that could not be read is left as it is rather than overwritten.
+  if (store.status() != QSettings::NoError) return;
+  store.beginGroup(Group);
+  store.setValue("path", QString::fromStdString(settings.path));
+  store.setValue("archive", QString::fromStdString(settings.archive));
+  store.setValue("mp3", settings.mp3 ? 1 : 0);
+  store.setValue("wma", settings.wma ? 1 : 0);
+  store.setValue("ogg", settings.ogg ? 1 : 0);
+  store.setValue("ape", settings.ape ? 1 : 0);
+  store.endGroup();
+  store.sync();
+}

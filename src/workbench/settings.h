@@ -1,0 +1,12 @@
+// The program's one settings record and its store: QSettings("Quenmar", "Velmora"), group "Settings".
+#pragma once
+
+#include "workbench/config.h"
+
+extern config AppConfig;
+
+// Reads the six values; a missing value, or one of the wrong type, takes its default. When the store
+// cannot be read, the record keeps what the caller put in.
+void LoadConfig(config& settings);
+// Writes all six values; when the store cannot be opened nothing is written and nothing is reported.
+void SaveConfig(const config& settings);

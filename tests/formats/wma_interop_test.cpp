@@ -1,0 +1,177 @@
+// WMA files of other tools: made by ffmpeg, retagged by mutagen, and the peer corpus; what Velmora
+// shows and writes is checked against mutagen-inspect and ffprobe.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+
+#include "asffixture.h"
+#include "platform/text.h"
+#include "testfiles.h"
+#include "workbench/dispatch.h"
+
+namespace {
+
+const char* const mutagenPython = "/usr/bin/python3";
+
+bool haveMutagen() {
+  return haveProgram("mutagen-inspect") && runProgram({mutagenPython, "-c", "import mutagen.asf"}) == 0;
+}
+
+std::set<std::string> mutagenLines(const std::string& path) {
+  std::string output;
+  EXPECT_EQ(runProgram({"mutagen-inspect", path}, &output), 0);
+  std::set<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.insert(line);
+  return lines;
+}
+
+std::string ffprobeSummary(const std::string& path) {
+  std::string output;
+  EXPECT_EQ(runProgram({"ffprobe", "-v", "error", "-show_entries",
+                        "format=duration:stream=codec_name,sample_rate,channels,bit_rate,duration", "-of",
+                        "default=nw=1", path},
+                       &output),
+            0);
+  return output;
+}
+
+// Play time in seconds as mutagen reads it (ffprobe gives none for some files).
+double mutagenDuration(const std::string& path) {
+  std::string output;
+  runProgram({mutagenPython, "-c", "import sys, mutagen.asf; print(mutagen.asf.ASF(sys.argv[1]).info.length)", path},
+             &output);
+  return std::stod(output);
+}
+
+std::string keyOf(const std::string& line) { return lowerAscii(line.substr(0, line.find('='))); }
+
+audiotag panelOf(const FormatRow& row, const std::string& path) {
+  audiotag tag;
+  row.readTag(path, tag);
+  return tag;
+}
+
+// Retags the way other programs do: a DWORD track number, a lower-case name, 300-character texts.
+const char* const retagScript = R"(
+import sys
+from mutagen.asf import ASF, ASFDWordAttribute
+f = ASF(sys.argv[1])
+del f.tags['title']
+del f.tags['WM/AlbumTitle']
+f.tags['wm/albumtitle'] = ['Lower-case album']
+f.tags['WM/TrackNumber'] = [ASFDWordAttribute(7)]
+f.tags['Title'] = ['T' * 300]
+f.tags['Description'] = ['D' * 300]
+f.tags['WM/Composer'] = ['Composer']
+f.tags['WM/EncodedBy'] = ['Encoder']
+f.tags['WM/Lyrics'] = ['Words']
+f.tags['WM/URL'] = ['http://example.org']
+f.save()
+)";
+
+}  // namespace
+
+TEST(WmaInterop, FfmpegFileRetaggedByMutagenShowsAndSavesLikeMutagenReadsIt) {
+  if (!haveProgram("ffmpeg") || !haveProgram("ffprobe") || !haveMutagen())
+    GTEST_SKIP() << "ffmpeg, ffprobe or mutagen is missing";
+  TempFolder folder;
+  const std::string path = folder.file("made.wma");
+  ASSERT_EQ(runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a",
+                        "wmav2", "-b:a", "64k", "-metadata", "title=Song", "-metadata", "artist=Art", "-metadata",
+                        "album=Alb", "-metadata", "genre=Rock", "-metadata", "track=5", "-metadata", "comment=Comment",
+                        "-metadata", "copyright=(c) me", path}),
+            0);
+  ASSERT_EQ(runProgram({mutagenPython, "-c", retagScript, path}), 0);
+
+  TagDispatch dispatch;
+  const FormatRow& row = *dispatch.rowFor(path);
+  const audiotag shown = panelOf(row, path);
+  EXPECT_EQ(shown, (audiotag{std::string(255, 'T'), "Art", "Lower-case album", "", "", "Rock", std::string(300, 'D'),
+                             "(c) me"}));
+
+  const std::set<std::string> before = mutagenLines(path);
+  const std::string probedBefore = ffprobeSummary(path);
+  const Bytes bytesBefore = readBytes(path);
+  audiotag panel = shown;
+  panel.Title = "New title";
+  panel.Year = "2020";
+  panel.Track = "9";
+  ASSERT_TRUE(row.save(path, panel));
+
+  EXPECT_EQ(panelOf(row, path), panel);
+  const std::set<std::string> after = mutagenLines(path);
+  for (const char* line : {"Title=New title", "WM/Year=2020", "WM/TrackNumber=9", "wm/albumtitle=Lower-case album",
+                           "WM/Composer=Composer", "WM/EncodedBy=Encoder", "WM/Lyrics=Words"})
+    EXPECT_TRUE(after.count(line)) << line;
+  for (const std::string& line : before)
+    if (keyOf(line) != "title" && keyOf(line) != "wm/year" && keyOf(line) != "wm/tracknumber") {
+      EXPECT_TRUE(after.count(line)) << "lost: " << line.substr(0, 80);
+    }
+  EXPECT_EQ(ffprobeSummary(path), probedBefore);
+  EXPECT_EQ(asf::body(readBytes(path)), asf::body(bytesBefore));
+
+  row.remove(path);
+  EXPECT_EQ(panelOf(row, path), audiotag{});
+  const std::set<std::string> removed = mutagenLines(path);
+  for (const std::string& line : removed)
+    EXPECT_EQ(std::string("title author copyright description wm/encodedby wm/genre wm/composer wm/albumtitle "
+                          "wm/year wm/tracknumber wm/url wm/lyrics")
+                  .find(keyOf(line) + " "),
+              std::string::npos)
+        << "left after remove: " << line.substr(0, 80);
+  EXPECT_TRUE(std::any_of(removed.begin(), removed.end(),
+                          [](const std::string& line) { return line.rfind("WM/EncodingSettings=", 0) == 0; }));
+  EXPECT_EQ(ffprobeSummary(path), probedBefore);
+  EXPECT_EQ(asf::body(readBytes(path)), asf::body(bytesBefore));
+}
+
+TEST(WmaInterop, EveryWmaOfThePeerCorpusLoadsAndSurvivesASaveAndARemove) {
+  const std::string corpus = PEER_FILE("");
+  const bool probe = haveProgram("ffprobe");
+  const bool mutagen = haveMutagen();
+  TagDispatch dispatch;
+  TempFolder folder;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    if (lowerExtension(entry.path().filename().string()) != ".wma") continue;
+    ++files;
+    const std::string name = entry.path().filename().string();
+    const std::string path = folder.file(name);
+    const Bytes original = readBytes(entry.path().string());
+    writeBytes(path, original);
+    const FormatRow& row = *dispatch.rowFor(path);
+    const ListEntry listed = row.listEntry(path);
+    if (mutagen) {
+      EXPECT_EQ(listed.duration, std::floor(mutagenDuration(path))) << name;
+    }
+    const std::string probed = probe ? ffprobeSummary(path) : "";
+
+    audiotag panel = panelOf(row, path);
+    panel.Title = "Saved by Velmora";
+    panel.Comment = "Kommentar \u00e4";
+    ASSERT_TRUE(row.save(path, panel)) << name;
+    EXPECT_EQ(panelOf(row, path), panel) << name;
+    EXPECT_EQ(asf::body(readBytes(path)), asf::body(original)) << name;
+    if (probe) {
+      EXPECT_EQ(ffprobeSummary(path), probed) << name;
+    }
+    row.remove(path);
+    EXPECT_EQ(panelOf(row, path), audiotag{}) << name;
+    EXPECT_EQ(row.listEntry(path).duration, listed.duration) << name;
+    if (probe) {
+      EXPECT_EQ(ffprobeSummary(path), probed) << name;
+    }
+  }
+  EXPECT_GE(files, 3);
+
+  const std::string example = folder.file("real_example.wma");
+  writeBytes(example, readBytes(PEER_FILE("real_example.wma")));
+  EXPECT_EQ(panelOf(*dispatch.rowFor(example), example),
+            (audiotag{"Wake Up, Get Up, Get Out There", "Shoji Meguro", "Persona 5: Sounds of Rebellion", "1", "",
+                      "Alternative", "", ""}));
+}

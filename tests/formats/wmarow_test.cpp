@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "asffixture.h"
+#include "formats/wmareader.h"
+#include "platform/errors.h"
+#include "testfiles.h"
+#include "workbench/dispatch.h"
+#include "workbench/listrow.h"
+
+namespace {
+
+asf::Descriptor text(const std::u16string& name, const std::u16string& value) {
+  return {name, asf::String, asf::text(value)};
+}
+
+// A file with all twelve written attributes, some beside them, and a DWORD track number.
+Bytes richFile() {
+  return asf::file({asf::fileProperties(1'234'000'000, 0, 128'000),
+                    asf::contentDescription(u"Title", u"Artist", u"(c) Maker", u"Comment \u00fc"),
+                    asf::extendedContent({text(u"WM/AlbumTitle", u"Album"), text(u"WM/Year", u"2004"),
+                                          text(u"WM/Genre", u"Pop"), text(u"WM/TrackNumber", u"3"),
+                                          text(u"WM/EncodedBy", u"Encoder"), text(u"WM/Composer", u"Composer"),
+                                          text(u"WM/URL", u"http://example.org"), text(u"WMFSDKVersion", u"12.0"),
+                                          text(u"Custom", u"kept"), {u"IsVBR", asf::Bool, asf::number(1, 4)}}),
+                    asf::headerExtension({asf::metadataLibrary({{0, 0, u"WM/Lyrics", asf::String, asf::text(u"Words")}})}),
+                    asf::paddingObject(512)});
+}
+
+const FormatRow& wmaRow(const TagDispatch& dispatch) {
+  const FormatRow* row = dispatch.rowFor("Song.WMA");
+  EXPECT_NE(row, nullptr);
+  return *row;
+}
+
+audiotag panelOf(const FormatRow& row, const std::string& path) {
+  audiotag tag{"stale", "stale", "stale", "stale", "stale", "stale", "stale", "stale"};
+  row.readTag(path, tag);
+  return tag;
+}
+
+}  // namespace
+
+TEST(WmaRow, IsTheLastRowAndFollowsTheWmaFlag) {
+  TagDispatch dispatch;
+  ASSERT_FALSE(dispatch.rows().empty());
+  EXPECT_EQ(dispatch.rows().back().extension, ".wma");
+  EXPECT_EQ(&wmaRow(dispatch), &dispatch.rows().back());
+  EXPECT_EQ(wmaRow(dispatch).enabled, &config::wma);
+}
+
+TEST(WmaRow, ShowsTheEightMappedFieldsAndListsTimeTitleAndArtist) {
+  TempFolder folder;
+  const std::string path = folder.file("song.wma");
+  writeBytes(path, richFile());
+  TagDispatch dispatch;
+  const FormatRow& row = wmaRow(dispatch);
+  EXPECT_EQ(panelOf(row, path),
+            (audiotag{"Title", "Artist", "Album", "3", "2004", "Pop", "Comment \u00fc", "(c) Maker"}));
+  const ListEntry entry = row.listEntry(path);
+  EXPECT_EQ(entry.duration, 123);
+  EXPECT_EQ(entry.title, "Title");
+  EXPECT_EQ(entry.artist, "Artist");
+  config settings;
+  EXPECT_FALSE(takeListEntry(dispatch, settings, path).has_value());
+  settings.wma = true;
+  EXPECT_TRUE(takeListEntry(dispatch, settings, path).has_value());
+
+  writeBytes(path, toBytes("no ASF at all"));
+  EXPECT_EQ(panelOf(row, path), audiotag{});
+  EXPECT_EQ(row.listEntry(path).title, "");
+}
+
+TEST(WmaRow, SavingThePanelKeepsWhatThePanelDoesNotShow) {
+  TempFolder folder;
+  const std::string path = folder.file("song.wma");
+  const Bytes original = richFile();
+  writeBytes(path, original);
+  TagDispatch dispatch;
+  const FormatRow& row = wmaRow(dispatch);
+  const audiotag panel{"New title", "New artist", "", "12", "2020", "Rock", "New comment \u00e9", "(c) New"};
+  ASSERT_TRUE(row.save(path, panel));
+  EXPECT_EQ(panelOf(row, path), panel);
+
+  TTagsData record;
+  LoadWMATags(path, record);
+  EXPECT_EQ(record.EncodedBy, "Encoder");
+  EXPECT_EQ(record.Composer, "Composer");
+  EXPECT_EQ(record.URL, "http://example.org");
+  EXPECT_EQ(record.Lyrics, u"Words");
+  EXPECT_EQ(record.SDKVersion, "12.0");
+  EXPECT_EQ(record.AlbumTitle, "");  // the empty Album box deletes it
+  EXPECT_TRUE(record.IsVBR);
+  const Bytes saved = readBytes(path);
+  EXPECT_EQ(saved.size(), original.size());  // the padding took the change
+  EXPECT_EQ(asf::body(saved), asf::body(original));
+}
+
+TEST(WmaRow, RemovingDeletesTheTwelveAttributesAndNothingElse) {
+  TempFolder folder;
+  const std::string path = folder.file("song.wma");
+  writeBytes(path, richFile());
+  TagDispatch dispatch;
+  wmaRow(dispatch).remove(path);
+  TTagsData record;
+  LoadWMATags(path, record);
+  TTagsData expected;
+  expected.SDKVersion = "12.0";
+  expected.IsVBR = true;
+  expected.Bitrate = 128'000;
+  expected.Duration = 123;
+  expected.FileSize = record.FileSize;
+  EXPECT_EQ(record, expected);
+  const Bytes saved = readBytes(path);
+  EXPECT_TRUE(asf::findObject(saved, asf::id::contentDescription).empty());
+  EXPECT_EQ(asf::findObject(saved, asf::id::extendedContent),
+            asf::extendedContent({text(u"WMFSDKVersion", u"12.0"), text(u"Custom", u"kept"),
+                                  {u"IsVBR", asf::Bool, asf::number(1, 4)}}));
+  EXPECT_EQ(asf::body(saved), asf::body(richFile()));
+}
+
+TEST(WmaRow, SavingAFileThatIsGoneRaisesTheMissingFileError) {
+  TempFolder folder;
+  TagDispatch dispatch;
+  const std::string path = folder.file("gone.wma");
+  EXPECT_THROW(wmaRow(dispatch).save(path, audiotag{}), VelmoraError);
+  EXPECT_THROW(wmaRow(dispatch).remove(path), VelmoraError);
+  EXPECT_EQ(panelOf(wmaRow(dispatch), path), audiotag{});
+}

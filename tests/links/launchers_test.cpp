@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <filesystem>
+
+#include "links/launchers.h"
+#include "links/siteaddresses.h"
+#include "recorder.h"
+#include "testfiles.h"
+
+namespace {
+
+const std::string notFound = "information: Component not found\r\nPlease download and install it from our site.";
+
+// Settings of the sibling programs in a folder of their own.
+class SiblingSettings {
+public:
+  SiblingSettings() {
+    widgetApplication();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder.path()));
+  }
+  void setPath(const char* key, const QVariant& path) {
+    QSettings settings(MakerName, key);
+    settings.setValue("Settings/path", path);
+  }
+  void setOther(const char* key) {
+    QSettings settings(MakerName, key);
+    settings.setValue("Settings/language", "en");
+  }
+  bool exists(const char* key) const {
+    return std::filesystem::exists(folder.file(std::string(MakerName) + "/" + key + ".conf"));
+  }
+
+  TempFolder folder;
+};
+
+const SiblingProgram& row(const char* settingsKey) {
+  for (const SiblingProgram& program : SiblingPrograms)
+    if (std::string(program.settingsKey) == settingsKey) return program;
+  throw std::logic_error(settingsKey);
+}
+
+TEST(Launchers, TableHasSixProgramsWithFourOnTheToolBar) {
+  std::vector<std::string> toolBar(4);
+  for (const SiblingProgram& program : SiblingPrograms) {
+    EXPECT_TRUE(siblingWebPage(program).ends_with("?ref=velmora")) << program.caption;
+    if (program.toolBarPlace > 0) toolBar.at(static_cast<std::size_t>(program.toolBarPlace - 1)) = program.settingsKey;
+  }
+  EXPECT_EQ(SiblingPrograms.size(), 6u);
+  EXPECT_FALSE(SiblingPrograms[0].passesFile);  // the recorder
+  EXPECT_EQ(toolBar, (std::vector<std::string>{SiblingPrograms[0].settingsKey, SiblingPrograms[1].settingsKey,
+                                               SiblingPrograms[5].settingsKey, SiblingPrograms[2].settingsKey}));
+}
+
+TEST(Launchers, StartInstalledProgramsWithTheFileAsOneArgument) {
+  SiblingSettings settings;
+  settings.setPath("AudioConverter", "/opt/Quenmar Converter/");
+  settings.setPath("AudioRecorder", "/opt/recorder/");
+  const std::string selected = "/home/me/My Music/01 - Song, \"live\".mp3";
+  struct Case {
+    const char* key;
+    std::string selectedFile;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"AudioConverter", selected, "start: /opt/Quenmar Converter/audioconverter [" + selected + "]"},
+      {"AudioConverter", "", "start: /opt/Quenmar Converter/audioconverter []"},
+      {"AudioRecorder", selected, "start: /opt/recorder/audiorecorder []"},
+  };
+  for (const Case& c : cases) {
+    Recorder recorder;
+    launchSibling(row(c.key), c.selectedFile);
+    EXPECT_EQ(recorder.events, std::vector<std::string>{c.expected}) << c.key;
+  }
+}
+
+TEST(Launchers, MissingProgramsAreReportedAndTheirPageOpened) {
+  SiblingSettings settings;
+  settings.setOther("WaveEditor");          // settings without "path"
+  settings.setPath("PitchTempo", "");       // an empty one
+  for (const char* key : {"WaveEditor", "PitchTempo", "CdBurner"}) {
+    Recorder recorder;
+    launchSibling(row(key), "/music/a.mp3");
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{notFound, "open: " + siblingWebPage(row(key))})) << key;
+  }
+  EXPECT_FALSE(settings.exists("CdBurner"));  // looking created nothing
+}
+
+}  // namespace

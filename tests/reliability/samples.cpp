@@ -1,0 +1,86 @@
+#include "samples.h"
+
+#include <filesystem>
+
+Bytes mpegFrames(int count) {
+  Bytes out;
+  for (int i = 0; i < count; ++i) {
+    appendBigEndian(out, 0xFFFB9000u, 4);
+    out.resize(out.size() + 413, 0);
+  }
+  return out;
+}
+
+namespace {
+
+void appendFrame(Bytes& out, const std::string& identifier, const std::string& content) {
+  appendText(out, identifier);
+  appendBigEndian(out, content.size() + 1, 4);
+  appendBigEndian(out, 0, 2);
+  out.push_back(0);
+  appendText(out, content);
+}
+
+}  // namespace
+
+Bytes id3v23Tag(int totalSize, const std::string& title) {
+  Bytes frames;
+  appendFrame(frames, "TIT2", title);
+  // A field the panel does not show, and a frame the table does not name: a save must keep both.
+  appendFrame(frames, "TCOM", "Old composer");
+  appendFrame(frames, "APIC", std::string("image/png") + '\0' + '\3' + "cover" + '\0' + "\x89PNG not really");
+
+  Bytes tag;
+  appendText(tag, "ID3");
+  tag.insert(tag.end(), {3, 0, 0});
+  const int size = totalSize - 10;
+  for (int shift : {21, 14, 7, 0}) tag.push_back(static_cast<unsigned char>((size >> shift) & 0x7F));
+  tag.insert(tag.end(), frames.begin(), frames.end());
+  tag.resize(static_cast<std::size_t>(totalSize), 0);
+  return tag;
+}
+
+namespace {
+
+Bytes id3v1Tag(const std::string& title) {
+  Bytes tag;
+  appendText(tag, "TAG" + title);
+  tag.resize(127, 0);
+  tag.push_back(12);
+  return tag;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+std::vector<std::string> peerSamples(const std::string& extension) {
+  if (extension == ".mp3") return {"ape-id3v2.mp3", "xing.mp3"};
+  if (extension == ".ogg") return {"test.ogg", "lowercase-fields.ogg"};
+  if (extension == ".ape") return {"mac-399-tagged.ape", "mac-399-id3v2.ape"};
+  if (extension == ".wma") return {"silence-1.wma", "real_example.wma"};
+  return {};
+}
+
+}  // namespace
+
+std::vector<Sample> samplesFor(const std::string& extension) {
+  std::vector<Sample> samples;
+  if (extension == ".mp3") {
+    samples.push_back({"untagged-id3v1.mp3", joined({mpegFrames(12), id3v1Tag("Old")})});
+    samples.push_back({"tagged-2048.mp3", joined({id3v23Tag(2048, "Old title"), mpegFrames(12)})});
+  }
+  if (!peerCorpus().empty())
+    for (const std::string& name : peerSamples(extension))
+      if (std::filesystem::exists(peerCorpus() + "/" + name)) samples.push_back({name, readBytes(peerCorpus() + "/" + name)});
+  return samples;
+}
+
+audiotag smallTexts() { return {"Title", "Artist", "Album", "3", "2024", "Rock", "Short", "(c) V"}; }
+
+audiotag largeTexts() {
+  return {"Grüße aus Köln", std::string(300, 'a'), std::string(300, 'l'), "12", "1999",
+          "Jazz", std::string(2000, 'c'), std::string(200, 'r')};
+}

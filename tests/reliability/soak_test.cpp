@@ -1,0 +1,136 @@
+// A thousand alternating saves on one real file of each format: the peers (ffmpeg, mutagen,
+// ogginfo) keep reading it, the last texts read back, and the file does not grow from cycle to cycle.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/errors.h"
+#include "platform/messages.h"
+#include "samples.h"
+#include "workbench/dispatch.h"
+
+namespace {
+
+constexpr int saveCount = 1000;
+constexpr int peerCheckEvery = 100;
+
+// Prints the play time mutagen finds and the title of the tag, or fails.
+constexpr const char* mutagenScript = R"(
+import sys, mutagen
+f = mutagen.File(sys.argv[1])
+if f is None:
+    sys.exit(1)
+title = ''
+for key in ('TIT2', 'title', 'Title'):
+    if f.tags is not None and key in f.tags:
+        value = f.tags[key]
+        title = str(value.text[0] if hasattr(value, 'text') else value[0])
+        break
+print('%.3f' % f.info.length)
+print(title)
+)";
+
+const char* const mutagenPython = "/usr/bin/python3";
+
+bool haveMutagen() { return runProgram({mutagenPython, "-c", "import mutagen"}) == 0; }
+
+// A real file of the extension in the folder: made by its encoder, or taken from the peer corpus.
+std::string makeSoakFile(const std::string& extension, const TempFolder& folder) {
+  const std::string path = folder.file("soak" + extension);
+  const std::string wav = folder.file("tone.wav");
+  if (extension != ".ape" && haveProgram("ffmpeg"))
+    runProgram({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                "-ac", "2", wav});
+  if (extension == ".mp3" && haveProgram("lame"))
+    runProgram({"lame", "--quiet", "-V", "5", "--tt", "Tone", wav, path});
+  if (extension == ".ogg" && haveProgram("oggenc"))
+    runProgram({"oggenc", "--quiet", "-q", "1", "-t", "Tone", "-o", path, wav});
+  if (extension == ".wma" && haveProgram("ffmpeg"))
+    runProgram({"ffmpeg", "-loglevel", "error", "-y", "-i", wav, "-c:a", "wmav2", "-metadata", "title=Tone", path});
+  if (extension == ".ape" && !peerCorpus().empty())
+    std::filesystem::copy_file(peerCorpus() + "/mac-399-tagged.ape", path);
+  std::filesystem::remove(wav);
+  return std::filesystem::exists(path) ? path : std::string();
+}
+
+struct PeerView {
+  bool readable = false;
+  std::string length;
+  std::string title;
+};
+
+PeerView mutagenView(const std::string& path) {
+  PeerView view;
+  std::string output;
+  if (runProgram({mutagenPython, "-c", mutagenScript, path}, &output) != 0) return view;
+  const auto newline = output.find('\n');
+  view.readable = newline != std::string::npos;
+  view.length = output.substr(0, newline);
+  if (view.readable) view.title = output.substr(newline + 1, output.find('\n', newline + 1) - newline - 1);
+  return view;
+}
+
+void expectPeersRead(const std::string& path, const std::string& extension, const PeerView& before,
+                     const std::string& title) {
+  EXPECT_EQ(runProgram({"ffmpeg", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"}), 0)
+      << "ffmpeg cannot decode the file";
+  if (extension == ".ogg" && haveProgram("ogginfo")) {
+    std::string ignored;
+    EXPECT_EQ(runProgram({"ogginfo", path}, &ignored), 0) << "ogginfo finds an error";
+  }
+  const PeerView after = mutagenView(path);
+  ASSERT_TRUE(after.readable) << "mutagen cannot read the file";
+  EXPECT_EQ(after.length, before.length) << "the play time changed";
+  EXPECT_EQ(after.title, title) << "mutagen does not see the saved title";
+}
+
+class Soak : public testing::TestWithParam<const char*> {};
+
+TEST_P(Soak, AlternatingSavesKeepTheFileValidAndBounded) {
+  const std::string extension = GetParam();
+  TagDispatch dispatch;
+  const FormatRow* row = dispatch.rowFor("file" + extension);
+  if (row == nullptr) GTEST_SKIP() << "no row for " << extension << " yet";
+  if (!haveProgram("ffmpeg") || !haveMutagen()) GTEST_SKIP() << "ffmpeg or mutagen missing";
+  // On tmpfs the thousand flushes cost nothing.
+  TempFolder folder(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "");
+  const std::string path = makeSoakFile(extension, folder);
+  if (path.empty()) GTEST_SKIP() << "no encoder or peer file for " << extension;
+  const PeerView original = mutagenView(path);
+  ASSERT_TRUE(original.readable);
+  const MessageSink previousSink = setMessageSink([](MessageKind, const std::string& text) {
+    ADD_FAILURE() << "message shown: " << text;
+    return false;
+  });
+
+  std::intmax_t firstCycleLargest = 0;
+  for (int i = 0; i < saveCount; ++i) {
+    audiotag texts = i % 2 == 0 ? smallTexts() : largeTexts();
+    texts.Title = "Save " + std::to_string(i) + " " + texts.Title;
+    bool saved = false;
+    try {
+      saved = row->save(path, texts);
+    } catch (const VelmoraError& error) {
+      ADD_FAILURE() << error.what();
+    }
+    ASSERT_TRUE(saved) << "save " << i << " failed";
+    const auto size = static_cast<std::intmax_t>(std::filesystem::file_size(path));
+    if (i < 2) firstCycleLargest = std::max(firstCycleLargest, size);
+    // The counter in the title may add a few bytes; anything more is growth.
+    ASSERT_LE(size, firstCycleLargest + 8) << "the file grows: save " << i;
+    if ((i + 1) % peerCheckEvery == 0) {
+      SCOPED_TRACE("after save " + std::to_string(i + 1));
+      audiotag readBack;
+      row->readTag(path, readBack);
+      EXPECT_EQ(readBack.Title, texts.Title) << "the title does not read back";
+      expectPeersRead(path, extension, original, texts.Title);
+      if (HasFatalFailure() || HasNonfatalFailure()) break;
+    }
+  }
+  setMessageSink(previousSink);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, Soak, testing::Values(".mp3", ".ogg", ".ape", ".wma"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
+
+}  // namespace
