@@ -74,7 +74,7 @@ TEST_F(Settings, ValuesOfTheWrongTypeReadAsTheirDefaults) {
 TEST_F(Settings, AStoreThatCannotBeReadIsLeftAlone) {
   const std::string store = QSettings("Quenmar", "Velmora").fileName().toStdString();
   std::filesystem::remove(store);
-  std::filesystem::create_directory(store);  // the store's file cannot be opened
+  std::filesystem::create_directories(store);  // the store's file cannot be opened
   config loaded;
   loaded.archive = "kept";
   LoadConfig(loaded);
