@@ -268,7 +268,9 @@ TEST(WmEditor, FlushRewritesOnlyTheObjectsThatHoldChanges) {
   EXPECT_EQ(asf::findObject(saved, asf::id::headerExtension), extension);
   EXPECT_EQ(asf::findObject(saved, asf::id::contentDescription),
             asf::contentDescription(u"A much longer new title", u"", u"http://x"));
-  EXPECT_EQ(asf::objectKinds(saved).size(), asf::objectKinds(original).size());
+  // The header grew past its size: rewritten with room for the next changes.
+  EXPECT_EQ(asf::objectKinds(saved).size(), asf::objectKinds(original).size() + 1);
+  EXPECT_EQ(asf::findObject(saved, asf::id::padding), asf::paddingObject(1024));
   EXPECT_EQ(attributesOf(path),
             joined<Listed>({{u"Title", WMT_TYPE_STRING, textValue(u"A much longer new title")},
                             {u"Copyright", WMT_TYPE_STRING, textValue(u"http://x")},
@@ -298,12 +300,13 @@ TEST(WmEditor, PaddingAbsorbsTheChangeInPlaceAndAGrowingHeaderIsReplaced) {
   EXPECT_EQ(asf::findObject(saved, asf::id::padding).size(), 90u);
   EXPECT_EQ(asf::body(saved), asf::body(original));
 
-  // 200 characters need 280 bytes more than that: the file is replaced, grows and keeps its padding.
+  // 200 characters need 280 bytes more than that: the file is replaced, and its padding of 90 bytes
+  // gives way to a fresh one of 1 KiB.
   setTitle(std::u16string(200, u'T'));
   saved = readBytes(path);
   EXPECT_NE(inodeOf(path), inode);
-  EXPECT_EQ(saved.size(), original.size() + 280);
-  EXPECT_EQ(asf::findObject(saved, asf::id::padding).size(), 90u);
+  EXPECT_EQ(saved.size(), original.size() + 280 - 90 + 1024);
+  EXPECT_EQ(asf::findObject(saved, asf::id::padding).size(), 1024u);
   EXPECT_EQ(asf::body(saved), asf::body(original));
   const std::vector<Listed> attributes = attributesOf(path);
   EXPECT_EQ(attributes[attributes.size() - 2], computed(saved.size())[2]);  // FileSize
@@ -313,7 +316,7 @@ TEST(WmEditor, PaddingAbsorbsTheChangeInPlaceAndAGrowingHeaderIsReplaced) {
   setTitle(u"T");
   EXPECT_EQ(readBytes(path).size(), saved.size());
   EXPECT_EQ(inodeOf(path), replaced);
-  EXPECT_EQ(asf::findObject(readBytes(path), asf::id::padding).size(), 90u + 398);
+  EXPECT_EQ(asf::findObject(readBytes(path), asf::id::padding).size(), 1024u + 398);
   EXPECT_EQ(attributesOf(path).front(), (Listed{u"Title", WMT_TYPE_STRING, textValue(u"T")}));
 }
 
