@@ -106,6 +106,8 @@ TEST(FileList, AutomaticSortingKeepsTheSelectionOnItsRow) {
   SortedList list;
   list.down = false;  // A to Z
   for (const char* name : {"b", "c", "a"}) list.model.append(fileRow(name));
+  EXPECT_EQ(list.model.rowCount(), 0) << "rows appended during a scan are shown in batches";
+  list.model.showPendingRows();
   QItemSelectionModel selection(&list.model);
   selection.select(list.model.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 

@@ -139,6 +139,26 @@ TEST_F(MainWindow, ScanListsTheNonEmptyAudioFilesOfTheFolderOnly) {
   EXPECT_TRUE(recorder.events.empty());
 }
 
+TEST_F(MainWindow, DurationsRoundToWholeSecondsHalfToEven) {
+  NEED_LISTED(".ogg");
+  if (!haveProgram("oggenc")) GTEST_SKIP() << "oggenc is not installed";
+  // Silence at 8000 Hz: the last granule position is the sample count, so the play times are exact.
+  const std::pair<const char*, double> lengths[] = {{"a.ogg", 59.4}, {"b.ogg", 59.5}, {"c.ogg", 60.5}, {"d.ogg", 61.5}};
+  TempFolder raw;
+  for (const auto& [name, seconds] : lengths) {
+    writeBytes(raw.file("silence.raw"), Bytes(static_cast<std::size_t>(seconds * 8000) * 2, 0));
+    ASSERT_EQ(runProgram({"oggenc", "-Q", "-r", "-R", "8000", "-C", "1", "-B", "16", "-o", folder.file(name),
+                          raw.file("silence.raw")}),
+              0);
+  }
+  auto window = openWindow(folder.path());
+  ASSERT_EQ(window->filesModel->rowCount(), 4);
+  QStringList durations;
+  for (const char* name : {"a.ogg", "b.ogg", "c.ogg", "d.ogg"})
+    durations << window->filesModel->row(static_cast<int>(listedNames(*window).indexOf(name))).duration;
+  EXPECT_EQ(durations, QStringList({"0:59", "1:00", "1:00", "1:02"}));
+}
+
 TEST_F(MainWindow, AnEmptyFolderAndAVanishedRememberedFolder) {
   auto window = openWindow(folder.path());
   EXPECT_EQ(window->filesModel->rowCount(), 0);
@@ -217,7 +237,7 @@ TEST_F(MainWindow, StartsSortedByNameZToAThenFollowsHeaderClicks) {
 TEST_F(MainWindow, ChoosingAnotherFolderDuringAScanStopsItAndListsTheNewFolder) {
   NEED_LISTED(".mp3");
   TempFolder large;
-  for (int i = 0; i < 1500; ++i) writeBytes(large.file("track" + std::to_string(i) + ".mp3"), toBytes("x"));
+  for (int i = 0; i < 3000; ++i) writeBytes(large.file("track" + std::to_string(i) + ".mp3"), toBytes("x"));
   addFile("one.mp3");
   addFile("two.mp3");
   auto window = openWindow(folder.path());
@@ -235,7 +255,7 @@ TEST_F(MainWindow, ChoosingAnotherFolderDuringAScanStopsItAndListsTheNewFolder) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return endTexts.size() >= 2; }, 30000));
   const int partial = endTexts[0].mid(QString("Total files found: ").size()).toInt();
   EXPECT_GE(partial, 20);
-  EXPECT_LT(partial, 1500) << "the large folder's scan was stopped";
+  EXPECT_LT(partial, 3000) << "the large folder's scan was stopped";
   EXPECT_EQ(endTexts[1], "Total files found: 2");
   EXPECT_EQ(listedNames(*window), QStringList({"two.mp3", "one.mp3"}));
   EXPECT_EQ(AppConfig.archive, folder.path());
