@@ -546,18 +546,18 @@ std::optional<std::vector<std::uint8_t>> AsfHeader::build(std::int32_t bodySize)
   if (headerExtension_ < 0 && library && !library->empty()) parts.push_back(headerExtensionObject(*library));
 
   // Padding absorbs the change when the rest fits the old size exactly or leaves room for a padding
-  // object; then the file keeps its size and only its header is overwritten.
+  // object; then the file keeps its size and only its header is overwritten. Otherwise the old
+  // padding goes too, or every header that outgrows it would carry it along and the file would grow
+  // from save to save.
   std::size_t withoutPadding = headerObjectSize;
   for (std::size_t i = 0; i < parts.size(); ++i)
     if (std::find(paddings.begin(), paddings.end(), i) == paddings.end()) withoutPadding += parts[i].size();
   const std::size_t oldSize = bytes_.size();
-  if (withoutPadding == oldSize || withoutPadding + objectHeaderSize <= oldSize) {
-    const std::size_t at = paddings.empty() ? parts.size() : paddings.front();
-    for (auto position = paddings.rbegin(); position != paddings.rend(); ++position)
-      parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(*position));
-    if (withoutPadding < oldSize)
-      parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(at), paddingObject(oldSize - withoutPadding));
-  }
+  const std::size_t at = paddings.empty() ? parts.size() : paddings.front();
+  for (auto position = paddings.rbegin(); position != paddings.rend(); ++position)
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(*position));
+  if (withoutPadding != oldSize && withoutPadding + objectHeaderSize <= oldSize)
+    parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(at), paddingObject(oldSize - withoutPadding));
 
   Bytes header(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(headerObjectSize));
   for (const Bytes& part : parts) append(header, part);

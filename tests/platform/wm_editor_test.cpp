@@ -289,12 +289,13 @@ TEST(WmEditor, PaddingAbsorbsTheChangeInPlaceAndAGrowingHeaderIsReplaced) {
   EXPECT_EQ(asf::findObject(saved, asf::id::padding).size(), 90u);
   EXPECT_EQ(asf::body(saved), asf::body(original));
 
-  // 200 characters need 280 bytes more than that: the file is replaced, grows and keeps its padding.
+  // 200 characters need 280 bytes more than that: the file is replaced and takes its natural size,
+  // without the old padding (kept, the padding a shrink leaves would ride along on every growth).
   setTitle(std::u16string(200, u'T'));
   saved = readBytes(path);
   EXPECT_NE(inodeOf(path), inode);
-  EXPECT_EQ(saved.size(), original.size() + 280);
-  EXPECT_EQ(asf::findObject(saved, asf::id::padding).size(), 90u);
+  EXPECT_EQ(saved.size(), original.size() + 280 - 90);
+  EXPECT_TRUE(asf::findObject(saved, asf::id::padding).empty());
   EXPECT_EQ(asf::body(saved), asf::body(original));
   const std::vector<Listed> attributes = attributesOf(path);
   EXPECT_EQ(attributes[attributes.size() - 2], computed(saved.size())[2]);  // FileSize
@@ -304,7 +305,7 @@ TEST(WmEditor, PaddingAbsorbsTheChangeInPlaceAndAGrowingHeaderIsReplaced) {
   setTitle(u"T");
   EXPECT_EQ(readBytes(path).size(), saved.size());
   EXPECT_EQ(inodeOf(path), replaced);
-  EXPECT_EQ(asf::findObject(readBytes(path), asf::id::padding).size(), 90u + 398);
+  EXPECT_EQ(asf::findObject(readBytes(path), asf::id::padding).size(), 398u);
   EXPECT_EQ(attributesOf(path).front(), (Listed{u"Title", WMT_TYPE_STRING, textValue(u"T")}));
 }
 
