@@ -7,13 +7,16 @@
 #include "platform/shell.h"
 
 const std::array<SiblingProgram, 6> SiblingPrograms = {{
-    {"Recorder", "AudioRecorder", "audiorecorder", false, 1, "/audiorecorder/"},
-    {"Converter", "AudioConverter", "audioconverter", true, 2, "/audioconverter/"},
-    {"Pitch && Tempo", "PitchTempo", "pitchtempo", true, 4, "/pitchtempo/"},
-    {"MIDI Converter", "MidiConverter", "midiconverter", true, 0, "/midiconverter/"},
-    {"CD Burner", "CdBurner", "cdburner", true, 0, "/cdburner/"},
-    {"Wave Editor", "WaveEditor", "waveeditor", true, 3, "/waveeditor/"},
+    {"Audio Recorder", "Recorder", "recorder", "AudioRecorder", "audiorecorder", false, "/audiorecorder/"},
+    {"Audio Converter", "Converter", "converter", "AudioConverter", "audioconverter", true, "/audioconverter/"},
+    {"Pitch and Tempo Changer", "Pitch/Tempo", "pitch", "PitchTempo", "pitchtempo", true, "/pitchtempo/"},
+    {"MIDI Converter", "MIDI Converter", nullptr, "MidiConverter", "midiconverter", true, "/midiconverter/"},
+    {"Audio CD Burner", "CD Burner", nullptr, "CdBurner", "cdburner", true, "/cdburner/"},
+    {"Waveform Editor", "Editor", "editor", "WaveEditor", "waveeditor", true, "/waveeditor/"},
 }};
+
+// Recorder, converter, waveform editor, pitch and tempo changer.
+const std::array<std::size_t, 4> SiblingToolBarRows = {0, 1, 5, 2};
 
 std::string siblingWebPage(const SiblingProgram& program) {
   return siteAddress(program.pagePath) + "?ref=velmora";

@@ -5,20 +5,23 @@
 #include <string>
 
 struct SiblingProgram {
+  // Texts of the menu entry and of the tool-bar button, and the button's image.
+  const char* menuCaption;
   const char* caption;
+  const char* image;
   // The other program's settings: QSettings(maker, settingsKey), group "Settings", value "path"
   // holds its install folder, ending in "/".
   const char* settingsKey;
   const char* programFile;
   bool passesFile;
-  // Place among the launcher buttons of the tool bar, 1 to 4; 0 for none.
-  int toolBarPlace;
   // Path of the program's page on the maker's web site.
   const char* pagePath;
 };
 
 // In the order of the "&Tools" menu.
 extern const std::array<SiblingProgram, 6> SiblingPrograms;
+// The rows that have a tool-bar button, in the buttons' order.
+extern const std::array<std::size_t, 4> SiblingToolBarRows;
 
 // The program's page on the maker's web site, telling it who sent the visitor.
 std::string siblingWebPage(const SiblingProgram& program);

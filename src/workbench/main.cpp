@@ -1,6 +1,7 @@
 // Program entry of the window program.
 #include <QApplication>
 
+#include "links/aboutform.h"
 #include "platform/instancelock_qt.h"
 #include "platform/messagebox_qt.h"
 #include "workbench/mainwindow.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   installMessageBoxes();
 
   TMainForm MainForm;
+  MainForm.aboutform = new Taboutform(&MainForm);
   MainForm.show();
   return QApplication::exec();
 }

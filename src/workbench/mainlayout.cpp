@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "links/launchers.h"
 #include "platform/font_qt.h"
 #include "workbench/filelist.h"
 #include "workbench/foldertree.h"
@@ -74,12 +75,10 @@ void TMainForm::createActions() {
   websiteAction = makeAction(this, "&Web site...", "Web site...");
   UpdateAction = makeAction(this, "Check Updates...", "Check Updates...");
   AboutAction = makeAction(this, "&About", "About");
-  LaunchActions = {makeAction(this, "Audio Recorder", "Recorder", nullptr, "recorder"),
-                   makeAction(this, "Audio Converter", "Converter", nullptr, "converter"),
-                   makeAction(this, "Pitch and Tempo Changer", "Pitch/Tempo", nullptr, "pitch"),
-                   makeAction(this, "MIDI Converter", "MIDI Converter"),
-                   makeAction(this, "Audio CD Burner", "CD Burner"),
-                   makeAction(this, "Waveform Editor", "Editor", nullptr, "editor")};
+  for (std::size_t row = 0; row < SiblingPrograms.size(); ++row) {
+    const SiblingProgram& program = SiblingPrograms[row];
+    LaunchActions[row] = makeAction(this, program.menuCaption, program.caption, nullptr, program.image);
+  }
 }
 
 void TMainForm::createMenus() {
@@ -115,8 +114,7 @@ void TMainForm::createToolBar() {
   for (QAction* action : {PlayAction, RefreshAction, CopyTagAction, PasteTagAction, OptionsAction})
     ToolBar1->addAction(action);
   ToolBar1->addSeparator();
-  // Recorder, converter, waveform editor, pitch and tempo changer.
-  for (const std::size_t launch : {0u, 1u, 5u, 2u}) ToolBar1->addAction(LaunchActions[launch]);
+  for (const std::size_t launch : SiblingToolBarRows) ToolBar1->addAction(LaunchActions[launch]);
   for (QAction* action : ToolBar1->actions())
     if (QWidget* button = ToolBar1->widgetForAction(action); button && !action->isSeparator())
       button->setMinimumSize(55, 42);

@@ -55,6 +55,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), locale_(QLocale::sy
   SortDown = true;
   validatecontrols();
   settingsForm = new TsettingsForm(AppConfig, this);
+  createUpdateChecker();
 }
 
 TMainForm::~TMainForm() {
@@ -74,6 +75,13 @@ void TMainForm::connectHandlers() {
   on(RemoveTagAction, &TMainForm::RemoveTagActionExecute);
   on(CopyTagAction, &TMainForm::CopyTagActionExecute);
   on(PasteTagAction, &TMainForm::PasteTagActionExecute);
+  on(HelpAction, &TMainForm::HelpActionExecute);
+  on(websiteAction, &TMainForm::websiteActionExecute);
+  on(UpdateAction, &TMainForm::UpdateActionExecute);
+  on(AboutAction, &TMainForm::AboutActionExecute);
+  for (std::size_t row = 0; row < LaunchActions.size(); ++row)
+    connect(LaunchActions[row], &QAction::triggered, this,
+            [this, row] { runGuarded([this, row] { launchActionExecute(row); }); });
 
   connect(Button5, &QPushButton::clicked, this, [this] { runGuarded([this] { Button5Click(); }); });
   connect(ShellTreeView1, &FolderTree::folderSelected, this,

@@ -26,6 +26,8 @@ class QSplitter;
 class QTabWidget;
 class QTableView;
 class QToolBar;
+class Taboutform;
+class TmGetNewVer;
 class TsettingsForm;
 
 class TMainForm : public QMainWindow {
@@ -60,6 +62,13 @@ public:
   void PlayActionExecute();
   void ExitActionExecute();
   void OptionsActionExecute();
+  // Help and Tools menus (mainlinks.cpp).
+  void HelpActionExecute();
+  void websiteActionExecute();
+  void UpdateActionExecute();
+  void AboutActionExecute();
+  // One of the six launch commands, by its row of the "&Tools" menu.
+  void launchActionExecute(std::size_t row);
 
   void enablecontrols(bool enabled);
   void validatecontrols();
@@ -113,6 +122,9 @@ public:
   std::array<QLabel*, 2> StatusBar1;
 
   TsettingsForm* settingsForm;
+  TmGetNewVer* updateChecker;
+  // Created by the program entry right after the window; shown by "About".
+  Taboutform* aboutform = nullptr;
 
   int SortColumn = 0;
   bool SortDown = true;
@@ -133,6 +145,7 @@ private:
   QWidget* createTagPage();
   void createStatusBar();
   void connectHandlers();
+  void createUpdateChecker();
 
   void FormShow();
   void stopScan();

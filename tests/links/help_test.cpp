@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 
 #include "links/helpfile.h"
 #include "platform/errors.h"
@@ -40,6 +42,22 @@ TEST(HelpFile, RaisesWhenTheManualIsMissingOrNoViewerStarts) {
   writeBytes(manual, toBytes("<html></html>"));
   recorder.shellSucceeds = false;
   EXPECT_EQ(raisedMessage(manual, "topic"), "Unable to open help file " + manual);
+}
+
+// The manual beside the built program: every link inside it leads to one of its topics.
+TEST(HelpFile, ManualLinksLeadToItsTopics) {
+  const std::string manual = std::string(std::getenv("VELMORA_BINARY_DIR")) + "/velmora.html";
+  const Bytes bytes = readBytes(manual);
+  const std::string text(bytes.begin(), bytes.end());
+  ASSERT_FALSE(text.empty()) << manual;
+  std::set<std::string> anchors, links;
+  for (const auto& [pattern, found] : {std::pair{std::regex("id=\"([^\"]+)\""), &anchors},
+                                       std::pair{std::regex("href=\"#([^\"]+)\""), &links}})
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), pattern); match != std::sregex_iterator(); ++match)
+      found->insert((*match)[1]);
+  for (const std::string& link : links) EXPECT_TRUE(anchors.count(link)) << link;
+  for (const char* topic : {"saving", "removing", "copy-paste", "settings", "file-types", "updates"})
+    EXPECT_TRUE(anchors.count(topic)) << topic;
 }
 
 }  // namespace

@@ -41,15 +41,15 @@ const SiblingProgram& row(const char* settingsKey) {
 }
 
 TEST(Launchers, TableHasSixProgramsWithFourOnTheToolBar) {
-  std::vector<std::string> toolBar(4);
-  for (const SiblingProgram& program : SiblingPrograms) {
+  for (const SiblingProgram& program : SiblingPrograms)
     EXPECT_TRUE(siblingWebPage(program).ends_with("?ref=velmora")) << program.caption;
-    if (program.toolBarPlace > 0) toolBar.at(static_cast<std::size_t>(program.toolBarPlace - 1)) = program.settingsKey;
-  }
-  EXPECT_EQ(SiblingPrograms.size(), 6u);
   EXPECT_FALSE(SiblingPrograms[0].passesFile);  // the recorder
-  EXPECT_EQ(toolBar, (std::vector<std::string>{SiblingPrograms[0].settingsKey, SiblingPrograms[1].settingsKey,
-                                               SiblingPrograms[5].settingsKey, SiblingPrograms[2].settingsKey}));
+  std::vector<std::string> toolBar;
+  for (const std::size_t row : SiblingToolBarRows) {
+    toolBar.push_back(SiblingPrograms.at(row).settingsKey);
+    EXPECT_NE(SiblingPrograms.at(row).image, nullptr);
+  }
+  EXPECT_EQ(toolBar, (std::vector<std::string>{"AudioRecorder", "AudioConverter", "WaveEditor", "PitchTempo"}));
 }
 
 TEST(Launchers, StartInstalledProgramsWithTheFileAsOneArgument) {
