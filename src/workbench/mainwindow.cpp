@@ -32,7 +32,8 @@ namespace {
 
 constexpr int EditMaxLength = 250;
 
-// Every edit box takes EditMaxLength characters; a text longer than the boxes' limit is shown whole, so that saving never cuts what the file holds.
+// Every edit box takes EditMaxLength characters; a longer text from a file is shown whole, so that
+// saving never cuts what the file holds.
 void showText(QLineEdit* edit, const QString& text) {
   edit->setMaxLength(std::max<int>(EditMaxLength, static_cast<int>(text.size())));
   edit->setText(text);
