@@ -1,9 +1,11 @@
 // A row's save and remove on one arbitrary file: either the save fails and the file is byte-identical,
 // or the new values read back; the remove that follows reads back cleanly; never a "~" file left.
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <string_view>
 
+#include "formats/oggvorbis.h"
 #include "platform/errors.h"
 #include "rowcommon.h"
 
@@ -24,6 +26,14 @@ bool roundTrips(std::size_t field) {
   return !(extension == ".ogg" && field == 7);  // the Copyright box shows the vendor string
 }
 
+// Whether the row's reader shows the file's tag at all: the ".ogg" row shows nothing of a stream it
+// does not accept (three channels, no play time), though its save writes the comments.
+bool readerShowsTag(const std::string& path) {
+  if (std::string_view(FUZZ_EXTENSION) != ".ogg") return true;
+  TOggVorbis ogg;
+  return ogg.ReadFile(path) && ogg.IsValid();
+}
+
 // The ".wma" save cannot tell a file its editor failed to open: it reports success and changes nothing.
 constexpr bool saveMayFailSilently = std::string_view(FUZZ_EXTENSION) == ".wma";
 
@@ -38,8 +48,12 @@ bool run(const auto& operation) {
 void checkReadsBack(const FormatRow& row, const std::string& path, const audiotag& expected) {
   audiotag got;
   run([&] { row.readTag(path, got); return true; });
-  for (std::size_t i = 0; i < AudiotagFieldNames.size(); ++i)
-    if (roundTrips(i)) fuzzCheck(audiotagField(got, i) == audiotagField(expected, i), "saved values read back");
+  for (std::size_t i = 0; i < AudiotagFieldNames.size(); ++i) {
+    if (!roundTrips(i) || audiotagField(got, i) == audiotagField(expected, i)) continue;
+    std::fprintf(stderr, "%s: saved \"%s\", read back \"%s\"\n", AudiotagFieldNames[i],
+                 audiotagField(expected, i).c_str(), audiotagField(got, i).c_str());
+    fuzzCheck(false, "saved values read back");
+  }
 }
 
 }  // namespace
@@ -59,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string afterSave = file.contents();
   if (!saved || (saveMayFailSilently && afterSave == original))
     fuzzCheck(afterSave == original, "a failed save leaves the file byte-identical");
-  else
+  else if (readerShowsTag(path))
     checkReadsBack(row, path, values);
 
   // A second tag of the same kind under the first may come to light, so the record need not be empty.

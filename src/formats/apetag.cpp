@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/byteorder.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "workbench/audiotag.h"
@@ -24,10 +25,6 @@ constexpr std::uint32_t writtenVersion = 1000;
 constexpr std::uint32_t headerPresentFlag = 0x80000000u;
 // Values are cut to this many bytes on reading.
 constexpr std::uint32_t valueLimit = 250;
-
-std::uint32_t littleEndian32(const unsigned char* bytes) {
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
 
 void appendLittleEndian32(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i));
@@ -55,14 +52,19 @@ struct TagInfo {
   }
 };
 
-bool readFooter(const std::string& fileName, TagInfo& info) {
-  InputFile file(fileName);
+bool readFooter(InputFile& file, TagInfo& info) {
   if (!file.isOpen()) return false;
   info.fileSize = file.size();
   char id3v1[3];
   if (!file.readAt(info.fileSize - id3v1Size, id3v1, 3)) return false;
   if (std::memcmp(id3v1, "TAG", 3) == 0) info.id3v1Shift = id3v1Size;
   return file.readAt(info.fileSize - info.id3v1Shift - footerSize, info.footer.data(), footerSize);
+}
+
+// The file is closed again before it is changed.
+bool readFooterOf(const std::string& fileName, TagInfo& info) {
+  InputFile file(fileName);
+  return readFooter(file, info);
 }
 
 struct ApeItem {
@@ -255,12 +257,13 @@ void TAPEtag::SetCopyright(std::string_view value) { copyright_ = trimText(value
 bool TAPEtag::ReadTag(const std::string& fileName) {
   ResetData();
   TagInfo info;
-  if (!readFooter(fileName, info)) return false;
+  InputFile file(fileName);
+  if (!readFooter(file, info)) return false;
   if (!info.hasSignature()) return true;
   exists_ = true;
   tagVersion_ = static_cast<std::int32_t>(info.version());
   tagSize_ = static_cast<std::int32_t>(info.tagSize());
-  if (InputFile file(fileName); file.isOpen()) readValues(file, info);
+  readValues(file, info);
   SetTitle(info.values[0]);
   SetArtist(info.values[1]);
   SetAlbum(info.values[2]);
@@ -275,7 +278,7 @@ bool TAPEtag::ReadTag(const std::string& fileName) {
 bool TAPEtag::SaveTag(const std::string& fileName) {
   TagInfo info;
   info.values = {title_, artist_, album_, trackText(track_), year_, genre_, comment_, copyright_};
-  if (!readFooter(fileName, info)) return false;
+  if (!readFooterOf(fileName, info)) return false;
   return replaceFileEnd(fileName, info, [&info](const HeldFileEnd& oldEnd) {
     std::uint32_t keptCount = 0;
     const std::string keptItems = info.hasSignature() ? foreignItems(oldEnd, info, keptCount) : std::string();
@@ -285,6 +288,6 @@ bool TAPEtag::SaveTag(const std::string& fileName) {
 
 bool TAPEtag::RemoveTag(const std::string& fileName) {
   TagInfo info;
-  if (!readFooter(fileName, info)) return false;
+  if (!readFooterOf(fileName, info)) return false;
   return replaceFileEnd(fileName, info, [](const HeldFileEnd&) { return std::string(); });
 }

@@ -63,7 +63,8 @@ VelmoraError missingFile(const std::string& fileName) {
 // The runtime's editor factory; shows why when the library cannot be loaded.
 WMCreateEditorEntry createEditorEntry(const WmRuntimeLibrary& library) {
   if (library.handle() == 0 || library.createEditorEntry() == nullptr) {
-    showMessage(MessageKind::Error, "Could not Load Library ($" + hexCode(static_cast<std::uint32_t>(library.handle())) + ").");
+    const auto handle = static_cast<std::uint32_t>(library.handle());
+    showMessage(MessageKind::Error, "Could not Load Library ($" + hexCode(handle) + ").");
     return nullptr;
   }
   return library.createEditorEntry();

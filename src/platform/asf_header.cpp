@@ -44,6 +44,7 @@ constexpr std::size_t prerollOffset = 80;
 constexpr std::size_t flagsOffset = 88;
 constexpr std::size_t maxBitrateOffset = 100;
 constexpr std::uint32_t broadcastFlag = 1;
+constexpr std::size_t rewritePaddingSize = 1024;
 
 constexpr std::size_t maxWord = 0xFFFF;
 // A name must fit a 16-bit byte count together with its terminating null.
@@ -546,18 +547,19 @@ std::optional<std::vector<std::uint8_t>> AsfHeader::build(std::int32_t bodySize)
   if (headerExtension_ < 0 && library && !library->empty()) parts.push_back(headerExtensionObject(*library));
 
   // Padding absorbs the change when the rest fits the old size exactly or leaves room for a padding
-  // object; then the file keeps its size and only its header is overwritten.
+  // object; then the file keeps its size and only its header is overwritten. A header that outgrows
+  // its padding is rewritten with fresh padding, so that the next changes fit in place again.
   std::size_t withoutPadding = headerObjectSize;
   for (std::size_t i = 0; i < parts.size(); ++i)
     if (std::find(paddings.begin(), paddings.end(), i) == paddings.end()) withoutPadding += parts[i].size();
   const std::size_t oldSize = bytes_.size();
-  if (withoutPadding == oldSize || withoutPadding + objectHeaderSize <= oldSize) {
-    const std::size_t at = paddings.empty() ? parts.size() : paddings.front();
-    for (auto position = paddings.rbegin(); position != paddings.rend(); ++position)
-      parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(*position));
-    if (withoutPadding < oldSize)
-      parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(at), paddingObject(oldSize - withoutPadding));
-  }
+  const bool fitsInPlace = withoutPadding == oldSize || withoutPadding + objectHeaderSize <= oldSize;
+  const std::size_t newSize = fitsInPlace ? oldSize : withoutPadding + rewritePaddingSize;
+  const std::size_t paddingAt = paddings.empty() ? parts.size() : paddings.front();
+  for (auto position = paddings.rbegin(); position != paddings.rend(); ++position)
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(*position));
+  if (newSize > withoutPadding)
+    parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(paddingAt), paddingObject(newSize - withoutPadding));
 
   Bytes header(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(headerObjectSize));
   for (const Bytes& part : parts) append(header, part);

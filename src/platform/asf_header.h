@@ -57,8 +57,9 @@ public:
   bool remove(std::size_t index);
 
   // The header with the changes, for a file with bodySize bytes after the header. It keeps the old size
-  // when a padding object can absorb the difference; otherwise it has its natural size and the file
-  // size in the file properties changes by as much. Nothing when the result would not fit the file model.
+  // when a padding object can absorb the difference; otherwise its padding is replaced by 1 KiB of fresh
+  // padding and the file size in the file properties changes with the header. Nothing when the result
+  // would not fit the file model.
   std::optional<std::vector<std::uint8_t>> build(std::int32_t bodySize) const;
 
 private:

@@ -1,6 +1,8 @@
 #include "workbench/dispatch.h"
 
+#include "analysis/apeinfo.h"
 #include "analysis/mpegaudio.h"
+#include "formats/apetag.h"
 #include "formats/id3v2.h"
 #include "formats/oggvorbis.h"
 #include "workbench/formatrows.h"
@@ -9,12 +11,15 @@ struct TagDispatch::FormatObjects {
   TID3v2 id3v2;
   TMPEGaudio mpeg;
   TOggVorbis ogg;
+  TAPEtag apeTag;
+  TMonkey monkey;
 };
 
 TagDispatch::TagDispatch() : objects_(std::make_unique<FormatObjects>()) {
   // Rows in the order ".mp3", ".ogg", ".ape", ".wma".
   rows_.push_back(makeMp3Row(objects_->id3v2, objects_->mpeg));
   rows_.push_back(makeOggRow(objects_->ogg));
+  rows_.push_back(makeApeRow(objects_->apeTag, objects_->monkey));
   rows_.push_back(makeWmaRow());
 }
 

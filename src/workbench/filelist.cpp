@@ -5,6 +5,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace {
@@ -54,7 +55,11 @@ int compareRows(const FileRow& first, const FileRow& second, int sortColumn, boo
   return sortDown ? r : -r;
 }
 
-FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
+FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {
+  batchTimer_.setSingleShot(true);
+  batchTimer_.setInterval(100);
+  connect(&batchTimer_, &QTimer::timeout, this, &FileListModel::showPendingRows);
+}
 
 int FileListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -83,14 +88,26 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 void FileListModel::append(FileRow row) {
-  const int at = rowCount();
-  beginInsertRows({}, at, at);
-  rows_.push_back(std::move(row));
+  pending_.push_back(std::move(row));
+  if (autoSort_)
+    sort();
+  else if (!batchTimer_.isActive())
+    batchTimer_.start();
+}
+
+void FileListModel::showPendingRows() {
+  batchTimer_.stop();
+  if (pending_.empty()) return;
+  const int first = rowCount();
+  beginInsertRows({}, first, first + static_cast<int>(pending_.size()) - 1);
+  std::move(pending_.begin(), pending_.end(), std::back_inserter(rows_));
+  pending_.clear();
   endInsertRows();
-  if (autoSort_) sort();
 }
 
 void FileListModel::clear() {
+  batchTimer_.stop();
+  pending_.clear();
   beginResetModel();
   rows_.clear();
   endResetModel();
@@ -105,6 +122,7 @@ void FileListModel::setTitleArtist(int index, const QString& title, const QStrin
 }
 
 void FileListModel::sort() {
+  showPendingRows();
   if (!compare_ || rows_.size() < 2) return;
   // The comparison may order two rows both ways (equal durations give -1 either way); such rows are
   // taken as equal, which keeps the ordering strict and weak, and the stable sort keeps them in place.

@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <QLocale>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <ctime>
@@ -50,7 +51,11 @@ public:
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   const FileRow& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+  // While automatic sorting is off (during a scan) appended rows are shown in batches, a few times a
+  // second, so that the view is not redrawn for every row.
   void append(FileRow row);
+  // Shows the rows appended but not shown yet.
+  void showPendingRows();
   void clear();
   void setTitleArtist(int index, const QString& title, const QString& artist);
 
@@ -64,6 +69,8 @@ public:
 
 private:
   std::vector<FileRow> rows_;
+  std::vector<FileRow> pending_;
+  QTimer batchTimer_;
   Compare compare_;
   bool autoSort_ = false;
 };

@@ -21,6 +21,14 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), folders_(new QFileS
   // A folder removed from the disk moves the selection by itself; that is no choice of the user.
   connect(folders_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { quiet_ = true; });
   connect(folders_, &QAbstractItemModel::rowsRemoved, this, [this] { quiet_ = false; });
+  // The folders load and sort in the background: a folder selected by path is kept in view as they
+  // arrive, until the user takes over.
+  const auto keepInView = [this] {
+    if (scrollPending_ && currentIndex().isValid()) scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+  };
+  connect(folders_, &QFileSystemModel::directoryLoaded, this, keepInView);
+  connect(folders_, &QAbstractItemModel::rowsInserted, this, keepInView);
+  connect(folders_, &QAbstractItemModel::layoutChanged, this, keepInView);
 }
 
 std::string FolderTree::selectedPath() const {
@@ -35,5 +43,21 @@ bool FolderTree::selectFolder(const std::string& path) {
   setCurrentIndex(folder);
   quiet_ = false;
   scrollTo(folder, QAbstractItemView::PositionAtCenter);
+  scrollPending_ = true;
   return true;
+}
+
+void FolderTree::mousePressEvent(QMouseEvent* event) {
+  scrollPending_ = false;
+  QTreeView::mousePressEvent(event);
+}
+
+void FolderTree::keyPressEvent(QKeyEvent* event) {
+  scrollPending_ = false;
+  QTreeView::keyPressEvent(event);
+}
+
+void FolderTree::wheelEvent(QWheelEvent* event) {
+  scrollPending_ = false;
+  QTreeView::wheelEvent(event);
 }

@@ -17,6 +17,11 @@ public:
   // Selects and shows the folder without raising folderSelected; false when it is not in the tree.
   bool selectFolder(const std::string& path);
 
+protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
 signals:
   // The user selected a folder.
   void folderSelected();
@@ -24,4 +29,5 @@ signals:
 private:
   QFileSystemModel* folders_;
   bool quiet_ = false;  // set while the selection moves for a reason other than the user
+  bool scrollPending_ = false;  // a folder selected by path is kept in view
 };

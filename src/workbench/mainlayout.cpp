@@ -1,5 +1,6 @@
 // The main window's controls, actions, menus and tool bar, arranged with layouts.
 #include <QAction>
+#include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -35,7 +36,11 @@ QAction* makeAction(QObject* owner, const char* menuText, const char* caption, c
     action->setToolTip(hint);
     action->setStatusTip(hint);
   }
-  if (image != nullptr) action->setIcon(QIcon(QString(":/icons/") + image + ".svg"));
+  // The images are resources of the program; a library user without them gets plain actions.
+  if (image != nullptr) {
+    const QString path = QString(":/icons/") + image + ".svg";
+    if (QFile::exists(path)) action->setIcon(QIcon(path));
+  }
   return action;
 }
 
@@ -186,7 +191,7 @@ void TMainForm::createStatusBar() {
 
 void TMainForm::createControls() {
   setWindowTitle("Quenmar Velmora");
-  setWindowIcon(QIcon(":/velmora.svg"));
+  if (QFile::exists(":/velmora.svg")) setWindowIcon(QIcon(":/velmora.svg"));
   setFont(formFont());
 
   createActions();

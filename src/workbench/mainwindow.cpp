@@ -153,6 +153,7 @@ void TMainForm::addfile(const std::string& fileName) {
 }
 
 void TMainForm::onterminate() {
+  filesModel->showPendingRows();
   StatusBar1[0]->setText("Total files found: " + QString::number(filesModel->rowCount()));
   filesModel->setAutoSort(true);
   emit scanFinished();

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,16 @@ TEST(OggVorbisReader, AFileThatCannotBeOpenedRaisesTheOpenError) {
   } catch (const VelmoraError& error) {
     EXPECT_NE(std::string(error.what()).find(folder.file("missing.ogg")), std::string::npos) << error.what();
   }
+  // A file that is there but cannot be opened raises too.
+  writeBytes(folder.file("there.ogg"), vorbisFile(StreamSpec{}));
+  filefaults::failAtStep(1);
+  EXPECT_THROW(ogg.ReadFile(folder.file("there.ogg")), VelmoraError);
+  filefaults::disarm();
+  // A file of 2 GiB or more lies outside the model: refused without an error.
+  const std::string big = folder.file("big.ogg");
+  writeBytes(big, vorbisFile(StreamSpec{}));
+  std::filesystem::resize_file(big, 1ull << 31);
+  EXPECT_FALSE(ogg.ReadFile(big));
 }
 
 TEST(OggVorbisReader, EveryPeerCorpusOggFileReadsWithoutHarm) {

@@ -102,18 +102,16 @@ TEST(WmaReader, NamesMatchWithoutRegardToCase) {
   TempFolder folder;
   TTagsData expected = fullRecord();
   expected.SDKVersion = "12.0";
+  const std::pair<std::u16string, std::u16string> attributes[] = {
+      {u"WM/EncodedBy", u"Encoder"}, {u"WMFSDKVersion", u"12.0"}, {u"WM/Genre", u"Jazz"},
+      {u"Author", u"Artist"},        {u"Title", u"Title"},        {u"WM/AlbumTitle", u"Album"},
+      {u"WM/Composer", u"Composer"}, {u"WM/URL", u"http://example.org"},
+      {u"WM/TrackNumber", u"4"},     {u"WM/Year", u"1999"},       {u"Copyright", u"(c) someone"},
+      {u"Description", u"Description \u00e9"}, {u"WM/Lyrics", u"Lyrics"}};
   const auto fileWith = [&](auto spell) {
-    return writeFile(folder, {asf::fileProperties(),
-                              asf::extendedContent({text(spell(u"WM/EncodedBy"), u"Encoder"),
-                                                    text(spell(u"WMFSDKVersion"), u"12.0"),
-                                                    text(spell(u"WM/Genre"), u"Jazz"), text(spell(u"Author"), u"Artist"),
-                                                    text(spell(u"Title"), u"Title"), text(spell(u"WM/AlbumTitle"), u"Album"),
-                                                    text(spell(u"WM/Composer"), u"Composer"),
-                                                    text(spell(u"WM/URL"), u"http://example.org"),
-                                                    text(spell(u"WM/TrackNumber"), u"4"), text(spell(u"WM/Year"), u"1999"),
-                                                    text(spell(u"Copyright"), u"(c) someone"),
-                                                    text(spell(u"Description"), u"Description \u00e9"),
-                                                    text(spell(u"WM/Lyrics"), u"Lyrics")})});
+    std::vector<asf::Descriptor> descriptors;
+    for (const auto& [name, value] : attributes) descriptors.push_back(text(spell(name), value));
+    return writeFile(folder, {asf::fileProperties(), asf::extendedContent(descriptors)});
   };
   const auto asWritten = [](std::u16string name) { return name; };
   const auto lower = [](std::u16string name) {
@@ -172,7 +170,8 @@ TEST(WmaReader, ShortTextsAreCutTo255CharactersWideTextsAreWhole) {
   const std::u16string longText(300, u'x'), longAccented(300, u'\u00e9');
   const std::string path = writeFile(
       folder, {asf::fileProperties(), asf::contentDescription(longText, longAccented, u"", longText),
-               asf::headerExtension({asf::metadataLibrary({{0, 0, u"WM/Lyrics", asf::String, asf::text(longAccented)}})})});
+               asf::headerExtension(
+                   {asf::metadataLibrary({{0, 0, u"WM/Lyrics", asf::String, asf::text(longAccented)}})})});
   const TTagsData data = loaded(path);
   EXPECT_EQ(data.Title, std::string(255, 'x'));
   std::string accented;
@@ -246,7 +245,8 @@ TEST(WmaReader, EmptyFieldsDeleteEverySpellingOfTheirAttributeAndAddNothing) {
   TTagsData record;
   record.Author = "Artist";
   SaveWMATags(path, record);
-  EXPECT_EQ(storedAttributes(path), (std::vector<NamedValue>{stored(u"Author", u"Artist"), stored(u"Custom", u"kept")}));
+  EXPECT_EQ(storedAttributes(path),
+            (std::vector<NamedValue>{stored(u"Author", u"Artist"), stored(u"Custom", u"kept")}));
 
   // Every spelling takes a new value, so the load, which ignores case, reads it back.
   writeBytes(path, asf::file({asf::fileProperties(), asf::contentDescription(u"Old", u""),

@@ -22,7 +22,8 @@ Bytes richFile() {
                                           text(u"WM/EncodedBy", u"Encoder"), text(u"WM/Composer", u"Composer"),
                                           text(u"WM/URL", u"http://example.org"), text(u"WMFSDKVersion", u"12.0"),
                                           text(u"Custom", u"kept"), {u"IsVBR", asf::Bool, asf::number(1, 4)}}),
-                    asf::headerExtension({asf::metadataLibrary({{0, 0, u"WM/Lyrics", asf::String, asf::text(u"Words")}})}),
+                    asf::headerExtension(
+                        {asf::metadataLibrary({{0, 0, u"WM/Lyrics", asf::String, asf::text(u"Words")}})}),
                     asf::paddingObject(512)});
 }
 

@@ -66,6 +66,17 @@ Bytes rawText(const std::u16string& text) {
   return value;
 }
 
+// Sets a string attribute as the save does: UTF-16 without a terminating null.
+WmResult setText(IWMHeaderInfo3& info, std::uint16_t index, const std::u16string& text) {
+  const Bytes value = rawText(text);
+  return info.ModifyAttribute(0, index, WMT_TYPE_STRING, 0, value.data(), static_cast<std::uint32_t>(value.size()));
+}
+
+WmResult addValue(IWMHeaderInfo3& info, const char16_t* name, WMT_ATTR_DATATYPE type, const Bytes& value) {
+  std::uint16_t index = 0;
+  return info.AddAttribute(0, name, &index, type, 0, value.data(), static_cast<std::uint32_t>(value.size()));
+}
+
 ino_t inodeOf(const std::string& path) {
   struct stat info {};
   ::stat(path.c_str(), &info);
@@ -221,7 +232,8 @@ TEST(WmEditor, ChangesAreRefusedForComputedAttributesAndWrongValues) {
   EXPECT_LT(info.AddAttribute(0, u"duration", &index, WMT_TYPE_STRING, 0, four, 4), 0);
   EXPECT_EQ(info.AddAttribute(0, u"X", &index, WMT_TYPE_DWORD, 0, four, 3), wmErrorInvalidArgument);
   EXPECT_EQ(info.AddAttribute(0, u"", &index, WMT_TYPE_STRING, 0, four, 4), wmErrorInvalidArgument);
-  EXPECT_EQ(info.AddAttribute(0, u"X", &index, static_cast<WMT_ATTR_DATATYPE>(7), 0, four, 4), wmErrorInvalidArgument);
+  EXPECT_EQ(info.AddAttribute(0, u"X", &index, static_cast<WMT_ATTR_DATATYPE>(7), 0, four, 4),
+            wmErrorInvalidArgument);
   EXPECT_EQ(info.AddAttribute(1, u"X", &index, WMT_TYPE_DWORD, 0, four, 4), wmErrorInvalidArgument);
   EXPECT_EQ(info.DeleteAttribute(0, 500), wmErrorInvalidArgument);
   EXPECT_EQ(editor.editor->Flush(), wmOk);
@@ -241,13 +253,11 @@ TEST(WmEditor, FlushRewritesOnlyTheObjectsThatHoldChanges) {
   {
     Editor editor(path);
     IWMHeaderInfo3& info = *editor.info;
-    const Bytes title = rawText(u"A much longer new title"), genre = rawText(u"Jazz"), url = rawText(u"http://x");
-    ASSERT_EQ(info.ModifyAttribute(0, 0, WMT_TYPE_STRING, 0, title.data(), static_cast<std::uint32_t>(title.size())), wmOk);
+    ASSERT_EQ(setText(info, 0, u"A much longer new title"), wmOk);
     ASSERT_EQ(info.DeleteAttribute(0, 1), wmOk);  // Author
-    ASSERT_EQ(info.ModifyAttribute(0, 1, WMT_TYPE_STRING, 0, genre.data(), static_cast<std::uint32_t>(genre.size())), wmOk);
-    std::uint16_t added = 0;
-    ASSERT_EQ(info.AddAttribute(0, u"WM/URL", &added, WMT_TYPE_STRING, 0, url.data(), static_cast<std::uint32_t>(url.size())), wmOk);
-    ASSERT_EQ(info.AddAttribute(0, u"Copyright", &added, WMT_TYPE_STRING, 0, url.data(), static_cast<std::uint32_t>(url.size())), wmOk);
+    ASSERT_EQ(setText(info, 1, u"Jazz"), wmOk);
+    ASSERT_EQ(addValue(info, u"WM/URL", WMT_TYPE_STRING, rawText(u"http://x")), wmOk);
+    ASSERT_EQ(addValue(info, u"Copyright", WMT_TYPE_STRING, rawText(u"http://x")), wmOk);
     ASSERT_EQ(editor.editor->Flush(), wmOk);
     // The editor reads the file again: its attributes are those of the new file.
     EXPECT_EQ(listAttributes(info).front(), (Listed{u"Title", WMT_TYPE_STRING, textValue(u"A much longer new title")}));
@@ -258,7 +268,9 @@ TEST(WmEditor, FlushRewritesOnlyTheObjectsThatHoldChanges) {
   EXPECT_EQ(asf::findObject(saved, asf::id::headerExtension), extension);
   EXPECT_EQ(asf::findObject(saved, asf::id::contentDescription),
             asf::contentDescription(u"A much longer new title", u"", u"http://x"));
-  EXPECT_EQ(asf::objectKinds(saved).size(), asf::objectKinds(original).size());
+  // The header grew past its size: rewritten with room for the next changes.
+  EXPECT_EQ(asf::objectKinds(saved).size(), asf::objectKinds(original).size() + 1);
+  EXPECT_EQ(asf::findObject(saved, asf::id::padding), asf::paddingObject(1024));
   EXPECT_EQ(attributesOf(path),
             joined<Listed>({{u"Title", WMT_TYPE_STRING, textValue(u"A much longer new title")},
                             {u"Copyright", WMT_TYPE_STRING, textValue(u"http://x")},
@@ -276,8 +288,7 @@ TEST(WmEditor, PaddingAbsorbsTheChangeInPlaceAndAGrowingHeaderIsReplaced) {
   const ino_t inode = inodeOf(path);
   const auto setTitle = [&](const std::u16string& title) {
     Editor editor(path);
-    const Bytes value = rawText(title);
-    EXPECT_EQ(editor.info->ModifyAttribute(0, 0, WMT_TYPE_STRING, 0, value.data(), static_cast<std::uint32_t>(value.size())), wmOk);
+    EXPECT_EQ(setText(*editor.info, 0, title), wmOk);
     EXPECT_EQ(editor.editor->Flush(), wmOk);
   };
 
@@ -289,12 +300,13 @@ TEST(WmEditor, PaddingAbsorbsTheChangeInPlaceAndAGrowingHeaderIsReplaced) {
   EXPECT_EQ(asf::findObject(saved, asf::id::padding).size(), 90u);
   EXPECT_EQ(asf::body(saved), asf::body(original));
 
-  // 200 characters need 280 bytes more than that: the file is replaced, grows and keeps its padding.
+  // 200 characters need 280 bytes more than that: the file is replaced, and its padding of 90 bytes
+  // gives way to a fresh one of 1 KiB.
   setTitle(std::u16string(200, u'T'));
   saved = readBytes(path);
   EXPECT_NE(inodeOf(path), inode);
-  EXPECT_EQ(saved.size(), original.size() + 280);
-  EXPECT_EQ(asf::findObject(saved, asf::id::padding).size(), 90u);
+  EXPECT_EQ(saved.size(), original.size() + 280 - 90 + 1024);
+  EXPECT_EQ(asf::findObject(saved, asf::id::padding).size(), 1024u);
   EXPECT_EQ(asf::body(saved), asf::body(original));
   const std::vector<Listed> attributes = attributesOf(path);
   EXPECT_EQ(attributes[attributes.size() - 2], computed(saved.size())[2]);  // FileSize
@@ -304,7 +316,7 @@ TEST(WmEditor, PaddingAbsorbsTheChangeInPlaceAndAGrowingHeaderIsReplaced) {
   setTitle(u"T");
   EXPECT_EQ(readBytes(path).size(), saved.size());
   EXPECT_EQ(inodeOf(path), replaced);
-  EXPECT_EQ(asf::findObject(readBytes(path), asf::id::padding).size(), 90u + 398);
+  EXPECT_EQ(asf::findObject(readBytes(path), asf::id::padding).size(), 1024u + 398);
   EXPECT_EQ(attributesOf(path).front(), (Listed{u"Title", WMT_TYPE_STRING, textValue(u"T")}));
 }
 
@@ -315,8 +327,7 @@ TEST(WmEditor, UnchangedValuesAndEmptyDescriptionsAreHandledWithoutNeedlessWrite
   writeBytes(path, original);
   {
     Editor editor(path);
-    const Bytes same = rawText(u"Title");
-    ASSERT_EQ(editor.info->ModifyAttribute(0, 0, WMT_TYPE_STRING, 0, same.data(), static_cast<std::uint32_t>(same.size())), wmOk);
+    ASSERT_EQ(setText(*editor.info, 0, u"Title"), wmOk);
     ASSERT_EQ(editor.editor->Flush(), wmOk);
   }
   EXPECT_EQ(readBytes(path), original);
@@ -346,11 +357,9 @@ TEST(WmEditor, LibraryRecordsAreRewrittenInTheLibrary) {
   const Bytes big(70'000, 'a');
   {
     Editor editor(path);
-    const Bytes lyrics = rawText(u"new words");
-    ASSERT_EQ(editor.info->ModifyAttribute(0, 0, WMT_TYPE_STRING, 0, lyrics.data(), static_cast<std::uint32_t>(lyrics.size())), wmOk);
-    std::uint16_t added = 0;
+    ASSERT_EQ(setText(*editor.info, 0, u"new words"), wmOk);
     // Too long for the extended content description: it goes to the library.
-    ASSERT_EQ(editor.info->AddAttribute(0, u"WM/Big", &added, WMT_TYPE_BINARY, 0, big.data(), static_cast<std::uint32_t>(big.size())), wmOk);
+    ASSERT_EQ(addValue(*editor.info, u"WM/Big", WMT_TYPE_BINARY, big), wmOk);
     ASSERT_EQ(editor.editor->Flush(), wmOk);
   }
   const Bytes saved = readBytes(path);
@@ -365,8 +374,7 @@ TEST(WmEditor, LibraryRecordsAreRewrittenInTheLibrary) {
   writeBytes(path, asf::typicalFile());
   {
     Editor editor(path);
-    std::uint16_t added = 0;
-    ASSERT_EQ(editor.info->AddAttribute(0, u"WM/Id", &added, WMT_TYPE_GUID, 0, big.data(), 16), wmOk);
+    ASSERT_EQ(addValue(*editor.info, u"WM/Id", WMT_TYPE_GUID, Bytes(16, 'a')), wmOk);
     ASSERT_EQ(editor.editor->Flush(), wmOk);
   }
   EXPECT_EQ(asf::findObject(readBytes(path), asf::id::headerExtension),
@@ -437,27 +445,23 @@ TEST(WmEditor, EveryFailingFileStepLeavesTheFileAsItWas) {
   const std::string path = folder.file("a.wma");
   const Bytes original = asf::typicalFile();
   for (const std::size_t titleLength : {10, 300}) {  // in place, then through a replacement
-    const Bytes title = rawText(std::u16string(titleLength, u'Q'));
-    Bytes expected;
+    const std::u16string title(titleLength, u'Q');
     for (long step = 1;; ++step) {
       writeBytes(path, original);
       Editor editor(path);
-      ASSERT_EQ(editor.info->ModifyAttribute(0, 0, WMT_TYPE_STRING, 0, title.data(), static_cast<std::uint32_t>(title.size())), wmOk);
+      ASSERT_EQ(setText(*editor.info, 0, title), wmOk);
       filefaults::failAtStep(step);
       const WmResult flushed = editor.editor->Flush();
       const long taken = filefaults::stepsTaken();
       filefaults::disarm();
-      if (flushed >= 0 && taken < step) {
-        expected = readBytes(path);
-        break;
-      }
+      if (flushed >= 0 && taken < step) break;
       if (flushed < 0) {
         EXPECT_EQ(readBytes(path), original) << "step " << step << ", title " << titleLength;
         EXPECT_FALSE(std::filesystem::exists(path + "~")) << "step " << step;
       }
       ASSERT_LT(step, 100);
     }
-    EXPECT_EQ(attributesOf(path).front(), (Listed{u"Title", WMT_TYPE_STRING, textValue(std::u16string(titleLength, u'Q'))}));
+    EXPECT_EQ(attributesOf(path).front(), (Listed{u"Title", WMT_TYPE_STRING, textValue(title)}));
   }
 }
 

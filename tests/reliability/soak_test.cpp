@@ -115,9 +115,10 @@ TEST_P(Soak, AlternatingSavesKeepTheFileValidAndBounded) {
     }
     ASSERT_TRUE(saved) << "save " << i << " failed";
     const auto size = static_cast<std::intmax_t>(std::filesystem::file_size(path));
-    if (i < 2) firstCycleLargest = std::max(firstCycleLargest, size);
-    // The counter in the title may add a few bytes; anything more is growth.
-    ASSERT_LE(size, firstCycleLargest + 8) << "the file grows: save " << i;
+    // A writer may reserve room once (padding); after the first peer check the file must not grow
+    // beyond what it reached by then, but for the few bytes of the counter in the title.
+    if (i < peerCheckEvery) firstCycleLargest = std::max(firstCycleLargest, size);
+    else ASSERT_LE(size, firstCycleLargest + 8) << "the file grows: save " << i;
     if ((i + 1) % peerCheckEvery == 0) {
       SCOPED_TRACE("after save " + std::to_string(i + 1));
       audiotag readBack;

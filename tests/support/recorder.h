@@ -28,8 +28,10 @@ public:
       return answer;
     });
     previousShell_ = setShellHandler([this](const ShellRequest& request) {
-      events.push_back(request.kind == ShellRequest::Kind::Open ? "open: " + request.target
-                                                                : "start: " + request.target + " [" + request.argument + "]");
+      static const char* const kinds[] = {"open: ", "open file: ", "start: "};
+      std::string event = kinds[static_cast<int>(request.kind)] + request.target;
+      if (request.kind == ShellRequest::Kind::Start) event += " [" + request.argument + "]";
+      events.push_back(event);
       return shellSucceeds;
     });
   }

@@ -1,0 +1,196 @@
+// Micro-benchmarks of the readers and writers on warm files: each reader, the ".mp3" list entry,
+// an in-place ID3v2 save and the rewrite of a 50 MB file beside cp.
+//   velmora_bench [--benchmark_filter=...]
+// Files come from bench/make-corpus (run into a temporary folder unless VELMORA_BENCH_CORPUS names
+// a folder it made); the writers work in VELMORA_BENCH_TMP (default /tmp), a real disk, flushes
+// included.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "formats/apetag.h"
+#include "formats/id3v1.h"
+#include "formats/id3v2.h"
+#include "formats/oggvorbis.h"
+#include "workbench/dispatch.h"
+#include "workbench/listrow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A folder of its own under VELMORA_BENCH_TMP, removed at the end.
+struct WorkFolder {
+  fs::path path;
+  WorkFolder() {
+    const char* base = std::getenv("VELMORA_BENCH_TMP");
+    std::string pattern = (fs::path(base ? base : "/tmp") / "velmora-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~WorkFolder() { fs::remove_all(path); }
+};
+
+WorkFolder& work() {
+  static WorkFolder folder;
+  return folder;
+}
+
+// The corpus made by bench/make-corpus, and the first file of it that fits a wish.
+const fs::path& corpus() {
+  static const fs::path folder = [] {
+    if (const char* given = std::getenv("VELMORA_BENCH_CORPUS")) return fs::path(given);
+    const fs::path made = work().path / "corpus";
+    const std::string command = std::string("VELMORA_TAG='") + VELMORA_TAG_PATH + "' '" + MAKE_CORPUS_PATH +
+                                "' 60 '" + made.string() + "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("bench/make-corpus failed");
+    return made;
+  }();
+  return folder;
+}
+
+fs::path pick(const std::string& extension, bool (*wanted)(const std::string& bytes)) {
+  for (const auto& entry : fs::directory_iterator(corpus()))
+    if (entry.path().extension() == extension && wanted(readFile(entry.path()))) return entry.path();
+  throw std::runtime_error("no corpus file of the kind " + extension);
+}
+
+bool any(const std::string&) { return true; }
+bool withPicture(const std::string& bytes) { return bytes.find("APIC") < 4096; }
+bool withoutPicture(const std::string& bytes) { return !withPicture(bytes); }
+bool withId3v1(const std::string& bytes) { return bytes.size() > 128 && bytes.compare(bytes.size() - 128, 3, "TAG") == 0; }
+
+const std::string& mp3WithPicture() {
+  static const std::string path = pick(".mp3", withPicture);
+  return path;
+}
+
+template <typename Reader>
+void readRepeatedly(benchmark::State& state, const std::string& path, Reader read) {
+  for (auto _ : state) benchmark::DoNotOptimize(read(path));
+}
+
+void BM_ID3v1_ReadTag(benchmark::State& state) {
+  TID3v1 tag;
+  readRepeatedly(state, pick(".mp3", withId3v1), [&](const std::string& path) { return tag.ReadTag(path); });
+}
+BENCHMARK(BM_ID3v1_ReadTag);
+
+void BM_ID3v2_ReadTag(benchmark::State& state) {
+  TID3v2 tag;
+  readRepeatedly(state, mp3WithPicture(), [&](const std::string& path) { return tag.ReadTag(path); });
+}
+BENCHMARK(BM_ID3v2_ReadTag);
+
+void BM_APEtag_ReadTag(benchmark::State& state) {
+  const fs::path path = work().path / "apetagged.mp3";
+  fs::copy_file(mp3WithPicture(), path, fs::copy_options::overwrite_existing);
+  TAPEtag tag;
+  tag.SetTitle("Bench title");
+  tag.SetArtist("Bench artist");
+  tag.SetAlbum("Bench album");
+  tag.SetTrack(3);
+  if (!tag.SaveTag(path)) state.SkipWithError("cannot write the APE tag");
+  readRepeatedly(state, path, [&](const std::string& file) { return tag.ReadTag(file); });
+}
+BENCHMARK(BM_APEtag_ReadTag);
+
+void BM_OggVorbis_ReadFile(benchmark::State& state) {
+  TOggVorbis ogg;
+  readRepeatedly(state, pick(".ogg", any), [&](const std::string& path) { return ogg.ReadFile(path); });
+}
+BENCHMARK(BM_OggVorbis_ReadFile);
+
+// The list entry of every row present, as the folder scan takes it.
+void listEntryOf(benchmark::State& state, const std::string& extension, bool (*wanted)(const std::string&)) {
+  static const TagDispatch dispatch;
+  config all;
+  all.mp3 = all.ogg = all.ape = all.wma = true;
+  const FormatRow* row = dispatch.rowFor("x" + extension);
+  if (row == nullptr || !row->listEntry) return state.SkipWithError("no list entry for this type yet");
+  const std::string path = pick(extension, wanted);
+  for (auto _ : state) benchmark::DoNotOptimize(takeListEntry(dispatch, all, path));
+}
+BENCHMARK_CAPTURE(listEntryOf, mp3_picture, ".mp3", withPicture);
+BENCHMARK_CAPTURE(listEntryOf, mp3_id3v1, ".mp3", withId3v1);
+BENCHMARK_CAPTURE(listEntryOf, ogg, ".ogg", any);
+BENCHMARK_CAPTURE(listEntryOf, wma, ".wma", any);
+
+// The ".mp3" save of the panel's fields into a tag that has room: written in place and flushed.
+void BM_ID3v2_SaveInPlace(benchmark::State& state) {
+  static const TagDispatch dispatch;
+  const fs::path path = work().path / "inplace.mp3";
+  // A tag of more than 4096 bytes (one with a picture) is always rewritten.
+  fs::copy_file(pick(".mp3", withoutPicture), path, fs::copy_options::overwrite_existing);
+  const FormatRow& row = *dispatch.rowFor(path);
+  audiotag texts{"Title", "Artist", "Album", "3", "2024", "Pop", "Comment", "Copyright"};
+  row.save(path, texts);  // from here on the tag has the padded size
+  const auto size = fs::file_size(path);
+  int round = 0;
+  for (auto _ : state) {
+    texts.Title = (++round % 2) ? "Title one" : "Title two";
+    if (!row.save(path, texts)) state.SkipWithError("save failed");
+  }
+  if (fs::file_size(path) != size) state.SkipWithError("the save did not stay in place");
+}
+BENCHMARK(BM_ID3v2_SaveInPlace)->Unit(benchmark::kMicrosecond);
+
+constexpr std::int64_t rewriteSize = 50 << 20;
+
+const fs::path& bigFile() {
+  static const fs::path path = [] {
+    const fs::path made = work().path / "big.mp3";
+    std::string bytes = readFile(mp3WithPicture());
+    std::mt19937 random(7);
+    while (static_cast<std::int64_t>(bytes.size()) < rewriteSize) bytes += static_cast<char>(random());
+    writeFile(made, bytes);
+    return made;
+  }();
+  return path;
+}
+
+// The rewrite of a save that cannot stay in place: new tag, then the rest of the file through the
+// safe replacement (written, flushed, renamed over the old one).
+void BM_ID3v2_Rewrite50MB(benchmark::State& state) {
+  const std::string tag = [] {
+    TagInfo info;
+    TID3v2::LoadTagHeader(bigFile(), info);
+    return std::string(reinterpret_cast<const char*>(info.header.data()), 10) +
+           std::string(static_cast<std::size_t>(TID3v2::FullTagSize(info) - 10), '\0');
+  }();
+  for (auto _ : state)
+    if (!TID3v2::RewriteFile(bigFile(), tag)) state.SkipWithError("rewrite failed");
+  state.SetBytesProcessed(state.iterations() * rewriteSize);
+}
+BENCHMARK(BM_ID3v2_Rewrite50MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// cp of the same file, the throughput the rewrite is measured against; with sync for the flush.
+void copyWithCp(benchmark::State& state, bool flushed) {
+  const std::string command = "cp '" + bigFile().string() + "' '" + (work().path / "copy.mp3").string() + "'" +
+                              (flushed ? " && sync -d '" + (work().path / "copy.mp3").string() + "'" : "");
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
+  state.SetBytesProcessed(state.iterations() * rewriteSize);
+}
+BENCHMARK_CAPTURE(copyWithCp, cp_50MB, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(copyWithCp, cp_and_sync_50MB, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,414 @@
+#include "workbench/mainwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <filesystem>
+
+#include "guisupport.h"
+#include "recorder.h"
+#include "testfiles.h"
+#include "workbench/filelist.h"
+#include "workbench/foldertree.h"
+#include "workbench/settings.h"
+#include "workbench/settingsform.h"
+
+namespace {
+
+#define NEED_LISTED(extension) \
+  if (!rowLists(extension)) GTEST_SKIP() << "files of type " extension " are not listed yet"
+
+class MainWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ensureApplication();
+    clearSettings();
+  }
+  void TearDown() override { QDir::setCurrent(workingFolder); }
+
+  // An audio file of a few bytes: no format reads it, it still gets its row.
+  void addFile(const std::string& name, const std::string& content = "not really audio") {
+    writeBytes(folder.file(name), toBytes(content));
+  }
+  static QList<QAction*> actionsOf(const QWidget* widget) { return widget->actions(); }
+  static QStringList textsOf(const QList<QAction*>& actions, bool iconTexts = false) {
+    QStringList texts;
+    for (const QAction* action : actions) texts << (iconTexts ? action->iconText() : action->text());
+    return texts;
+  }
+  static bool commandsEnabled(const TMainForm& window) {
+    const bool all = window.PlayAction->isEnabled() && window.SaveTagAction->isEnabled() &&
+                     window.RemoveTagAction->isEnabled() && window.CopyTagAction->isEnabled() &&
+                     window.PasteTagAction->isEnabled();
+    const bool any = window.PlayAction->isEnabled() || window.SaveTagAction->isEnabled() ||
+                     window.RemoveTagAction->isEnabled() || window.CopyTagAction->isEnabled() ||
+                     window.PasteTagAction->isEnabled();
+    EXPECT_EQ(all, any) << "the five commands are enabled together";
+    EXPECT_EQ(window.Button1->isEnabled(), all) << "the buttons follow their actions";
+    return all;
+  }
+  static void setPanel(TMainForm& window, const QStringList& texts) {
+    const QList<QLineEdit*> edits = {window.TitleEdit, window.ArtistEdit, window.AlbumEdit, window.TrackEdit,
+                                     window.YearEdit,  window.GenreEdit,  window.CommentEdit, window.CopyrightEdit};
+    for (qsizetype field = 0; field < edits.size(); ++field) edits[field]->setText(texts[field]);
+  }
+  static void chooseFolder(TMainForm& window, const std::string& path) {
+    auto* folders = static_cast<QFileSystemModel*>(window.ShellTreeView1->model());
+    window.ShellTreeView1->setCurrentIndex(folders->index(QString::fromStdString(path)));
+  }
+
+  TempFolder folder;
+  QString workingFolder = QDir::currentPath();
+  Recorder recorder;
+};
+
+const QStringList emptyPanel(8, QString());
+
+}  // namespace
+
+TEST_F(MainWindow, LayoutCaptionsMenusAndToolBar) {
+  TMainForm window;
+  EXPECT_EQ(window.windowTitle(), "Quenmar Velmora");
+  EXPECT_EQ(textsOf(window.FileMenu->actions()), QStringList({"&Refresh", "&Options", "", "&Exit"}));
+  EXPECT_EQ(textsOf(window.ActionMenu->actions()), QStringList({"&Save Tag", "&Remove Tag"}));
+  EXPECT_EQ(window.ToolsMenu->actions().size(), 6);
+  EXPECT_EQ(textsOf(window.HelpMenu->actions()),
+            QStringList({"&Help Content", "&Web site...", "Check Updates...", "&About"}));
+  QStringList menus;
+  for (const QAction* menu : window.menuBar()->actions()) menus << menu->text();
+  EXPECT_EQ(menus, QStringList({"&File", "&Action", "&Tools", "&Help"}));
+
+  const QList<QAction*> tools = window.ToolBar1->actions();
+  ASSERT_EQ(tools.size(), 10);
+  EXPECT_EQ(textsOf(tools.mid(0, 5), true), QStringList({"Play", "Refresh", "Copy Tag", "Paste Tag", "Options"}));
+  EXPECT_TRUE(tools[5]->isSeparator());
+  EXPECT_EQ(tools.mid(6), QList<QAction*>({window.LaunchActions[0], window.LaunchActions[1],
+                                           window.LaunchActions[5], window.LaunchActions[2]}));
+  EXPECT_EQ(window.RefreshAction->toolTip(), "Refresh Folder");
+  EXPECT_EQ(window.PopupActionBar1->actions(), QList<QAction*>({window.PlayAction}));
+
+  EXPECT_EQ(window.PageControl1->tabText(0), " Tag Info ");
+  EXPECT_EQ(QStringList({window.Button3->text(), window.Button4->text(), window.Button5->text(),
+                         window.Button1->text(), window.Button2->text()}),
+            QStringList({"Copy Tag", "Paste Tag", "Clear", "Save Tag", "Remove Tag"}));
+  QStringList headers;
+  for (int column = 0; column < FileColumnCount; ++column)
+    headers << window.filesModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+  EXPECT_EQ(headers, QStringList({"File", "Title", "Artist", "Duration", "Last Modified"}));
+  EXPECT_EQ(window.files->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(window.files->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_F(MainWindow, ScanListsTheNonEmptyAudioFilesOfTheFolderOnly) {
+  NEED_LISTED(".mp3");
+  addFile("a.mp3");
+  addFile("b.ogg");
+  addFile("c.txt");
+  addFile("d.mp3", "");
+  addFile("A.MP3");
+  addFile(".hidden.mp3");
+  std::filesystem::create_directory(folder.file("e.mp3"));
+  std::filesystem::create_directory(folder.file("sub"));
+  addFile("sub/f.mp3");
+  auto window = openWindow(folder.path());
+
+  QStringList expected = {"a.mp3", "A.MP3", ".hidden.mp3"};
+  if (rowLists(".ogg")) expected << "b.ogg";
+  QStringList listed = listedNames(*window);
+  listed.sort();
+  expected.sort();
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(statusText(*window), QString("Total files found: %1").arg(expected.size()));
+  EXPECT_EQ(window->filesModel->row(0).duration, "0:00") << "a file no reader understands";
+  EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(MainWindow, DurationsRoundToWholeSecondsHalfToEven) {
+  NEED_LISTED(".ogg");
+  if (!haveProgram("oggenc")) GTEST_SKIP() << "oggenc is not installed";
+  // Silence at 8000 Hz: the last granule position is the sample count, so the play times are exact.
+  const std::pair<const char*, double> lengths[] = {{"a.ogg", 59.4}, {"b.ogg", 59.5}, {"c.ogg", 60.5}, {"d.ogg", 61.5}};
+  TempFolder raw;
+  for (const auto& [name, seconds] : lengths) {
+    writeBytes(raw.file("silence.raw"), Bytes(static_cast<std::size_t>(seconds * 8000) * 2, 0));
+    ASSERT_EQ(runProgram({"oggenc", "-Q", "-r", "-R", "8000", "-C", "1", "-B", "16", "-o", folder.file(name),
+                          raw.file("silence.raw")}),
+              0);
+  }
+  auto window = openWindow(folder.path());
+  ASSERT_EQ(window->filesModel->rowCount(), 4);
+  QStringList durations;
+  for (const char* name : {"a.ogg", "b.ogg", "c.ogg", "d.ogg"})
+    durations << window->filesModel->row(static_cast<int>(listedNames(*window).indexOf(name))).duration;
+  EXPECT_EQ(durations, QStringList({"0:59", "1:00", "1:00", "1:02"}));
+}
+
+TEST_F(MainWindow, AnEmptyFolderAndAVanishedRememberedFolder) {
+  auto window = openWindow(folder.path());
+  EXPECT_EQ(window->filesModel->rowCount(), 0);
+  EXPECT_EQ(statusText(*window), "Total files found: 0");
+  window.reset();
+
+  const std::string gone = folder.file("gone");
+  std::filesystem::create_directory(gone);
+  QDir::setCurrent(QString::fromStdString(folder.path()));
+  std::filesystem::remove(gone);
+  addFile("here.mp3");
+  window = openWindow(gone);
+  // The tree shows the working folder, which is the one listed.
+  EXPECT_EQ(window->ShellTreeView1->selectedPath(), folder.path());
+  if (rowLists(".mp3")) {
+    EXPECT_EQ(listedNames(*window), QStringList({"here.mp3"}));
+  }
+  EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(MainWindow, TypeSwitchesTakeEffectAtTheNextScan) {
+  NEED_LISTED(".mp3");
+  addFile("a.mp3");
+  addFile("b.ogg");
+  auto window = openWindow(folder.path());
+  const bool oggListed = rowLists(".ogg");
+  EXPECT_EQ(window->filesModel->rowCount(), oggListed ? 2 : 1);
+
+  window->OptionsAction->trigger();
+  EXPECT_TRUE(window->settingsForm->isVisible());
+  window->settingsForm->MP3Box->click();
+  window->settingsForm->OGGBox->click();
+  EXPECT_FALSE(AppConfig.mp3);
+  EXPECT_FALSE(AppConfig.ogg);
+  EXPECT_EQ(window->filesModel->rowCount(), oggListed ? 2 : 1) << "the list is not refreshed by the switch";
+  refreshAndWait(*window);
+  EXPECT_EQ(window->filesModel->rowCount(), 0);
+  EXPECT_EQ(statusText(*window), "Total files found: 0");
+
+  window->settingsForm->MP3Box->click();
+  refreshAndWait(*window);
+  EXPECT_EQ(listedNames(*window), QStringList({"a.mp3"}));
+  window->settingsForm->OGGBox->click();
+  refreshAndWait(*window);
+  EXPECT_EQ(window->filesModel->rowCount(), oggListed ? 2 : 1);
+}
+
+TEST_F(MainWindow, StartsSortedByNameZToAThenFollowsHeaderClicks) {
+  NEED_LISTED(".mp3");
+  for (const char* name : {"b.mp3", "C.mp3", "a.mp3", "d.mp3"}) addFile(name);
+  auto window = openWindow(folder.path());
+  EXPECT_EQ(listedNames(*window), QStringList({"d.mp3", "C.mp3", "b.mp3", "a.mp3"}));
+  EXPECT_EQ(columnArrow(window->files, FileNameColumn), ColumnArrow::Down);
+
+  QHeaderView* header = window->files->horizontalHeader();
+  const auto clickHeader = [&](int column) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+  };
+  clickHeader(FileNameColumn);
+  EXPECT_EQ(listedNames(*window), QStringList({"a.mp3", "b.mp3", "C.mp3", "d.mp3"}));
+  EXPECT_EQ(columnArrow(window->files, FileNameColumn), ColumnArrow::Up);
+
+  clickHeader(DurationColumn);
+  EXPECT_EQ(columnArrow(window->files, DurationColumn), ColumnArrow::Up);
+  EXPECT_EQ(columnArrow(window->files, FileNameColumn), ColumnArrow::None);
+  // Longest first; equal durations keep the name order they had.
+  std::vector<std::pair<std::int64_t, QString>> shown;
+  for (int row = 0; row < window->filesModel->rowCount(); ++row)
+    shown.emplace_back(-window->filesModel->row(row).seconds, window->filesModel->row(row).name);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first || (a.first == b.first && compareText(a.second, b.second) < 0);
+  }));
+}
+
+TEST_F(MainWindow, ChoosingAnotherFolderDuringAScanStopsItAndListsTheNewFolder) {
+  NEED_LISTED(".mp3");
+  TempFolder large;
+  for (int i = 0; i < 3000; ++i) writeBytes(large.file("track" + std::to_string(i) + ".mp3"), toBytes("x"));
+  addFile("one.mp3");
+  addFile("two.mp3");
+  auto window = openWindow(folder.path());
+
+  QStringList endTexts;
+  QObject::connect(window.get(), &TMainForm::scanFinished, [&] { endTexts << statusText(*window); });
+  // Once some rows of the large folder are in, the user picks the small folder again.
+  bool switched = false;
+  QObject::connect(window->filesModel, &QAbstractItemModel::rowsInserted, [&] {
+    if (switched || window->filesModel->rowCount() < 20) return;
+    switched = true;
+    QTimer::singleShot(0, window.get(), [&] { chooseFolder(*window, folder.path()); });
+  });
+  chooseFolder(*window, large.path());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return endTexts.size() >= 2; }, 30000));
+  const int partial = endTexts[0].mid(QString("Total files found: ").size()).toInt();
+  EXPECT_GE(partial, 20);
+  EXPECT_LT(partial, 3000) << "the large folder's scan was stopped";
+  EXPECT_EQ(endTexts[1], "Total files found: 2");
+  EXPECT_EQ(listedNames(*window), QStringList({"two.mp3", "one.mp3"}));
+  EXPECT_EQ(AppConfig.archive, folder.path());
+  EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(MainWindow, CommandsAreEnabledOnceARowIsSelected) {
+  NEED_LISTED(".mp3");
+  addFile("a.mp3");
+  auto window = openWindow(folder.path());
+  EXPECT_FALSE(commandsEnabled(*window));
+  ASSERT_TRUE(selectFile(*window, "a.mp3"));
+  EXPECT_TRUE(commandsEnabled(*window));
+
+  // A refresh empties the list but leaves the commands as they were; each copes with no row.
+  refreshAndWait(*window);
+  EXPECT_EQ(window->selectedRow(), -1);
+  EXPECT_TRUE(commandsEnabled(*window));
+  const Bytes before = readBytes(folder.file("a.mp3"));
+  setPanel(*window, {"t", "a", "al", "1", "2000", "g", "c", "cp"});
+  window->SaveTagAction->trigger();
+  EXPECT_EQ(panelTexts(*window), emptyPanel);
+  EXPECT_TRUE(recorder.events.empty());
+  window->RemoveTagAction->trigger();
+  window->PlayAction->trigger();
+  EXPECT_EQ(recorder.events, std::vector<std::string>{"warning: Can not remove tag from the file: "});
+  EXPECT_EQ(readBytes(folder.file("a.mp3")), before);
+}
+
+TEST_F(MainWindow, ShowSaveAndRemoveTheTagOfAnMp3Row) {
+  NEED_LISTED(".mp3");
+  addFile("song.mp3");
+  addFile("other.mp3");
+  auto window = openWindow(folder.path());
+  ASSERT_TRUE(selectFile(*window, "song.mp3"));
+  EXPECT_EQ(panelTexts(*window), emptyPanel) << "no ID3v2 tag yet";
+
+  setPanel(*window, {"Title One", "The Band", "An Album", "5", "1999", "Rock", "Nice", "(c) us"});
+  QTest::mouseClick(window->Button1, Qt::LeftButton);
+  EXPECT_TRUE(recorder.events.empty());
+  EXPECT_EQ(panelTexts(*window), QStringList({"Title One", "The Band", "An Album", "5", "1999", "Rock", "Nice", "(c) us"}));
+  const int row = window->selectedRow();
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(window->filesModel->row(row).name, "song.mp3");
+  EXPECT_EQ(window->filesModel->row(row).title, "Title One");
+  EXPECT_EQ(window->filesModel->row(row).artist, "The Band");
+
+  window->TrackEdit->setText("five");
+  window->TitleEdit->setText("Title Two");
+  window->SaveTagAction->trigger();
+  EXPECT_EQ(window->TrackEdit->text(), "") << "a track that is no number is not stored";
+  EXPECT_EQ(window->filesModel->row(window->selectedRow()).title, "Title Two");
+
+  ASSERT_TRUE(selectFile(*window, "other.mp3"));
+  ASSERT_TRUE(selectFile(*window, "song.mp3"));
+  EXPECT_EQ(window->TitleEdit->text(), "Title Two") << "the file holds the saved tag";
+
+  QTest::mouseClick(window->Button2, Qt::LeftButton);
+  EXPECT_EQ(panelTexts(*window), emptyPanel);
+  EXPECT_EQ(window->filesModel->row(window->selectedRow()).title, "Title Two") << "the row keeps its cells";
+  ASSERT_TRUE(selectFile(*window, "other.mp3"));
+  ASSERT_TRUE(selectFile(*window, "song.mp3"));
+  EXPECT_EQ(panelTexts(*window), emptyPanel) << "the tag is gone from the file";
+  EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(MainWindow, ClearChangesNoFileAndASaveAfterItWritesEmptyFields) {
+  NEED_LISTED(".mp3");
+  addFile("song.mp3");
+  auto window = openWindow(folder.path());
+  ASSERT_TRUE(selectFile(*window, "song.mp3"));
+  setPanel(*window, {"T", "A", "Al", "3", "2001", "Jazz", "C", "Cp"});
+  window->SaveTagAction->trigger();
+  const Bytes saved = readBytes(folder.file("song.mp3"));
+
+  QTest::mouseClick(window->Button5, Qt::LeftButton);
+  EXPECT_EQ(panelTexts(*window), emptyPanel);
+  EXPECT_EQ(readBytes(folder.file("song.mp3")), saved);
+  window->SaveTagAction->trigger();
+  EXPECT_EQ(panelTexts(*window), emptyPanel);
+  EXPECT_EQ(window->filesModel->row(window->selectedRow()).title, "");
+  EXPECT_NE(readBytes(folder.file("song.mp3")), saved);
+}
+
+TEST_F(MainWindow, CopyAndPasteCarryThePanelToAnotherFile) {
+  NEED_LISTED(".mp3");
+  addFile("first.mp3");
+  addFile("second.mp3");
+  auto window = openWindow(folder.path());
+  ASSERT_TRUE(selectFile(*window, "first.mp3"));
+  setPanel(*window, {"T", "A", "Al", "3/12", "2001", "Jazz", "C", "Cp"});
+  window->PasteTagAction->trigger();
+  EXPECT_EQ(panelTexts(*window), emptyPanel) << "nothing was copied yet";
+
+  setPanel(*window, {"T", "A", "Al", "3/12", "2001", "Jazz", "C", "Cp"});
+  QTest::mouseClick(window->Button3, Qt::LeftButton);  // unsaved texts are copied
+  ASSERT_TRUE(selectFile(*window, "second.mp3"));
+  EXPECT_EQ(panelTexts(*window), emptyPanel);
+  QTest::mouseClick(window->Button4, Qt::LeftButton);
+  EXPECT_EQ(panelTexts(*window), QStringList({"T", "A", "Al", "3/12", "2001", "Jazz", "C", "Cp"}));
+  window->SaveTagAction->trigger();
+  EXPECT_EQ(panelTexts(*window), QStringList({"T", "A", "Al", "", "2001", "Jazz", "C", "Cp"}))
+      << "3/12 is no number for an .mp3 track";
+  ASSERT_TRUE(selectFile(*window, "first.mp3"));
+  EXPECT_EQ(panelTexts(*window), emptyPanel) << "the first file was never saved";
+}
+
+TEST_F(MainWindow, LongAndMultiLineTextsPassThePanelWhole) {
+  TMainForm window;
+  audiotag tag;
+  tag.Title = std::string(300, 'x');
+  tag.Comment = "line one\r\nline two";
+  tag.Artist = "Björk — 東京";
+  window.filltags(tag);
+  audiotag back;
+  window.savetags(back);
+  EXPECT_EQ(back, tag);
+  window.ClearAll();
+  EXPECT_EQ(window.TitleEdit->maxLength(), 250);
+}
+
+TEST_F(MainWindow, PlayOpensTheSelectedFile) {
+  NEED_LISTED(".mp3");
+  addFile("my song.mp3");
+  auto window = openWindow(folder.path());
+  window->PlayAction->trigger();
+  EXPECT_TRUE(recorder.events.empty());
+  ASSERT_TRUE(selectFile(*window, "my song.mp3"));
+  window->PlayAction->trigger();
+  const QModelIndex cell = window->filesModel->index(window->selectedRow(), 0);
+  QTest::mouseDClick(window->files->viewport(), Qt::LeftButton, {}, window->files->visualRect(cell).center());
+  const std::string expected = "open file: " + folder.file("my song.mp3");
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{expected, expected})) << "Play, then a double click";
+}
+
+TEST_F(MainWindow, SettingsAreWrittenAtExitAndReadAtTheNextStart) {
+  auto window = openWindow("");
+  chooseFolder(*window, folder.path());
+  ASSERT_TRUE(waitForScan(*window));
+  window->settingsForm->OGGBox->click();
+  window->ExitAction->trigger();
+  EXPECT_FALSE(window->isVisible());
+  window.reset();
+
+  EXPECT_EQ(storedSetting("archive").toString().toStdString(), folder.path());
+  EXPECT_EQ(storedSetting("path").toString(), QCoreApplication::applicationDirPath() + '/');
+  EXPECT_EQ(storedSetting("ogg").toInt(), 0);
+  for (const char* type : {"mp3", "wma", "ape"}) EXPECT_EQ(storedSetting(type).toInt(), 1) << type;
+
+  window = std::make_unique<TMainForm>();
+  window->show();
+  ASSERT_TRUE(waitForScan(*window));
+  EXPECT_EQ(window->ShellTreeView1->selectedPath(), folder.path());
+  EXPECT_FALSE(window->settingsForm->OGGBox->isChecked());
+  EXPECT_TRUE(window->settingsForm->MP3Box->isChecked());
+}
