@@ -26,14 +26,14 @@ Bytes padTo(Bytes bytes, std::size_t size) {
   return bytes;
 }
 
-const FrameSpec cbr128;  // MPEG-1 Layer III, 128 kbit/s, 44100 Hz, joint stereo
+const FrameLayout cbr128;  // MPEG-1 Layer III, 128 kbit/s, 44100 Hz, joint stereo
 
 }  // namespace
 
 TEST(MpegFrameHeader, FrameLengthBitRateAndSampleRate) {
   struct Case {
     const char* name;
-    FrameSpec spec;
+    FrameLayout layout;
     int length, kbits, hertz;
   } cases[] = {
       {"MPEG-1 L3 128k 44.1k", {Mpeg1, Layer3, 9, 0, false}, 417, 128, 44100},
@@ -54,7 +54,7 @@ TEST(MpegFrameHeader, FrameLengthBitRateAndSampleRate) {
       {"MPEG-2.5 L3 32k 11.025k padded", {Mpeg25, Layer3, 4, 0, true}, 209, 32, 11025},
   };
   for (const auto& c : cases) {
-    const Bytes header = frameHeader(c.spec);
+    const Bytes header = frameHeader(c.layout);
     ASSERT_TRUE(isMpegFrameHeader(header.data())) << c.name;
     const MpegFrameInfo frame = decodeMpegFrameHeader(header.data());
     EXPECT_EQ(mpegFrameLength(frame), c.length) << c.name;
@@ -137,13 +137,13 @@ TEST(MpegAudio, ConstantBitRateDurationFromTheAudioBytes) {
 }
 
 TEST(MpegAudio, VbrHeadersGiveTheDurationFromTheFrameCount) {
-  const FrameSpec monoSpec{Mpeg1, Layer3, 9, 0, false, Mono};
-  const FrameSpec mpeg2Stereo{Mpeg2, Layer3, 8, 0, false, Stereo};
-  const FrameSpec mpeg2Mono{Mpeg2, Layer3, 8, 0, false, Mono};
+  const FrameLayout monoSpec{Mpeg1, Layer3, 9, 0, false, Mono};
+  const FrameLayout mpeg2Stereo{Mpeg2, Layer3, 8, 0, false, Stereo};
+  const FrameLayout mpeg2Mono{Mpeg2, Layer3, 8, 0, false, Mono};
   struct Case {
     const char* name;
     Bytes first;
-    FrameSpec spec;
+    FrameLayout layout;
     int length;
     bool vbr;
     double duration;
@@ -171,7 +171,7 @@ TEST(MpegAudio, VbrHeadersGiveTheDurationFromTheFrameCount) {
   };
   for (const auto& c : cases) {
     Bytes file = c.first;
-    append(file, frames(c.spec, c.length, 4));
+    append(file, frames(c.layout, c.length, 4));
     file = padTo(file, 100'000);
     const auto a = analyse(file);
     ASSERT_TRUE(a->mpeg.FirstFrame().Present) << c.name;
@@ -222,11 +222,11 @@ TEST(MpegAudio, AHeaderCountsOnlyWithItsSuccessorWhereItsLengthSays) {
 }
 
 TEST(MpegAudio, SearchCoversTheFirstHalfOfTheWindowAndNeedsTheSuccessorInside) {
-  const FrameSpec longest{Mpeg1, Layer2, 14, 2, true};  // 1729 bytes
+  const FrameLayout longest{Mpeg1, Layer2, 14, 2, true};  // 1729 bytes
   struct Case {
     const char* name;
     int junk;
-    FrameSpec spec;
+    FrameLayout layout;
     int length;
     std::size_t fileSize;
     bool found;
@@ -238,7 +238,7 @@ TEST(MpegAudio, SearchCoversTheFirstHalfOfTheWindowAndNeedsTheSuccessorInside) {
   };
   for (const auto& c : cases) {
     Bytes file(static_cast<std::size_t>(c.junk), 0x20);
-    append(file, frames(c.spec, c.length, 2));
+    append(file, frames(c.layout, c.length, 2));
     file.resize(c.fileSize, 0x20);
     const auto a = analyse(file);
     EXPECT_EQ(a->mpeg.FirstFrame().Present, c.found) << c.name;
@@ -290,7 +290,7 @@ TEST(MpegAudio, NoAudioLeavesEverythingReset) {
       {"100 bytes", frames(cbr128, 50, 2), false},
       {"9 bytes", Bytes(9, 0xFF), false},
       {"no frames", Bytes(10'000, 0x20), true},
-      {"free format", padTo(frames(FrameSpec{Mpeg1, Layer3, 0}, 417, 5), 10'000), true},
+      {"free format", padTo(frames(FrameLayout{Mpeg1, Layer3, 0}, 417, 5), 10'000), true},
       {"tag, then nothing", [] {
          Bytes b = emptyId3v2(2000);
          append(b, id3v1());

@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
-Bytes frameHeader(const FrameSpec& s) {
+Bytes frameHeader(const FrameLayout& s) {
   return {0xFF,
           static_cast<unsigned char>(0xE0 | s.version << 3 | s.layer << 1 | (s.crc ? 0 : 1)),
           static_cast<unsigned char>(s.bitRateIndex << 4 | s.sampleRateIndex << 2 | (s.padding ? 2 : 0)),
           static_cast<unsigned char>(s.channelMode << 6 | s.emphasis)};
 }
 
-Bytes frame(const FrameSpec& spec, int length) {
-  Bytes bytes = frameHeader(spec);
+Bytes frame(const FrameLayout& layout, int length) {
+  Bytes bytes = frameHeader(layout);
   bytes.resize(static_cast<std::size_t>(length), 0);
   return bytes;
 }
 
-Bytes frames(const FrameSpec& spec, int length, int count) {
+Bytes frames(const FrameLayout& layout, int length, int count) {
   Bytes bytes;
-  for (int i = 0; i < count; ++i) append(bytes, frame(spec, length));
+  for (int i = 0; i < count; ++i) append(bytes, frame(layout, length));
   return bytes;
 }
 
@@ -33,9 +33,9 @@ Bytes bigEndian(std::uint32_t value) {
 }
 }  // namespace
 
-Bytes xingFrame(const FrameSpec& spec, int length, int offset, std::int32_t frameCount,
+Bytes xingFrame(const FrameLayout& layout, int length, int offset, std::int32_t frameCount,
                 std::int32_t byteCount, std::uint8_t quality) {
-  Bytes bytes = frame(spec, length);
+  Bytes bytes = frame(layout, length);
   put(bytes, offset, toBytes("Xing"));
   put(bytes, offset + 4, bigEndian(0x0F));
   put(bytes, offset + 8, bigEndian(static_cast<std::uint32_t>(frameCount)));
@@ -44,9 +44,9 @@ Bytes xingFrame(const FrameSpec& spec, int length, int offset, std::int32_t fram
   return bytes;
 }
 
-Bytes vbriFrame(const FrameSpec& spec, int length, int offset, std::int32_t frameCount,
+Bytes vbriFrame(const FrameLayout& layout, int length, int offset, std::int32_t frameCount,
                 std::int32_t byteCount, std::uint8_t quality) {
-  Bytes bytes = frame(spec, length);
+  Bytes bytes = frame(layout, length);
   put(bytes, offset, toBytes("VBRI"));
   put(bytes, offset + 4, {0, 1, 0x04, 0x40, 0, quality});  // version 1, delay, quality
   put(bytes, offset + 10, bigEndian(static_cast<std::uint32_t>(byteCount)));

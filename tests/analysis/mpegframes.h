@@ -9,7 +9,7 @@ enum MpegVersion : int { Mpeg25 = 0, Mpeg2 = 2, Mpeg1 = 3 };
 enum MpegLayer : int { Layer3 = 1, Layer2 = 2, Layer1 = 3 };
 constexpr int Stereo = 0, JointStereo = 1, Mono = 3;
 
-struct FrameSpec {
+struct FrameLayout {
   int version = Mpeg1;
   int layer = Layer3;
   int bitRateIndex = 9;     // 128 kbit/s for MPEG-1 Layer III
@@ -20,15 +20,15 @@ struct FrameSpec {
   int emphasis = 0;
 };
 
-Bytes frameHeader(const FrameSpec& spec);
+Bytes frameHeader(const FrameLayout& layout);
 // A frame of the given length: the header, then zero bytes.
-Bytes frame(const FrameSpec& spec, int length);
+Bytes frame(const FrameLayout& layout, int length);
 // count frames of the given length back to back.
-Bytes frames(const FrameSpec& spec, int length, int count);
+Bytes frames(const FrameLayout& layout, int length, int count);
 // A frame carrying a Xing or VBRI header at the given distance from its start.
-Bytes xingFrame(const FrameSpec& spec, int length, int offset, std::int32_t frameCount,
+Bytes xingFrame(const FrameLayout& layout, int length, int offset, std::int32_t frameCount,
                 std::int32_t byteCount, std::uint8_t quality);
-Bytes vbriFrame(const FrameSpec& spec, int length, int offset, std::int32_t frameCount,
+Bytes vbriFrame(const FrameLayout& layout, int length, int offset, std::int32_t frameCount,
                 std::int32_t byteCount, std::uint8_t quality);
 // An ID3v2.3 tag of the given full size (header included), holding only zero padding.
 Bytes emptyId3v2(int fullSize);

@@ -96,33 +96,33 @@ struct StreamSpec {
 
 // Identification page, comment and setup headers over as many pages as needed (the setup ending its
 // page), then audio pages of one packet each, the last one marked as the end of the stream.
-inline Bytes vorbisFile(const StreamSpec& spec) {
-  Bytes out = spec.prefix;
+inline Bytes vorbisFile(const StreamSpec& layout) {
+  Bytes out = layout.prefix;
   std::uint32_t sequence = 0;
   auto add = [&](const Bytes& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };
-  add(page(2, 0, spec.serial, sequence++, lacingOf(spec.identification.size()), spec.identification));
-  std::vector<unsigned char> lacing = lacingOf(spec.comment.size());
-  const std::vector<unsigned char> setupLacing = lacingOf(spec.setup.size());
+  add(page(2, 0, layout.serial, sequence++, lacingOf(layout.identification.size()), layout.identification));
+  std::vector<unsigned char> lacing = lacingOf(layout.comment.size());
+  const std::vector<unsigned char> setupLacing = lacingOf(layout.setup.size());
   lacing.insert(lacing.end(), setupLacing.begin(), setupLacing.end());
-  Bytes data = spec.comment;
-  data.insert(data.end(), spec.setup.begin(), spec.setup.end());
+  Bytes data = layout.comment;
+  data.insert(data.end(), layout.setup.begin(), layout.setup.end());
   std::size_t dataPos = 0;
-  for (std::size_t first = 0; first < lacing.size(); first += spec.segmentsPerHeaderPage) {
-    const std::size_t count = std::min(spec.segmentsPerHeaderPage, lacing.size() - first);
+  for (std::size_t first = 0; first < lacing.size(); first += layout.segmentsPerHeaderPage) {
+    const std::size_t count = std::min(layout.segmentsPerHeaderPage, lacing.size() - first);
     std::vector<unsigned char> pageLacing(lacing.begin() + static_cast<long>(first),
                                           lacing.begin() + static_cast<long>(first + count));
     std::size_t size = 0;
     for (const unsigned char value : pageLacing) size += value;
     const bool continued = first > 0 && lacing[first - 1] == 255;
     const bool ends = std::any_of(pageLacing.begin(), pageLacing.end(), [](unsigned char v) { return v < 255; });
-    add(page(continued ? 1 : 0, ends ? 0 : -1, spec.serial, sequence++, pageLacing,
+    add(page(continued ? 1 : 0, ends ? 0 : -1, layout.serial, sequence++, pageLacing,
              Bytes(data.begin() + static_cast<long>(dataPos), data.begin() + static_cast<long>(dataPos + size))));
     dataPos += size;
   }
-  for (int i = 1; i <= spec.audioPages; ++i) {
-    Bytes audio(spec.audioPageSize);
+  for (int i = 1; i <= layout.audioPages; ++i) {
+    Bytes audio(layout.audioPageSize);
     for (std::size_t j = 0; j < audio.size(); ++j) audio[j] = static_cast<unsigned char>(j * 31 + i);
-    add(page(i == spec.audioPages ? 4 : 0, spec.samplesPerPage * i, spec.serial, sequence++,
+    add(page(i == layout.audioPages ? 4 : 0, layout.samplesPerPage * i, layout.serial, sequence++,
              lacingOf(audio.size()), audio));
   }
   return out;

@@ -10,10 +10,10 @@ using namespace oggfixture;
 namespace {
 
 StreamSpec specWith(const std::vector<std::string>& comments, unsigned channels = 2) {
-  StreamSpec spec;
-  spec.identification = identification(channels);
-  spec.comment = commentHeader("Vendor 1.0", comments);
-  return spec;
+  StreamSpec layout;
+  layout.identification = identification(channels);
+  layout.comment = commentHeader("Vendor 1.0", comments);
+  return layout;
 }
 
 }  // namespace

@@ -39,9 +39,9 @@ TOggVorbis readBack(const Bytes& bytes, bool expected = true) {
 }
 
 StreamSpec withComments(const std::string& vendor, const std::vector<std::string>& comments) {
-  StreamSpec spec;
-  spec.comment = commentHeader(vendor, comments);
-  return spec;
+  StreamSpec layout;
+  layout.comment = commentHeader(vendor, comments);
+  return layout;
 }
 
 }  // namespace
@@ -98,9 +98,9 @@ TEST(OggVorbisReader, FirstStringIsTheVendorEvenWithAnEqualsSign) {
 }
 
 TEST(OggVorbisReader, StreamFiguresAndValidity) {
-  StreamSpec spec;
-  spec.audioPages = 3;  // granule 3 * 44100
-  const Bytes file = vorbisFile(spec);
+  StreamSpec layout;
+  layout.audioPages = 3;  // granule 3 * 44100
+  const Bytes file = vorbisFile(layout);
   const TOggVorbis ogg = readBack(file);
   EXPECT_EQ(ogg.FileSize(), static_cast<std::int32_t>(file.size()));
   EXPECT_EQ(ogg.Channels(), 2);
@@ -123,8 +123,8 @@ TEST(OggVorbisReader, StreamFiguresAndValidity) {
                         {0, 44100, 128000, 128, false}, {2, 0, 128000, 128, false},
                         {2, 44100, -1, 0, true}};
   for (const Case& c : cases) {
-    spec.identification = identification(c.channels, c.rate, c.nominal);
-    const TOggVorbis read = readBack(vorbisFile(spec));
+    layout.identification = identification(c.channels, c.rate, c.nominal);
+    const TOggVorbis read = readBack(vorbisFile(layout));
     EXPECT_EQ(read.Channels(), c.channels);
     EXPECT_EQ(read.NominalBitRate(), c.kbps) << c.nominal;
     EXPECT_EQ(read.IsValid(), c.valid) << c.channels << " " << c.rate;
@@ -134,12 +134,12 @@ TEST(OggVorbisReader, StreamFiguresAndValidity) {
 TEST(OggVorbisReader, WithoutALastPageTheDurationFollowsTheNominalBitRate) {
   for (const unsigned channels : {2u, 1u}) {
     for (const bool tagged : {false, true}) {
-      StreamSpec spec;
-      spec.identification = identification(channels, 44100, 128000);
-      spec.audioPages = 0;
-      if (tagged) spec.prefix = id3v2Tag(990);
-      Bytes file = vorbisFile(spec);
-      file.resize(1000000 + spec.prefix.size(), 0x55);  // audio without a page start near the end
+      StreamSpec layout;
+      layout.identification = identification(channels, 44100, 128000);
+      layout.audioPages = 0;
+      if (tagged) layout.prefix = id3v2Tag(990);
+      Bytes file = vorbisFile(layout);
+      file.resize(1000000 + layout.prefix.size(), 0x55);  // audio without a page start near the end
       const TOggVorbis ogg = readBack(file);
       EXPECT_EQ(ogg.Samples(), 0);
       EXPECT_EQ(ogg.ID3v2Size(), tagged ? 1000 : 0);
@@ -151,9 +151,9 @@ TEST(OggVorbisReader, WithoutALastPageTheDurationFollowsTheNominalBitRate) {
 
 TEST(OggVorbisReader, AnId3v2TagInFrontIsSkippedAndCounted) {
   for (const bool footer : {false, true}) {
-    StreamSpec spec = withComments("v", {"TITLE=behind a tag"});
-    spec.prefix = id3v2Tag(500, footer);
-    const TOggVorbis ogg = readBack(vorbisFile(spec));
+    StreamSpec layout = withComments("v", {"TITLE=behind a tag"});
+    layout.prefix = id3v2Tag(500, footer);
+    const TOggVorbis ogg = readBack(vorbisFile(layout));
     EXPECT_EQ(ogg.ID3v2Size(), footer ? 520 : 510);
     EXPECT_EQ(ogg.Title, "behind a tag");
     EXPECT_DOUBLE_EQ(ogg.Duration(), 3.0);
@@ -164,9 +164,9 @@ TEST(OggVorbisReader, CommentHeaderSpanningPagesIsReassembled) {
   Bytes picture(100000, 'P');
   std::string pictureComment = "METADATA_BLOCK_PICTURE=" + std::string(picture.begin(), picture.end());
   for (const std::size_t perPage : {1u, 3u, 255u}) {
-    StreamSpec spec = withComments(std::string(600, 'v'), {pictureComment, "TITLE=after the picture", "ALBUM=x"});
-    spec.segmentsPerHeaderPage = perPage;
-    const TOggVorbis ogg = readBack(vorbisFile(spec));
+    StreamSpec layout = withComments(std::string(600, 'v'), {pictureComment, "TITLE=after the picture", "ALBUM=x"});
+    layout.segmentsPerHeaderPage = perPage;
+    const TOggVorbis ogg = readBack(vorbisFile(layout));
     EXPECT_EQ(ogg.Title, "after the picture") << perPage;
     EXPECT_EQ(ogg.Album, "x");
     EXPECT_EQ(ogg.Vendor, std::string(250, 'v'));
@@ -175,12 +175,12 @@ TEST(OggVorbisReader, CommentHeaderSpanningPagesIsReassembled) {
 
 TEST(OggVorbisReader, LengthsAndCountsEndAtTheEndOfThePacket) {
   // More comments announced than there are.
-  StreamSpec spec;
-  spec.comment = commentHeader("v", {"TITLE=a", "ARTIST=b"}, {1}, 100000);
-  EXPECT_EQ(readBack(vorbisFile(spec)).Artist, "b");
+  StreamSpec layout;
+  layout.comment = commentHeader("v", {"TITLE=a", "ARTIST=b"}, {1}, 100000);
+  EXPECT_EQ(readBack(vorbisFile(layout)).Artist, "b");
   // The last string runs past the packet: the setup header behind it is not read as its text.
-  spec.comment = commentHeader("v", {"TITLE=a"}, {20, 0, 0, 0, 'A', 'L', 'B', 'U', 'M', '=', 'x'}, 2);
-  const TOggVorbis ogg = readBack(vorbisFile(spec));
+  layout.comment = commentHeader("v", {"TITLE=a"}, {20, 0, 0, 0, 'A', 'L', 'B', 'U', 'M', '=', 'x'}, 2);
+  const TOggVorbis ogg = readBack(vorbisFile(layout));
   EXPECT_EQ(ogg.Title, "a");
   EXPECT_EQ(ogg.Album, "");
   // Lengths of 2^31 and more and a negative count.
@@ -189,11 +189,11 @@ TEST(OggVorbisReader, LengthsAndCountsEndAtTheEndOfThePacket) {
     appendText(packet, "vorbis");
     appendLittleEndian(packet, length, 4);
     appendText(packet, "vendor");
-    spec.comment = packet;
-    EXPECT_EQ(readBack(vorbisFile(spec)).Vendor, "") << length;
+    layout.comment = packet;
+    EXPECT_EQ(readBack(vorbisFile(layout)).Vendor, "") << length;
   }
-  spec.comment = commentHeader("v", {"TITLE=a"}, {1}, 0xFFFFFFFFu);
-  EXPECT_EQ(readBack(vorbisFile(spec)).Title, "");
+  layout.comment = commentHeader("v", {"TITLE=a"}, {1}, 0xFFFFFFFFu);
+  EXPECT_EQ(readBack(vorbisFile(layout)).Title, "");
 }
 
 TEST(OggVorbisReader, OtherStreamsAreNotVorbisFiles) {
@@ -226,9 +226,9 @@ TEST(OggVorbisReader, OtherStreamsAreNotVorbisFiles) {
 }
 
 TEST(OggVorbisReader, MissingCommentHeaderStillReads) {
-  StreamSpec spec;
-  spec.comment = setupHeader(40);  // some other packet where the comment header belongs
-  const TOggVorbis ogg = readBack(vorbisFile(spec));
+  StreamSpec layout;
+  layout.comment = setupHeader(40);  // some other packet where the comment header belongs
+  const TOggVorbis ogg = readBack(vorbisFile(layout));
   EXPECT_EQ(ogg.Vendor, "");
   EXPECT_TRUE(ogg.IsValid());
   // Just the identification page, shorter than the last-page search reaches.

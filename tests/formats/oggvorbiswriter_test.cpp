@@ -76,9 +76,9 @@ void expectSameAudio(const Stream& before, const Stream& after, bool byteIdentic
 }
 
 StreamSpec specWith(const std::string& vendor, const std::vector<std::string>& comments) {
-  StreamSpec spec;
-  spec.comment = commentHeader(vendor, comments);
-  return spec;
+  StreamSpec layout;
+  layout.comment = commentHeader(vendor, comments);
+  return layout;
 }
 
 }  // namespace
@@ -162,11 +162,11 @@ TEST(OggVorbisWriter, PacketOfAMultipleOf255EndsWithAnEmptyEntryAndTheSetupKeeps
 TEST(OggVorbisWriter, Id3v2TagInFrontStaysAndALongVendorIsCut) {
   TempFolder folder;
   const std::string path = folder.file("a.ogg");
-  StreamSpec spec = specWith(std::string(300, 'v'), {"TITLE=x"});
-  spec.prefix = toBytes("ID3");
-  for (const unsigned char b : {3, 0, 0, 0, 0, 0, 20}) spec.prefix.push_back(b);
-  spec.prefix.resize(30, 0xEE);
-  const Bytes before = vorbisFile(spec);
+  StreamSpec layout = specWith(std::string(300, 'v'), {"TITLE=x"});
+  layout.prefix = toBytes("ID3");
+  for (const unsigned char b : {3, 0, 0, 0, 0, 0, 20}) layout.prefix.push_back(b);
+  layout.prefix.resize(30, 0xEE);
+  const Bytes before = vorbisFile(layout);
   writeBytes(path, before);
   ASSERT_TRUE(saveFields(path, allSeven));
   const Bytes after = readBytes(path);
@@ -224,8 +224,8 @@ TEST(OggVorbisWriter, HeaderThatOutgrowsItsPageIsLaidOutAgainAndLaterPagesRenumb
   expectSameAudio(streamOf(small), s, false);
 
   // A picture comment spread over pages is kept whole; removing the tag shrinks the header again.
-  StreamSpec spec = specWith("v", {picture, "TITLE=t"});
-  const Bytes pictured = vorbisFile(spec);
+  StreamSpec layout = specWith("v", {picture, "TITLE=t"});
+  const Bytes pictured = vorbisFile(layout);
   writeBytes(path, pictured);
   ASSERT_TRUE(saveFields(path, allSeven));
   after = readBytes(path);
@@ -264,18 +264,18 @@ TEST(OggVorbisWriter, ChainedStreamBehindTheEndIsCopiedAsItIs) {
 
 TEST(OggVorbisWriter, WhatIsNotUnderstoodIsNotWritten) {
   std::vector<std::pair<const char*, Bytes>> files;
-  StreamSpec spec;
-  spec.comment = setupHeader(40);
-  files.push_back({"no comment header", vorbisFile(spec)});
-  spec.comment = commentHeader("v", {"TITLE=a"}, {1}, 5);
-  files.push_back({"count past the packet", vorbisFile(spec)});
-  spec.comment = commentHeader("v", {"TITLE=a"}, {0});
-  files.push_back({"no framing bit", vorbisFile(spec)});
-  spec.comment = commentHeader("v", {"TITLE=a"}, {});
-  files.push_back({"nothing behind the comments", vorbisFile(spec)});
-  spec = StreamSpec{};
-  spec.setup = commentHeader("v", {});
-  files.push_back({"no setup header", vorbisFile(spec)});
+  StreamSpec layout;
+  layout.comment = setupHeader(40);
+  files.push_back({"no comment header", vorbisFile(layout)});
+  layout.comment = commentHeader("v", {"TITLE=a"}, {1}, 5);
+  files.push_back({"count past the packet", vorbisFile(layout)});
+  layout.comment = commentHeader("v", {"TITLE=a"}, {0});
+  files.push_back({"no framing bit", vorbisFile(layout)});
+  layout.comment = commentHeader("v", {"TITLE=a"}, {});
+  files.push_back({"nothing behind the comments", vorbisFile(layout)});
+  layout = StreamSpec{};
+  layout.setup = commentHeader("v", {});
+  files.push_back({"no setup header", vorbisFile(layout)});
   {
     const auto pages = pagesOf(vorbisFile(StreamSpec{}));
     files.push_back({"cut in the setup header", Bytes(pages[1].bytes.begin(), pages[1].bytes.end() - 100)});
@@ -306,19 +306,19 @@ TEST(OggVorbisWriter, PagesThatCannotBeRenumberedSafelyStopTheSave) {
   Fields big = allSeven;
   big.comment = std::string(70000, 'c');
   // An audio packet sharing the setup header's page.
-  StreamSpec spec;
+  StreamSpec layout;
   const Bytes audio(100, 0x42);
-  Bytes body = spec.comment;
-  body.insert(body.end(), spec.setup.begin(), spec.setup.end());
+  Bytes body = layout.comment;
+  body.insert(body.end(), layout.setup.begin(), layout.setup.end());
   body.insert(body.end(), audio.begin(), audio.end());
-  std::vector<unsigned char> lacing = lacingOf(spec.comment.size());
-  for (const std::size_t size : {spec.setup.size(), audio.size()}) {
+  std::vector<unsigned char> lacing = lacingOf(layout.comment.size());
+  for (const std::size_t size : {layout.setup.size(), audio.size()}) {
     const auto more = lacingOf(size);
     lacing.insert(lacing.end(), more.begin(), more.end());
   }
-  const auto pages = pagesOf(vorbisFile(spec));
+  const auto pages = pagesOf(vorbisFile(layout));
   Bytes shared = pages[0].bytes;
-  const Bytes second = page(0, 100, spec.serial, 1, lacing, body);
+  const Bytes second = page(0, 100, layout.serial, 1, lacing, body);
   shared.insert(shared.end(), second.begin(), second.end());
   for (std::size_t i = 2; i < pages.size(); ++i) shared.insert(shared.end(), pages[i].bytes.begin(), pages[i].bytes.end());
   writeBytes(path, shared);
