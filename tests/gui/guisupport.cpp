@@ -18,9 +18,6 @@
 #include "workbench/filelist.h"
 #include "workbench/mainwindow.h"
 
-// Fontconfig keeps its caches until the process ends; the leak checker is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 void ensureApplication() {
   static TempFolder configFolder;
   static const bool pointed = [] {
