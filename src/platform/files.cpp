@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace filefaults {
@@ -44,8 +48,7 @@ bool sizeFits(int fd, std::int32_t& size) {
   return true;
 }
 
-int openChecked(const std::string& path, int flags, std::int32_t& size) {
-  if (!filefaults::stepSucceeds()) return -1;
+int openFile(const std::string& path, int flags, std::int32_t& size) {
   int fd;
   do fd = ::open(path.c_str(), flags | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
@@ -57,8 +60,12 @@ int openChecked(const std::string& path, int flags, std::int32_t& size) {
   return fd;
 }
 
-std::int32_t readSome(int fd, std::int64_t position, void* buffer, std::int32_t count) {
+int openChecked(const std::string& path, int flags, std::int32_t& size) {
   if (!filefaults::stepSucceeds()) return -1;
+  return openFile(path, flags, size);
+}
+
+std::int32_t preadAll(int fd, std::int64_t position, void* buffer, std::int32_t count) {
   std::int32_t done = 0;
   auto* bytes = static_cast<char*>(buffer);
   while (done < count) {
@@ -69,6 +76,11 @@ std::int32_t readSome(int fd, std::int64_t position, void* buffer, std::int32_t 
     done += static_cast<std::int32_t>(n);
   }
   return done;
+}
+
+std::int32_t readSome(int fd, std::int64_t position, void* buffer, std::int32_t count) {
+  if (!filefaults::stepSucceeds()) return -1;
+  return preadAll(fd, position, buffer, count);
 }
 
 bool writeAll(int fd, std::int64_t position, const void* buffer, std::int64_t count) {
@@ -92,17 +104,187 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The last 4 KiB blocks a scope read, least recently used out first. One per thread, made once.
+class BlockCache {
+public:
+  static constexpr std::int32_t blockSize = 4096;
+  static constexpr int slotCount = 16;
+  // Reads larger than this go to the file directly: they are not the small repeated reads of readers.
+  static constexpr std::int32_t largestCachedRead = 4 * blockSize;
+
+  void clear() {
+    block_.fill(empty);
+    clock_ = 0;
+  }
+
+  // Copies count bytes at position of a file of the given size (count already within it);
+  // false on a read error.
+  bool read(int fd, std::int32_t size, std::int64_t position, char* out, std::int32_t count) {
+    while (count > 0) {
+      const auto block = static_cast<std::int32_t>(position / blockSize);
+      int slot = find(block);
+      if (slot < 0 && ((slot = load(fd, size, block, static_cast<std::int32_t>((position + count - 1) / blockSize))) < 0))
+        return false;
+      const auto offset = static_cast<std::int32_t>(position - std::int64_t{block} * blockSize);
+      const std::int32_t part = std::min(count, length_[slot] - offset);
+      if (part <= 0) return false;  // the file is shorter than when the scope opened it
+      std::memcpy(out, data_[slot].data() + offset, static_cast<std::size_t>(part));
+      out += part;
+      position += part;
+      count -= part;
+    }
+    return true;
+  }
+
+private:
+  static constexpr std::int32_t empty = -1;
+  static constexpr std::int32_t reserved = -2;  // chosen for the blocks being read
+
+  int find(std::int32_t block) {
+    for (int slot = 0; slot < slotCount; ++slot)
+      if (block_[slot] == block) {
+        used_[slot] = ++clock_;
+        return slot;
+      }
+    return -1;
+  }
+
+  // Reads the blocks first to last that are missing from first on, with one system call; the slot
+  // of first, or -1 on a read error.
+  int load(int fd, std::int32_t size, std::int32_t first, std::int32_t last) {
+    std::array<int, slotCount / 2> slots;
+    std::array<iovec, slotCount / 2> pieces;
+    int count = 0;
+    for (std::int32_t block = first; block <= last && count < static_cast<int>(slots.size()); ++block) {
+      if (block != first && find(block) >= 0) break;
+      int victim = -1;
+      for (int slot = 0; slot < slotCount && (victim < 0 || block_[victim] != empty); ++slot)
+        if (block_[slot] == empty || (block_[slot] != reserved && (victim < 0 || used_[slot] < used_[victim])))
+          victim = slot;
+      block_[victim] = reserved;
+      used_[victim] = ++clock_;
+      slots[count] = victim;
+      pieces[count] = {data_[victim].data(), static_cast<std::size_t>(blockSize)};
+      ++count;
+    }
+    const std::int64_t start = std::int64_t{first} * blockSize;
+    const std::int64_t wanted = std::min<std::int64_t>(std::int64_t{count} * blockSize, size - start);
+    ssize_t got;
+    do got = ::preadv(fd, pieces.data(), count, start);
+    while (got < 0 && errno == EINTR);
+    if (got < std::min<std::int64_t>(wanted, blockSize)) {
+      for (int i = 0; i < count; ++i) block_[slots[i]] = empty;
+      return -1;
+    }
+    for (int i = 0; i < count; ++i) {
+      block_[slots[i]] = first + i;
+      length_[slots[i]] = static_cast<std::int32_t>(std::clamp<std::int64_t>(got - std::int64_t{i} * blockSize, 0, blockSize));
+    }
+    return slots[0];
+  }
+
+  std::array<std::int32_t, slotCount> block_{};
+  std::array<std::int32_t, slotCount> length_{};
+  std::array<std::uint32_t, slotCount> used_{};
+  std::uint32_t clock_ = 0;
+  std::array<std::array<char, blockSize>, slotCount> data_;
+};
+
+BlockCache& threadBlockCache() {
+  thread_local const std::unique_ptr<BlockCache> cache = std::make_unique<BlockCache>();
+  return *cache;
+}
+
+thread_local FileReadScope* activeScope = nullptr;
+
 }  // namespace
+
+// One descriptor of a file, shared by its scope and every InputFile the scope serves; the last of
+// them closes it.
+struct SharedReadFile {
+  int fd = -1;
+  std::int32_t size = 0;
+  int users = 1;
+  BlockCache* cache = nullptr;  // while the scope lives and owns the thread's cache
+
+  std::int32_t read(std::int64_t position, void* buffer, std::int32_t count) {
+    if (position >= size || count == 0) return 0;
+    count = static_cast<std::int32_t>(std::min<std::int64_t>(count, size - position));
+    if (cache == nullptr || count > BlockCache::largestCachedRead) return preadAll(fd, position, buffer, count);
+    return cache->read(fd, size, position, static_cast<char*>(buffer), count) ? count : -1;
+  }
+};
+
+namespace {
+
+void release(SharedReadFile*& shared) {
+  if (shared != nullptr && --shared->users == 0) {
+    ::close(shared->fd);
+    delete shared;
+  }
+  shared = nullptr;
+}
+
+}  // namespace
+
+FileReadScope::FileReadScope(std::string path) : path_(std::move(path)), outer_(activeScope) {
+  activeScope = this;
+}
+
+FileReadScope::~FileReadScope() {
+  activeScope = outer_;
+  if (shared_ != nullptr) shared_->cache = nullptr;
+  release(shared_);
+}
+
+SharedReadFile* FileReadScope::serving(const std::string& path) {
+  for (FileReadScope* scope = activeScope; scope != nullptr; scope = scope->outer_) {
+    if (scope->path_ != path) continue;
+    if (scope->shared_ == nullptr) {
+      auto shared = std::make_unique<SharedReadFile>();
+      shared->fd = openFile(path, O_RDONLY, shared->size);
+      if (shared->fd < 0) return nullptr;
+      // Only the outermost scope caches: scopes inside it would share the thread's blocks.
+      if (scope->outer_ == nullptr) {
+        shared->cache = &threadBlockCache();
+        shared->cache->clear();
+      }
+      scope->shared_ = shared.release();
+    }
+    ++scope->shared_->users;
+    return scope->shared_;
+  }
+  return nullptr;
+}
+
+void FileReadScope::forget(const std::string& path) {
+  for (FileReadScope* scope = activeScope; scope != nullptr; scope = scope->outer_) {
+    if (scope->path_ != path || scope->shared_ == nullptr) continue;
+    scope->shared_->cache = nullptr;
+    release(scope->shared_);
+  }
+}
 
 bool InputFile::open(const std::string& path) {
   close();
-  fd_ = openChecked(path, O_RDONLY, size_);
   position_ = 0;
+  if (activeScope != nullptr) {
+    if (!filefaults::stepSucceeds()) return false;
+    if ((shared_ = FileReadScope::serving(path)) != nullptr) {
+      fd_ = shared_->fd;
+      size_ = shared_->size;
+      return true;
+    }
+    fd_ = openFile(path, O_RDONLY, size_);
+    return fd_ >= 0;
+  }
+  fd_ = openChecked(path, O_RDONLY, size_);
   return fd_ >= 0;
 }
 
 void InputFile::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (shared_ != nullptr) release(shared_);
+  else if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   size_ = 0;
   position_ = 0;
@@ -116,7 +298,9 @@ bool InputFile::seek(std::int32_t position) {
 
 std::int32_t InputFile::read(void* buffer, std::int32_t count) {
   if (fd_ < 0 || count < 0) return -1;
-  const std::int32_t n = readSome(fd_, position_, buffer, count);
+  std::int32_t n;
+  if (shared_ == nullptr) n = readSome(fd_, position_, buffer, count);
+  else n = filefaults::stepSucceeds() ? shared_->read(position_, buffer, count) : -1;
   if (n > 0) position_ += n;
   return n;
 }
@@ -129,6 +313,7 @@ bool InputFile::readAt(std::int32_t position, void* buffer, std::int32_t count) 
 
 bool UpdateFile::open(const std::string& path) {
   close();
+  FileReadScope::forget(path);
   fd_ = openChecked(path, O_RDWR, size_);
   return fd_ >= 0;
 }
@@ -169,6 +354,7 @@ ReplacementFile::~ReplacementFile() {
 
 bool ReplacementFile::create() {
   discard();
+  FileReadScope::forget(targetPath_);
   if (!filefaults::stepSucceeds()) return false;
   fd_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   return fd_ >= 0;
@@ -208,6 +394,7 @@ bool ReplacementFile::commit() {
   if (!filefaults::stepSucceeds() || ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0)
     return false;
   committed_ = true;
+  FileReadScope::forget(targetPath_);
   const int folder = ::open(folderOf(targetPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     ::fsync(folder);

@@ -7,7 +7,10 @@
 #include <optional>
 #include <string>
 
-// A file opened read-only; closed when the object goes.
+struct SharedReadFile;
+
+// A file opened read-only; closed when the object goes. While a FileReadScope of the same path is
+// active on the thread, it is served by the scope's one descriptor and block cache.
 class InputFile {
 public:
   InputFile() = default;
@@ -32,6 +35,29 @@ private:
   int fd_ = -1;
   std::int32_t size_ = 0;
   std::int32_t position_ = 0;
+  SharedReadFile* shared_ = nullptr;  // set when a FileReadScope serves the file
+};
+
+// Makes the readers of one file on this thread share one open descriptor and a small cache of the
+// file's 4 KiB blocks while the object lives: reading a list entry opens the file once and reads
+// each block of it once, however often the readers open it and however small their reads are.
+// Failure steps count as without it. Opening the path for writing drops what was cached.
+class FileReadScope {
+public:
+  explicit FileReadScope(std::string path);
+  ~FileReadScope();
+  FileReadScope(const FileReadScope&) = delete;
+  FileReadScope& operator=(const FileReadScope&) = delete;
+
+  // The shared file when this scope, or one it covers, serves path; nothing otherwise.
+  static SharedReadFile* serving(const std::string& path);
+  // Forgets the file and its blocks when a scope serves path (the file is about to change).
+  static void forget(const std::string& path);
+
+private:
+  std::string path_;
+  SharedReadFile* shared_ = nullptr;
+  FileReadScope* outer_;
 };
 
 // An existing file opened for reading and writing in place, without creating it.

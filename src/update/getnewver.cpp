@@ -62,24 +62,6 @@ std::string elementText(const XmlElement* element) {
   return element ? trimText(element->text.toStdString()) : std::string();
 }
 
-struct PublishedVersion {
-  std::string version;
-  std::string downloadUrl;
-};
-
-// The version and download address of a version file; nothing when the file is not well-formed or
-// lacks one of the elements that hold them.
-std::optional<PublishedVersion> readVersionFile(const QByteArray& data) {
-  const auto root = parseXml(data);
-  if (!root) return std::nullopt;
-  const XmlElement* programInfo = root->child("Program_Info");
-  const XmlElement* webInfo = root->child("Web_Info");
-  const XmlElement* downloadUrls = webInfo ? webInfo->child("Download_URLs") : nullptr;
-  if (!programInfo || !downloadUrls) return std::nullopt;
-  return PublishedVersion{elementText(programInfo->child("Program_Version")),
-                          elementText(downloadUrls->child("Primary_Download_URL"))};
-}
-
 bool isWebAddress(const std::string& address) {
   const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
   return url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
@@ -113,6 +95,17 @@ std::optional<std::int32_t> versionKey(const std::string& version) {
 }
 
 }  // namespace
+
+std::optional<PublishedVersion> readVersionFile(const QByteArray& data) {
+  const auto root = parseXml(data);
+  if (!root) return std::nullopt;
+  const XmlElement* programInfo = root->child("Program_Info");
+  const XmlElement* webInfo = root->child("Web_Info");
+  const XmlElement* downloadUrls = webInfo ? webInfo->child("Download_URLs") : nullptr;
+  if (!programInfo || !downloadUrls) return std::nullopt;
+  return PublishedVersion{elementText(programInfo->child("Program_Version")),
+                          elementText(downloadUrls->child("Primary_Download_URL"))};
+}
 
 TmGetNewVer::TmGetNewVer(QObject* owner)
     : QObject(owner),

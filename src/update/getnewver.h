@@ -12,6 +12,16 @@
 class TmGetNewVer;
 class TVInfoDownload;
 
+// What a version file publishes.
+struct PublishedVersion {
+  std::string version;
+  std::string downloadUrl;
+};
+
+// The version and download address of a version file; nothing when the file is not well-formed or
+// lacks one of the elements that hold them.
+std::optional<PublishedVersion> readVersionFile(const QByteArray& data);
+
 // Told the published version and the download address of every evaluated version file.
 using TOnGetURLEvent =
     std::function<void(TmGetNewVer* Sender, const std::string& CurrentVersion, const std::string& DownloadURL)>;

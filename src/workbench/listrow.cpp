@@ -3,6 +3,8 @@
 #include <cfenv>
 #include <cmath>
 
+#include "platform/files.h"
+
 bool isScanCandidate(const std::string& fileName, std::int64_t size) {
   return size > 0 && IsAudioExtension(lowerExtension(fileName));
 }
@@ -11,6 +13,8 @@ std::optional<ListEntry> takeListEntry(const TagDispatch& dispatch, const config
                                        const std::string& fileName) {
   const FormatRow* row = dispatch.rowFor(fileName);
   if (row == nullptr || !(settings.*(row->enabled)) || !row->listEntry) return std::nullopt;
+  // The readers of one entry open and read the same file again and again: one open, each block once.
+  const FileReadScope scope(fileName);
   return row->listEntry(fileName);
 }
 
