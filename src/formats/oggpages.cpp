@@ -41,9 +41,9 @@ bool readOggPage(InputFile& file, std::int64_t position, OggPage& page) {
   std::uint64_t granule = 0;
   for (int i = 7; i >= 0; --i) granule = (granule << 8) | header[6 + i];
   page.granule = static_cast<std::int64_t>(granule);
-  page.serial = readLittleEndian32(header + 14);
-  page.sequence = readLittleEndian32(header + 18);
-  page.checksum = readLittleEndian32(header + 22);
+  page.serial = littleEndian32(header + 14);
+  page.sequence = littleEndian32(header + 18);
+  page.checksum = littleEndian32(header + 22);
   page.segmentCount = header[26];
   if (got < page.headerSize()) return false;
   std::copy_n(header + OggHeaderSize, page.segmentCount, page.lacing.begin());

@@ -6,13 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/byteorder.h"
 #include "platform/files.h"
 
 using OggBytes = std::vector<std::uint8_t>;
-
-inline std::uint32_t readLittleEndian32(const std::uint8_t* bytes) {
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t{bytes[3]} << 24);
-}
 
 constexpr std::int32_t OggHeaderSize = 27;
 constexpr std::uint8_t OggContinued = 0x01;

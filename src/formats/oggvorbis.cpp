@@ -50,7 +50,7 @@ std::int32_t lastPageSamples(InputFile& file, std::int32_t fileSize) {
   if (!file.readAt(tailStart, tail.data(), tailSize)) return 0;
   for (std::int32_t at = tailSize - lastPageNearest; at >= 0; --at)
     if (std::memcmp(&tail[static_cast<std::size_t>(at)], "OggS", 4) == 0)
-      return static_cast<std::int32_t>(readLittleEndian32(&tail[static_cast<std::size_t>(at) + 6]));
+      return static_cast<std::int32_t>(littleEndian32(&tail[static_cast<std::size_t>(at) + 6]));
   return 0;
 }
 
@@ -74,7 +74,7 @@ void readComments(OggPacketReader& packet, FileInfo& info) {
   for (std::int64_t i = 0; i <= tag.Fields; ++i) {
     std::uint8_t lengthBytes[4];
     if (packet.read(lengthBytes, 4) != 4) return;
-    const std::uint32_t length = readLittleEndian32(lengthBytes);
+    const std::uint32_t length = littleEndian32(lengthBytes);
     char text[maxStringBytes];
     const std::int32_t kept = packet.read(text, static_cast<std::int32_t>(std::min<std::uint32_t>(length, maxStringBytes)));
     if (kept + packet.skip(std::int64_t{length} - kept) != std::int64_t{length}) return;
@@ -86,7 +86,7 @@ void readComments(OggPacketReader& packet, FileInfo& info) {
       tag.FieldData[0] = trimmed;
       std::uint8_t countBytes[4];
       if (packet.read(countBytes, 4) != 4) return;
-      tag.Fields = static_cast<std::int32_t>(readLittleEndian32(countBytes));
+      tag.Fields = static_cast<std::int32_t>(littleEndian32(countBytes));
       offset += 4;
       info.CommentEnd = offset;
       continue;
@@ -156,11 +156,11 @@ bool TOggVorbis::ReadFile(const std::string& fileName) {
   if (!analyseOggVorbis(fileName, file, info)) return false;
   fileSize_ = info.FileSize;
   channels_ = info.IdentHeader[11];
-  sampleRate_ = static_cast<std::int32_t>(readLittleEndian32(&info.IdentHeader[12]));
+  sampleRate_ = static_cast<std::int32_t>(littleEndian32(&info.IdentHeader[12]));
   samples_ = info.Samples;
   id3v2Size_ = info.ID3v2Size;
   // Zero or less means the encoder gave no nominal bit rate.
-  const auto nominal = static_cast<std::int32_t>(readLittleEndian32(&info.IdentHeader[20]));
+  const auto nominal = static_cast<std::int32_t>(littleEndian32(&info.IdentHeader[20]));
   nominalBitRate_ =
       nominal > 0 ? static_cast<std::uint16_t>(static_cast<std::uint32_t>(std::nearbyint(nominal / 1000.0))) : 0;
   const auto& slot = info.Comments.FieldData;

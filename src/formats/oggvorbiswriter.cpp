@@ -101,7 +101,7 @@ bool copyRenumbered(InputFile& file, ReplacementFile& out, std::int32_t position
     body.resize(static_cast<std::size_t>(page.bodySize()));
     if (!file.readAt(position + page.headerSize(), body.data(), page.bodySize())) return false;
     // A page already damaged is not given a checksum that would pass it as sound.
-    if (readLittleEndian32(oggPageBytes(page, body.data()).data() + 22) != page.checksum) return false;
+    if (littleEndian32(oggPageBytes(page, body.data()).data() + 22) != page.checksum) return false;
     page.sequence += shift;
     const OggBytes bytes = oggPageBytes(page, body.data());
     pending.insert(pending.end(), bytes.begin(), bytes.end());
