@@ -18,7 +18,9 @@ void queryBlock(std::span<const unsigned char> block) {
   for (const std::string& path : {std::string("\\"), std::string("\\VarFileInfo\\Translation"), strings + "FileVersion",
                                   strings + "ProductName", std::string("StringFileInfo"), std::string("\\\\\\"),
                                   std::string("\\stringfileinfo\\040904e4\\fileversion")})
-    if (const auto value = VerQueryValueA(block, path)) fuzzCheck(value->size() <= block.size(), "a value lies inside the block");
+    // UTF-16 strings become UTF-8 of at most three bytes per two.
+    if (const auto value = VerQueryValueA(block, path))
+      fuzzCheck(value->size() <= block.size() * 3 / 2, "a value comes from inside the block");
 }
 
 }  // namespace

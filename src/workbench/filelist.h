@@ -58,6 +58,7 @@ public:
   void setCompare(Compare compare) { compare_ = std::move(compare); }
   // Sorts by the comparison's sign; rows it does not order stay in their current order.
   void sort();
+  using QAbstractTableModel::sort;
   // While on, every change keeps the rows sorted; turning it on sorts once.
   void setAutoSort(bool on);
   bool autoSort() const { return autoSort_; }
