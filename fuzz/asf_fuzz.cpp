@@ -64,16 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(title.data());
   const auto length = static_cast<std::uint32_t>(title.size() * 2);
   std::uint16_t added = 0;
+  // A string value comes back as stored, with its terminating null.
+  std::vector<std::uint8_t> stored(bytes, bytes + length);
+  stored.insert(stored.end(), 2, 0);
   if (info->AddAttribute(0, u"WM/FuzzName", &added, WMT_TYPE_STRING, 0, bytes, length) >= 0) {
     Listed attribute;
-    fuzzCheck(attributeAt(*info, added, attribute) && attribute.name == u"WM/FuzzName" &&
-                  attribute.value == std::vector<std::uint8_t>(bytes, bytes + length),
+    fuzzCheck(attributeAt(*info, added, attribute) && attribute.name == u"WM/FuzzName" && attribute.value == stored,
               "an added attribute is listed with its value");
   }
   if (count > 0 && info->ModifyAttribute(0, 0, WMT_TYPE_STRING, 0, bytes, length) >= 0) {
     Listed attribute;
-    fuzzCheck(attributeAt(*info, 0, attribute) && attribute.type == WMT_TYPE_STRING &&
-                  attribute.value == std::vector<std::uint8_t>(bytes, bytes + length),
+    fuzzCheck(attributeAt(*info, 0, attribute) && attribute.type == WMT_TYPE_STRING && attribute.value == stored,
               "a modified attribute shows its new value");
   }
   std::uint16_t before = 0, after = 0;

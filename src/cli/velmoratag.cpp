@@ -48,8 +48,7 @@ audiotag readTag(const TagDispatch& dispatch, const std::string& path) {
   return tag;
 }
 
-std::string dateText(const std::string& path) {
-  const std::time_t when = lastWriteTime(path).value_or(0);
+std::string dateText(std::time_t when) {
   std::tm local{};
   localtime_r(&when, &local);
   char text[16];
@@ -63,13 +62,14 @@ int listFolder(const TagDispatch& dispatch, const std::string& folder) {
     std::cerr << "Cannot read the folder " << folder << ": " << std::strerror(errno) << '\n';
     return 1;
   }
-  std::vector<std::string> names;
+  // Names with their time of last change, taken from the one look at each entry.
+  std::vector<std::pair<std::string, std::time_t>> names;
   while (const dirent* entry = ::readdir(directory)) {
     struct stat info {};
     const std::string name = entry->d_name;
     if (::stat((folder + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         isScanCandidate(name, info.st_size))
-      names.push_back(name);
+      names.emplace_back(name, info.st_mtime);
   }
   ::closedir(directory);
   std::sort(names.begin(), names.end());
@@ -77,12 +77,12 @@ int listFolder(const TagDispatch& dispatch, const std::string& folder) {
   config allTypes;
   allTypes.mp3 = allTypes.ogg = allTypes.ape = allTypes.wma = true;
   int status = 0;
-  for (const std::string& name : names) {
+  for (const auto& [name, modified] : names) {
     const std::string path = folder + "/" + name;
     try {
       if (const auto entry = takeListEntry(dispatch, allTypes, path))
         std::cout << name << '\t' << entry->title << '\t' << entry->artist << '\t'
-                  << durationText(roundedSeconds(entry->duration)) << '\t' << dateText(path) << '\n';
+                  << durationText(roundedSeconds(entry->duration)) << '\t' << dateText(modified) << '\n';
     } catch (const std::exception& error) {
       std::cerr << error.what() << '\n';
       status = 1;

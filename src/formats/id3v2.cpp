@@ -38,10 +38,11 @@ std::string decodeUtf16(std::string_view bytes, bool bigEndian) {
   return utf16ToAnsi(units);
 }
 
-// Text in the given encoding, trimmed.
+// Text in the given encoding, trimmed. ISO-8859-1 is trimmed before its conversion, which gives the
+// same text without converting the zero bytes that fill the reader's 500-byte buffer.
 std::string decodeText(unsigned char encoding, std::string_view bytes) {
   switch (encoding) {
-    case latin1: return trimText(latin1ToAnsi(bytes));
+    case latin1: return latin1ToAnsi(trimText(bytes));
     case utf8: return trimText(utf8PrefixToAnsi(bytes));
     default: return trimText(decodeUtf16(bytes, encoding == utf16BigEndian));
   }

@@ -123,8 +123,13 @@ public:
     while (count > 0) {
       const auto block = static_cast<std::int32_t>(position / blockSize);
       int slot = find(block);
-      if (slot < 0 && ((slot = load(fd, size, block, static_cast<std::int32_t>((position + count - 1) / blockSize))) < 0))
-        return false;
+      if (slot < 0) {
+        // The first block brings the second along: behind a tag of a few KiB starts the audio.
+        const auto last = static_cast<std::int32_t>(
+            std::min<std::int64_t>(std::max<std::int64_t>((position + count - 1) / blockSize, block == 0 ? 1 : 0),
+                                   (size - 1) / blockSize));
+        if ((slot = load(fd, size, block, last)) < 0) return false;
+      }
       const auto offset = static_cast<std::int32_t>(position - std::int64_t{block} * blockSize);
       const std::int32_t part = std::min(count, length_[slot] - offset);
       if (part <= 0) return false;  // the file is shorter than when the scope opened it
