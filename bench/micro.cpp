@@ -10,15 +10,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
 
+#include "analysis/mpegaudio.h"
 #include "formats/apetag.h"
 #include "formats/id3v1.h"
 #include "formats/id3v2.h"
 #include "formats/oggvorbis.h"
+#include "formats/wmareader.h"
+#include "platform/files.h"
 #include "workbench/dispatch.h"
 #include "workbench/listrow.h"
 
@@ -81,22 +85,30 @@ const std::string& mp3WithPicture() {
   return path;
 }
 
+// Each reader alone ("bare"), and as the list reads it: inside a FileReadScope of the file
+// ("scoped"), which serves its opens and small reads from one descriptor and a block cache.
 template <typename Reader>
 void readRepeatedly(benchmark::State& state, const std::string& path, Reader read) {
-  for (auto _ : state) benchmark::DoNotOptimize(read(path));
+  const bool scoped = state.range(0) != 0;
+  for (auto _ : state) {
+    std::optional<FileReadScope> scope;
+    if (scoped) scope.emplace(path);
+    benchmark::DoNotOptimize(read(path));
+  }
+  state.SetLabel(scoped ? "scoped" : "bare");
 }
 
 void BM_ID3v1_ReadTag(benchmark::State& state) {
   TID3v1 tag;
   readRepeatedly(state, pick(".mp3", withId3v1), [&](const std::string& path) { return tag.ReadTag(path); });
 }
-BENCHMARK(BM_ID3v1_ReadTag);
+BENCHMARK(BM_ID3v1_ReadTag)->Arg(0)->Arg(1);
 
 void BM_ID3v2_ReadTag(benchmark::State& state) {
   TID3v2 tag;
   readRepeatedly(state, mp3WithPicture(), [&](const std::string& path) { return tag.ReadTag(path); });
 }
-BENCHMARK(BM_ID3v2_ReadTag);
+BENCHMARK(BM_ID3v2_ReadTag)->Arg(0)->Arg(1);
 
 void BM_APEtag_ReadTag(benchmark::State& state) {
   const fs::path path = work().path / "apetagged.mp3";
@@ -109,13 +121,28 @@ void BM_APEtag_ReadTag(benchmark::State& state) {
   if (!tag.SaveTag(path)) state.SkipWithError("cannot write the APE tag");
   readRepeatedly(state, path, [&](const std::string& file) { return tag.ReadTag(file); });
 }
-BENCHMARK(BM_APEtag_ReadTag);
+BENCHMARK(BM_APEtag_ReadTag)->Arg(0)->Arg(1);
 
 void BM_OggVorbis_ReadFile(benchmark::State& state) {
   TOggVorbis ogg;
   readRepeatedly(state, pick(".ogg", any), [&](const std::string& path) { return ogg.ReadFile(path); });
 }
-BENCHMARK(BM_OggVorbis_ReadFile);
+BENCHMARK(BM_OggVorbis_ReadFile)->Arg(0)->Arg(1);
+
+void BM_MPEGaudio_ReadFile(benchmark::State& state) {
+  TMPEGaudio mpeg;
+  readRepeatedly(state, mp3WithPicture(), [&](const std::string& path) { return mpeg.ReadFile(path); });
+}
+BENCHMARK(BM_MPEGaudio_ReadFile)->Arg(0)->Arg(1);
+
+void BM_WMA_LoadWMATags(benchmark::State& state) {
+  readRepeatedly(state, pick(".wma", any), [](const std::string& path) {
+    TTagsData data;
+    LoadWMATags(path, data);
+    return data.Duration;
+  });
+}
+BENCHMARK(BM_WMA_LoadWMATags)->Arg(0)->Arg(1);
 
 // The list entry of every row present, as the folder scan takes it.
 void listEntryOf(benchmark::State& state, const std::string& extension, bool (*wanted)(const std::string&)) {
