@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "analysis/apeinfo.h"
 #include "analysis/mpegaudio.h"
 #include "formats/apetag.h"
 #include "formats/id3v1.h"
@@ -134,6 +135,16 @@ void BM_MPEGaudio_ReadFile(benchmark::State& state) {
   readRepeatedly(state, mp3WithPicture(), [&](const std::string& path) { return mpeg.ReadFile(path); });
 }
 BENCHMARK(BM_MPEGaudio_ReadFile)->Arg(0)->Arg(1);
+
+// Monkey's Audio cannot be encoded here: the peer corpus's file, when it is there.
+void BM_Monkey_ReadFile(benchmark::State& state) {
+  const char* corpus = std::getenv("VELMORA_PEER_CORPUS");
+  const fs::path path = fs::path(corpus ? corpus : PEER_CORPUS_PATH) / "mac-399-tagged.ape";
+  if (!fs::exists(path)) return state.SkipWithError("no Monkey's Audio file (set VELMORA_PEER_CORPUS)");
+  TMonkey monkey;
+  readRepeatedly(state, path, [&](const std::string& file) { return monkey.ReadFile(file); });
+}
+BENCHMARK(BM_Monkey_ReadFile)->Arg(0)->Arg(1);
 
 void BM_WMA_LoadWMATags(benchmark::State& state) {
   readRepeatedly(state, pick(".wma", any), [](const std::string& path) {
