@@ -26,10 +26,19 @@ bool roundTrips(std::size_t field) {
   return !(extension == ".ogg" && field == 7);  // the Copyright box shows the vendor string
 }
 
-// Whether the row's reader shows the file's tag at all: the ".ogg" row shows nothing of a stream it
-// does not accept (three channels, no play time), though its save writes the comments.
-bool readerShowsTag(const std::string& path) {
-  if (std::string_view(FUZZ_EXTENSION) != ".ogg") return true;
+// Whether the row's reader shows the file's tag as saved: the ".ogg" row shows nothing of a stream
+// it does not accept (three channels, no play time), though its save writes the comments; an ASF
+// header with a second content description object (which the format allows once) shows that one's
+// texts once the save has dropped the first for being empty.
+bool readerShowsTag(const std::string& path, std::string_view original) {
+  const std::string_view extension = FUZZ_EXTENSION;
+  if (extension == ".wma") {
+    static constexpr char contentDescription[] = "\x33\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C";
+    const std::string_view guid(contentDescription, 16);
+    const auto first = original.find(guid);
+    return first == std::string_view::npos || original.find(guid, first + 1) == std::string_view::npos;
+  }
+  if (extension != ".ogg") return true;
   TOggVorbis ogg;
   return ogg.ReadFile(path) && ogg.IsValid();
 }
@@ -73,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string afterSave = file.contents();
   if (!saved || (saveMayFailSilently && afterSave == original))
     fuzzCheck(afterSave == original, "a failed save leaves the file byte-identical");
-  else if (readerShowsTag(path))
+  else if (readerShowsTag(path, original))
     checkReadsBack(row, path, values);
 
   // A second tag of the same kind under the first may come to light, so the record need not be empty.
