@@ -29,6 +29,10 @@ struct XmlElement {
   }
 };
 
+// Elements nested deeper than this make no version file; thousands of them would exhaust the stack
+// when the tree is freed.
+constexpr std::size_t deepestElement = 64;
+
 // The root element of a well-formed document. External entities are never fetched: the stream
 // reader leaves them as unresolved references.
 std::optional<XmlElement> parseXml(const QByteArray& data) {
@@ -38,6 +42,7 @@ std::optional<XmlElement> parseXml(const QByteArray& data) {
   while (!xml.atEnd()) {
     switch (xml.readNext()) {
       case QXmlStreamReader::StartElement:
+        if (open.size() > deepestElement) return std::nullopt;
         open.back()->children.push_back({xml.qualifiedName().toString(), {}, {}});
         open.push_back(&open.back()->children.back());
         break;

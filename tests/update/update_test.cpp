@@ -184,6 +184,18 @@ TEST_F(UpdateCheck, EachCheckStartsWithAnEmptyBuffer) {
   EXPECT_EQ(server.requests.size(), 2);
 }
 
+TEST(UpdateVersions, ReadsTheVersionFileAndRefusesDeeplyNestedOnes) {
+  const auto published = readVersionFile(versionFile("1.2.0.7"));
+  ASSERT_TRUE(published.has_value());
+  EXPECT_EQ(published->version, "1.2.0.7");
+  EXPECT_EQ(published->downloadUrl, download);
+  // A server sending elements nested 200 000 deep once crashed the program when the tree was freed.
+  const int depth = 200000;
+  QByteArray deep = versionFile("1.2.0.7");
+  deep.insert(deep.indexOf("<Program_Info>"), QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth));
+  EXPECT_FALSE(readVersionFile(deep).has_value());
+}
+
 TEST(UpdateVersions, ComparesFourPartVersionsByTheirKey) {
   struct Case {
     const char* published;
