@@ -397,7 +397,11 @@ bool AsfHeader::modify(std::size_t index, WMT_ATTR_DATATYPE type, std::uint16_t 
   if (current.home == Home::Computed) return false;
   if (type == WMT_TYPE_STRING) value = terminatedText(value);
   const Bytes stored = current.type == WMT_TYPE_STRING ? terminatedText(current.value) : current.value;
-  if (type == current.type && language == current.language && value == stored) return true;
+  if (type == current.type && language == current.language && value == stored) {
+    // The same text: nothing to write, but whatever followed its terminator is no longer presented.
+    current.value = std::move(value);
+    return true;
+  }
 
   Attribute replacement{current.name, type, std::move(value), language, current.home, fileTypeOf(type)};
   replacement.home = placement(replacement, &current);

@@ -345,6 +345,22 @@ TEST(WmEditor, UnchangedValuesAndEmptyDescriptionsAreHandledWithoutNeedlessWrite
   EXPECT_EQ(asf::body(saved), asf::body(original));
 }
 
+// Found by fuzzing: a stored text with bytes after its terminator, set to the same text, kept
+// presenting the old bytes.
+TEST(WmEditor, TheSameTextOverBytesAfterItsTerminatorIsPresentedAsSetWithoutAWrite) {
+  TempFolder folder;
+  const std::string path = folder.file("a.wma");
+  Bytes trailing = asf::text(u"Title");
+  trailing.insert(trailing.end(), {'x', 0, 'y', 0, 0, 0});
+  const Bytes original = asf::file({asf::fileProperties(), asf::extendedContent({{u"WM/Mood", asf::String, trailing}})});
+  writeBytes(path, original);
+  Editor editor(path);
+  ASSERT_EQ(setText(*editor.info, 0, u"Title"), wmOk);
+  EXPECT_EQ(listAttributes(*editor.info).front(), (Listed{u"WM/Mood", WMT_TYPE_STRING, textValue(u"Title")}));
+  ASSERT_EQ(editor.editor->Flush(), wmOk);
+  EXPECT_EQ(readBytes(path), original);
+}
+
 TEST(WmEditor, LibraryRecordsAreRewrittenInTheLibrary) {
   TempFolder folder;
   const std::string path = folder.file("a.wma");
