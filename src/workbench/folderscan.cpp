@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QWidget>
 
@@ -21,6 +22,12 @@ struct FolderCloser {
   void operator()(DIR* folder) const { ::closedir(folder); }
 };
 
+// Files are handed over a few at a time: a round trip between the threads per file costs more than
+// reading a small file. The user-interface thread stops taking files from a batch once the budget is
+// spent, so input is still served every few milliseconds.
+constexpr std::size_t handOverBatch = 64;
+constexpr qint64 handOverBudgetMs = 15;
+
 VelmoraError folderError(const char* what) {
   return VelmoraError(std::string(what) + " the working folder: " + std::strerror(errno));
 }
@@ -32,6 +39,7 @@ CThread::CThread(QObject* ui, FileHandler addfile) : ui_(ui), addfile_(std::move
 void CThread::run() {
   error_ = nullptr;
   try {
+    std::vector<FoundFile> found;
     const std::unique_ptr<DIR, FolderCloser> folder(::opendir("."));
     if (!folder) throw folderError("Cannot read");
     while (!isInterruptionRequested()) {
@@ -46,13 +54,32 @@ void CThread::run() {
       if (::fstatat(::dirfd(folder.get()), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode) ||
           !isScanCandidate(entry->d_name, info.st_size))
         continue;
-      FileName = entry->d_name;
-      synchronize([this] { addfile_(FileName); });
+      found.push_back({entry->d_name, info.st_mtime});
+      if (found.size() == handOverBatch) handOver(found);
     }
+    handOver(found);
   } catch (...) {
     error_ = std::current_exception();
     ReportError();
   }
+}
+
+void CThread::handOver(std::vector<FoundFile>& files) {
+  std::size_t next = 0;
+  while (next < files.size() && !isInterruptionRequested()) {
+    FileName = files[next].name;
+    synchronize([&] {
+      QElapsedTimer spent;
+      spent.start();
+      // The file handed over gets its call even when a stop came meanwhile; the next ones do not.
+      do {
+        FileName = files[next].name;
+        addfile_(FileName, files[next].modified);
+        ++next;
+      } while (next < files.size() && !isInterruptionRequested() && spent.elapsed() < handOverBudgetMs);
+    });
+  }
+  files.clear();
 }
 
 void CThread::ReportError() {

@@ -1,17 +1,20 @@
-// The folder scan: a worker thread that only enumerates the working folder and hands each audio file
-// to the user-interface thread, waiting until its row is built there.
+// The folder scan: a worker thread that only enumerates the working folder and hands the audio files
+// to the user-interface thread, waiting until their rows are built there.
 #pragma once
 
 #include <QThread>
 
+#include <ctime>
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CThread : public QThread {
   Q_OBJECT
 public:
-  using FileHandler = std::function<void(const std::string& fileName)>;
+  // The file's last change comes from the scan's own look at the folder entry.
+  using FileHandler = std::function<void(const std::string& fileName, std::time_t modified)>;
 
   // addfile runs on the thread of ui for each file found; an error it raises ends the scan.
   CThread(QObject* ui, FileHandler addfile);
@@ -28,6 +31,12 @@ protected:
   virtual void ReportError();
 
 private:
+  // Calls addfile for the names on the user-interface thread, in as few hand-overs as keep it responsive.
+  struct FoundFile {
+    std::string name;
+    std::time_t modified;
+  };
+  void handOver(std::vector<FoundFile>& files);
   // Runs the call on the user-interface thread and waits; an error raised there is raised here.
   void synchronize(const std::function<void()>& call);
 

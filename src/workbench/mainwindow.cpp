@@ -130,7 +130,7 @@ void TMainForm::RefreshActionExecute() {
   if (!folder.empty() && QFileInfo(QString::fromStdString(folder)).isDir() && ::chdir(folder.c_str()) != 0)
     throw VelmoraError("Cannot open the folder " + folder + ": " + std::strerror(errno));
   filesModel->setAutoSort(false);
-  scanThread_ = std::make_unique<CThread>(this, [this](const std::string& fileName) { addfile(fileName); });
+  scanThread_ = std::make_unique<CThread>(this, [this](const std::string& fileName, std::time_t modified) { addfile(fileName, modified); });
   connect(scanThread_.get(), &QThread::finished, this, &TMainForm::onterminate);
   scanThread_->start();
 }
@@ -141,11 +141,10 @@ void TMainForm::ShellTreeView1FolderSelected() {
   AppConfig.archive = ShellTreeView1->selectedPath();
 }
 
-void TMainForm::addfile(const std::string& fileName) {
+void TMainForm::addfile(const std::string& fileName, std::time_t modified) {
   RowTexts.clear();
   const std::optional<ListEntry> entry = takeListEntry(dispatch_, AppConfig, fileName);
   if (!entry) return;
-  const std::optional<std::time_t> modified = lastWriteTime(fileName);
   const std::int64_t seconds = roundedSeconds(entry->duration);
   RowTexts << QString::fromStdString(entry->title) << QString::fromStdString(entry->artist)
            << QString::fromStdString(durationText(seconds)) << shortDate(modified, locale_);

@@ -44,7 +44,7 @@ public:
 
   void RefreshActionExecute();
   void ShellTreeView1FolderSelected();
-  void addfile(const std::string& fileName);
+  void addfile(const std::string& fileName, std::time_t modified);
   void onterminate();
   void filesColumnClick(int column);
   int filesCompare(const FileRow& first, const FileRow& second) const;

@@ -37,7 +37,7 @@ protected:
 
 TEST_F(FolderScan, HandsOverEveryNonEmptyAudioFileOfTheWorkingFolder) {
   std::vector<std::string> found;
-  CThread scan(&ui, [&](const std::string& name) { found.push_back(name); });
+  CThread scan(&ui, [&](const std::string& name, std::time_t) { found.push_back(name); });
   scan.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isFinished(); }, 10000));
   std::sort(found.begin(), found.end());
@@ -47,7 +47,7 @@ TEST_F(FolderScan, HandsOverEveryNonEmptyAudioFileOfTheWorkingFolder) {
 
 TEST_F(FolderScan, AnErrorInTheHandOverEndsTheScanWithTheErrorBox) {
   int calls = 0;
-  CThread scan(&ui, [&](const std::string&) {
+  CThread scan(&ui, [&](const std::string&, std::time_t) {
     if (++calls == 2) throw VelmoraError("The file is broken");
   });
   scan.start();
@@ -59,7 +59,7 @@ TEST_F(FolderScan, AnErrorInTheHandOverEndsTheScanWithTheErrorBox) {
 TEST_F(FolderScan, StoppingStillServesThePendingHandOverAndTheEnd) {
   int calls = 0;
   bool ended = false;
-  CThread scan(&ui, [&](const std::string&) { ++calls; });
+  CThread scan(&ui, [&](const std::string&, std::time_t) { ++calls; });
   QObject::connect(&scan, &QThread::finished, &ui, [&] { ended = true; });
   scan.start();
   // No events are served meanwhile: the worker waits in its first hand-over.
@@ -76,7 +76,7 @@ TEST_F(FolderScan, AWorkingFolderRemovedBeforeTheScanListsNothing) {
   QDir::setCurrent(QString::fromStdString(gone));
   std::filesystem::remove(gone);
   int calls = 0;
-  CThread scan(&ui, [&](const std::string&) { ++calls; });
+  CThread scan(&ui, [&](const std::string&, std::time_t) { ++calls; });
   scan.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isFinished(); }, 10000));
   EXPECT_EQ(calls, 0);
