@@ -426,12 +426,6 @@ bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<std::time_t> lastWriteTime(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return info.st_mtime;
-}
-
 bool makeWritable(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return false;

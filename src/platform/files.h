@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 
@@ -112,8 +111,6 @@ private:
 // Size of a regular file, or nothing when it is missing, not a regular file or 2 GiB or more.
 std::optional<std::int32_t> regularFileSize(const std::string& path);
 bool fileExists(const std::string& path);
-// Last change of a file, or nothing when it cannot be read.
-std::optional<std::time_t> lastWriteTime(const std::string& path);
 // Makes the file writable for its owner and clears nothing else.
 bool makeWritable(const std::string& path);
 
