@@ -122,6 +122,24 @@ TEST(ApeTag, PlacementWithAndWithoutId3v1) {
   }
 }
 
+// Found by fuzzing: a kept item with "TAG" 128 bytes before the end of the file was taken for an
+// ID3v1 tag, so the saved values did not read back and a removal cut the tag apart.
+TEST(ApeTag, AFooterAtTheEndWinsOverTagBytesInsideTheTag) {
+  TempFolder folder;
+  const Bytes audio = audioBytes();
+  // The footer (32 bytes) and this item's last 96 bytes make up the last 128: the item ends in "TAG" + 93.
+  const Item lyrics{"Lyrics", "la la " + std::string("TAG") + std::string(93, 'x')};
+  const Bytes tag = apeTag({{"Title", "Song"}, lyrics});
+  const std::string path = writeFile(folder, join({audio, tag}));
+  ASSERT_EQ(readBytes(path)[readBytes(path).size() - 128], 'T');
+
+  TAPEtag ape = readTag(path);
+  EXPECT_TRUE(ape.Exists());
+  EXPECT_EQ(ape.Title(), "Song");
+  ASSERT_TRUE(ape.RemoveTag(path));
+  EXPECT_EQ(readBytes(path), audio);
+}
+
 TEST(ApeTag, FilesWithoutApeTag) {
   TempFolder folder;
   const Bytes audio = audioBytes();
