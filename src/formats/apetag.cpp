@@ -55,13 +55,14 @@ struct TagInfo {
 bool readFooter(InputFile& file, TagInfo& info) {
   if (!file.isOpen()) return false;
   info.fileSize = file.size();
+  char id3v1[3];
+  if (!file.readAt(info.fileSize - id3v1Size, id3v1, 3) ||
+      !file.readAt(info.fileSize - footerSize, info.footer.data(), footerSize))
+    return false;
   // A footer at the very end is taken first: "TAG" 128 bytes before it may be bytes of the tag's own
   // items, and taking them for an ID3v1 tag would cut the tag apart on the next save or removal.
-  if (!file.readAt(info.fileSize - footerSize, info.footer.data(), footerSize)) return false;
-  if (info.hasSignature()) return true;
-  char id3v1[3];
-  if (!file.readAt(info.fileSize - id3v1Size, id3v1, 3)) return false;
-  if (std::memcmp(id3v1, "TAG", 3) == 0) info.id3v1Shift = id3v1Size;
+  if (info.hasSignature() || std::memcmp(id3v1, "TAG", 3) != 0) return true;
+  info.id3v1Shift = id3v1Size;
   return file.readAt(info.fileSize - info.id3v1Shift - footerSize, info.footer.data(), footerSize);
 }
 
