@@ -67,7 +67,6 @@ void CThread::run() {
 void CThread::handOver(std::vector<FoundFile>& files) {
   std::size_t next = 0;
   while (next < files.size() && !isInterruptionRequested()) {
-    FileName = files[next].name;
     synchronize([&] {
       QElapsedTimer spent;
       spent.start();
