@@ -1,0 +1,123 @@
+#include "formats/imageheader.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+std::uint32_t bigEndian16(const std::uint8_t* bytes) { return (bytes[0] << 8) | bytes[1]; }
+
+std::uint32_t bigEndian32(const std::uint8_t* bytes) {
+  return (static_cast<std::uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
+}
+
+// Start-of-frame markers carry the frame size; C4, C8 and CC share the range but are other segments.
+bool isStartOfFrame(std::uint8_t marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// Markers that stand alone, without a length behind them.
+bool isStandaloneMarker(std::uint8_t marker) {
+  return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
+}
+
+std::optional<ImageHeader> readJpegHeader(std::span<const std::uint8_t> image) {
+  std::size_t position = 2;
+  while (position + 1 < image.size()) {
+    if (image[position] != 0xFF) return std::nullopt;
+    // Any number of FF bytes may pad the space before a marker.
+    while (position + 1 < image.size() && image[position + 1] == 0xFF) ++position;
+    if (position + 1 >= image.size()) return std::nullopt;
+    const std::uint8_t marker = image[position + 1];
+    position += 2;
+    if (isStandaloneMarker(marker)) continue;
+    // The image data or its end before any frame header: the size is nowhere.
+    if (marker == 0xD9 || marker == 0xDA || position + 2 > image.size()) return std::nullopt;
+    const std::uint32_t length = bigEndian16(&image[position]);
+    if (length < 2 || position + length > image.size()) return std::nullopt;
+    if (isStartOfFrame(marker)) {
+      if (length < 8) return std::nullopt;
+      const std::uint8_t* frame = &image[position + 2];
+      return ImageHeader{"image/jpeg", bigEndian16(frame + 3), bigEndian16(frame + 1),
+                         static_cast<std::uint32_t>(frame[0]) * frame[5], 0};
+    }
+    position += length;
+  }
+  return std::nullopt;
+}
+
+constexpr std::array<std::uint8_t, 8> pngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// Channels per pixel of the PNG colour types; 0 for a type that does not exist.
+std::uint32_t pngChannels(std::uint8_t colourType) {
+  switch (colourType) {
+    case 0: case 3: return 1;
+    case 2: return 3;
+    case 4: return 2;
+    case 6: return 4;
+    default: return 0;
+  }
+}
+
+// Palette entries of an indexed PNG: the PLTE chunk before the image data, 0 when none is found.
+std::uint32_t pngPaletteEntries(std::span<const std::uint8_t> image, std::size_t position) {
+  while (position + 8 <= image.size()) {
+    const std::uint32_t length = bigEndian32(&image[position]);
+    const std::uint8_t* type = &image[position + 4];
+    if (std::equal(type, type + 4, "PLTE")) return length / 3;
+    if (std::equal(type, type + 4, "IDAT") || length > image.size() - position - 8) return 0;
+    position += std::size_t{12} + length;
+  }
+  return 0;
+}
+
+std::optional<ImageHeader> readPngHeader(std::span<const std::uint8_t> image) {
+  // Signature, IHDR length and type, then width, height, bit depth and colour type.
+  constexpr std::size_t ihdrEnd = 8 + 8 + 13;
+  if (image.size() < ihdrEnd + 4) return std::nullopt;
+  const std::uint8_t* chunk = &image[8];
+  if (bigEndian32(chunk) != 13 || !std::equal(chunk + 4, chunk + 8, "IHDR")) return std::nullopt;
+  const std::uint32_t width = bigEndian32(chunk + 8), height = bigEndian32(chunk + 12);
+  const std::uint8_t bitDepth = chunk[16], colourType = chunk[17];
+  const std::uint32_t channels = pngChannels(colourType);
+  if (width == 0 || height == 0 || channels == 0 || bitDepth == 0) return std::nullopt;
+  if (colourType == 3)  // the palette's entries are 8-bit RGB whatever the index size
+    return ImageHeader{"image/png", width, height, 24, pngPaletteEntries(image, ihdrEnd + 4)};
+  return ImageHeader{"image/png", width, height, bitDepth * channels, 0};
+}
+
+}  // namespace
+
+std::optional<ImageHeader> readImageHeader(std::span<const std::uint8_t> image) {
+  if (image.size() >= 3 && image[0] == 0xFF && image[1] == 0xD8 && image[2] == 0xFF) return readJpegHeader(image);
+  if (image.size() >= pngSignature.size() && std::equal(pngSignature.begin(), pngSignature.end(), image.begin()))
+    return readPngHeader(image);
+  return std::nullopt;
+}
+
+CoverImage frontCoverFromImage(PictureBytes image) {
+  if (image.size() > MaxCoverImageBytes) return {std::nullopt, "The image is larger than 16 MiB."};
+  const std::optional<ImageHeader> header = readImageHeader(image);
+  if (!header) return {std::nullopt, "The file is not a JPEG or PNG image."};
+  Picture picture;
+  picture.type = PictureFrontCover;
+  picture.mimeType = header->mimeType;
+  picture.width = header->width;
+  picture.height = header->height;
+  picture.depth = header->depth;
+  picture.colours = header->colours;
+  picture.data = std::move(image);
+  return {std::move(picture), {}};
+}
+
+void completeFromImageHeader(Picture& picture) {
+  const std::optional<ImageHeader> header = readImageHeader(picture.data);
+  if (!header) return;
+  if (picture.mimeType.empty()) picture.mimeType = header->mimeType;
+  if (picture.width == 0 && picture.height == 0) {
+    picture.width = header->width;
+    picture.height = header->height;
+    picture.depth = header->depth;
+    picture.colours = header->colours;
+  }
+}

@@ -1,0 +1,244 @@
+#include "formats/pictureblocks.h"
+
+#include "formats/imageheader.h"
+#include "platform/byteorder.h"
+#include "platform/text.h"
+
+namespace {
+
+// Reads fields front to back; every read fails once the bytes run out.
+class FieldReader {
+public:
+  explicit FieldReader(ByteSpan bytes) : bytes_(bytes) {}
+
+  std::optional<ByteSpan> take(std::size_t count) {
+    if (count > bytes_.size() - position_) return std::nullopt;
+    const ByteSpan taken = bytes_.subspan(position_, count);
+    position_ += count;
+    return taken;
+  }
+  std::optional<std::uint32_t> byte() {
+    const auto taken = take(1);
+    return taken ? std::optional<std::uint32_t>((*taken)[0]) : std::nullopt;
+  }
+  std::optional<std::uint32_t> bigEndian32() {
+    const auto taken = take(4);
+    if (!taken) return std::nullopt;
+    const std::uint8_t* b = taken->data();
+    return (static_cast<std::uint32_t>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+  }
+  std::optional<std::uint32_t> littleEndian32() {
+    const auto taken = take(4);
+    return taken ? std::optional<std::uint32_t>(::littleEndian32(taken->data())) : std::nullopt;
+  }
+  // Bytes up to a terminator of unitSize zero bytes (aligned to units), the terminator skipped.
+  std::optional<ByteSpan> terminated(std::size_t unitSize) {
+    for (std::size_t i = position_; i + unitSize <= bytes_.size(); i += unitSize) {
+      bool zero = true;
+      for (std::size_t k = 0; k < unitSize; ++k) zero = zero && bytes_[i + k] == 0;
+      if (!zero) continue;
+      const ByteSpan text = bytes_.subspan(position_, i - position_);
+      position_ = i + unitSize;
+      return text;
+    }
+    return std::nullopt;
+  }
+  ByteSpan rest() {
+    const ByteSpan taken = bytes_.subspan(position_);
+    position_ = bytes_.size();
+    return taken;
+  }
+
+private:
+  ByteSpan bytes_;
+  std::size_t position_ = 0;
+};
+
+ByteSpan bytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string_view textOf(ByteSpan bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+
+void appendBigEndian32(PictureBytes& out, std::size_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void appendLittleEndian32(PictureBytes& out, std::size_t value) {
+  for (int shift = 0; shift <= 24; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void appendBytes(PictureBytes& out, ByteSpan bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+
+void appendUtf16LittleEndian(PictureBytes& out, std::string_view text) {
+  for (const char16_t unit : ansiToUtf16(text)) {
+    out.push_back(static_cast<std::uint8_t>(unit));
+    out.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  out.insert(out.end(), 2, 0);
+}
+
+// UTF-16 code units; a byte-order mark at the start overrides the given order.
+std::string utf16Text(ByteSpan bytes, bool bigEndian) {
+  std::u16string units;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    if (i == 0 && (bytes[0] == 0xFF || bytes[0] == 0xFE) && bytes[0] + bytes[1] == 0xFF + 0xFE) {
+      bigEndian = bytes[0] == 0xFE;
+      continue;
+    }
+    units += static_cast<char16_t>(bigEndian ? (bytes[i] << 8) | bytes[i + 1] : (bytes[i + 1] << 8) | bytes[i]);
+  }
+  return utf16ToAnsi(units);
+}
+
+enum Id3Encoding : std::uint8_t { latin1 = 0, utf16 = 1, utf16BigEndian = 2, utf8 = 3 };
+
+std::string id3Text(std::uint32_t encoding, ByteSpan bytes) {
+  switch (encoding) {
+    case latin1: return latin1ToAnsi(textOf(bytes));
+    case utf8: return utf8PrefixToAnsi(textOf(bytes));
+    default: return utf16Text(bytes, encoding == utf16BigEndian);
+  }
+}
+
+// The picture part the APIC and PIC frames share: type, description, data.
+std::optional<Picture> readTypeDescriptionData(FieldReader& fields, std::uint32_t encoding, std::string mimeType) {
+  const auto type = fields.byte();
+  const auto description = type ? fields.terminated(encoding == utf16 || encoding == utf16BigEndian ? 2 : 1)
+                                 : std::nullopt;
+  if (!description) return std::nullopt;
+  Picture picture;
+  picture.type = static_cast<std::uint8_t>(*type);
+  picture.mimeType = std::move(mimeType);
+  picture.description = id3Text(encoding, *description);
+  const ByteSpan data = fields.rest();
+  picture.data.assign(data.begin(), data.end());
+  completeFromImageHeader(picture);
+  return picture;
+}
+
+}  // namespace
+
+PictureBytes flacPictureBlock(const Picture& picture) {
+  PictureBytes block;
+  block.reserve(32 + picture.mimeType.size() + picture.description.size() + picture.data.size());
+  appendBigEndian32(block, picture.type);
+  appendBigEndian32(block, picture.mimeType.size());
+  appendBytes(block, bytesOf(picture.mimeType));
+  appendBigEndian32(block, picture.description.size());
+  appendBytes(block, bytesOf(picture.description));
+  for (const std::uint32_t value : {picture.width, picture.height, picture.depth, picture.colours})
+    appendBigEndian32(block, value);
+  appendBigEndian32(block, picture.data.size());
+  appendBytes(block, picture.data);
+  return block;
+}
+
+std::optional<Picture> readFlacPictureBlock(ByteSpan block) {
+  FieldReader fields(block);
+  const auto type = fields.bigEndian32();
+  if (!type || *type > 255) return std::nullopt;
+  const auto mimeLength = fields.bigEndian32();
+  const auto mime = mimeLength ? fields.take(*mimeLength) : std::nullopt;
+  const auto descriptionLength = mime ? fields.bigEndian32() : std::nullopt;
+  const auto description = descriptionLength ? fields.take(*descriptionLength) : std::nullopt;
+  if (!description) return std::nullopt;
+  Picture picture;
+  picture.type = static_cast<std::uint8_t>(*type);
+  picture.mimeType = eightBitToAnsi(textOf(*mime));
+  picture.description = eightBitToAnsi(textOf(*description));
+  for (std::uint32_t* value : {&picture.width, &picture.height, &picture.depth, &picture.colours}) {
+    const auto read = fields.bigEndian32();
+    if (!read) return std::nullopt;
+    *value = *read;
+  }
+  const auto dataLength = fields.bigEndian32();
+  const auto data = dataLength ? fields.take(*dataLength) : std::nullopt;
+  if (!data) return std::nullopt;
+  picture.data.assign(data->begin(), data->end());
+  return picture;
+}
+
+std::string apicFrameContent(const Picture& picture) {
+  // ISO-8859-1 when every character of the description has a byte there, else UTF-16, so that
+  // other readers see what was typed.
+  const std::optional<std::string> latin1Description = ansiToLatin1(picture.description);
+  std::string content(1, static_cast<char>(latin1Description ? latin1 : utf16));
+  content += ansiToLatin1(picture.mimeType).value_or("");
+  content += '\0';
+  content += static_cast<char>(picture.type);
+  if (latin1Description) {
+    content += *latin1Description;
+    content += '\0';
+  } else {
+    PictureBytes description{0xFF, 0xFE};
+    appendUtf16LittleEndian(description, picture.description);
+    content += textOf(description);
+  }
+  content += textOf(picture.data);
+  return content;
+}
+
+std::optional<Picture> readApicFrameContent(std::string_view content) {
+  FieldReader fields(bytesOf(content));
+  const auto encoding = fields.byte();
+  const auto mime = encoding && *encoding <= utf8 ? fields.terminated(1) : std::nullopt;
+  if (!mime) return std::nullopt;
+  return readTypeDescriptionData(fields, *encoding, latin1ToAnsi(textOf(*mime)));
+}
+
+std::optional<Picture> readPicFrameContent(std::string_view content) {
+  FieldReader fields(bytesOf(content));
+  const auto encoding = fields.byte();
+  const auto format = encoding && *encoding <= utf16 ? fields.take(3) : std::nullopt;
+  if (!format) return std::nullopt;
+  const std::string name = lowerAscii(textOf(*format));
+  std::string mime = name == "jpg" ? "image/jpeg" : name == "png" ? "image/png" : std::string();
+  return readTypeDescriptionData(fields, *encoding, std::move(mime));
+}
+
+PictureBytes wmPictureValue(const Picture& picture) {
+  PictureBytes value{picture.type};
+  appendLittleEndian32(value, picture.data.size());
+  appendUtf16LittleEndian(value, picture.mimeType);
+  appendUtf16LittleEndian(value, picture.description);
+  appendBytes(value, picture.data);
+  return value;
+}
+
+std::optional<Picture> readWmPictureValue(ByteSpan value) {
+  FieldReader fields(value);
+  const auto type = fields.byte();
+  const auto dataLength = type ? fields.littleEndian32() : std::nullopt;
+  const auto mime = dataLength ? fields.terminated(2) : std::nullopt;
+  const auto description = mime ? fields.terminated(2) : std::nullopt;
+  const auto data = description ? fields.take(*dataLength) : std::nullopt;
+  if (!data) return std::nullopt;
+  Picture picture;
+  picture.type = static_cast<std::uint8_t>(*type);
+  picture.mimeType = utf16Text(*mime, false);
+  picture.description = utf16Text(*description, false);
+  picture.data.assign(data->begin(), data->end());
+  completeFromImageHeader(picture);
+  return picture;
+}
+
+PictureBytes apeCoverItemValue(const std::string& fileName, ByteSpan image) {
+  PictureBytes value(fileName.begin(), fileName.end());
+  value.push_back(0);
+  appendBytes(value, image);
+  return value;
+}
+
+std::optional<ApeCover> readApeCoverItemValue(ByteSpan value) {
+  FieldReader fields(value);
+  const auto fileName = fields.terminated(1);
+  if (!fileName) return std::nullopt;
+  ApeCover cover;
+  cover.fileName = eightBitToAnsi(textOf(*fileName));
+  cover.picture.type = PictureFrontCover;
+  const ByteSpan data = fields.rest();
+  cover.picture.data.assign(data.begin(), data.end());
+  completeFromImageHeader(cover.picture);
+  return cover;
+}

@@ -1,0 +1,38 @@
+// A picture as each tag format stores it: the FLAC picture block (also the value of a Vorbis
+// comment METADATA_BLOCK_PICTURE, in base64), the ID3v2 APIC frame content, the ASF WM/Picture
+// value and the APE cover item value. Readers give nothing for a value whose lengths do not fit.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "workbench/picture.h"
+
+using ByteSpan = std::span<const std::uint8_t>;
+
+// FLAC PICTURE: big-endian type, MIME, UTF-8 description, width, height, depth, colours, data.
+PictureBytes flacPictureBlock(const Picture& picture);
+std::optional<Picture> readFlacPictureBlock(ByteSpan block);
+
+// ID3v2 APIC content: encoding, ISO-8859-1 MIME with a zero, type, description in the encoding
+// with its terminator, data. Version 2.2's PIC frame names a three-letter image format instead.
+std::string apicFrameContent(const Picture& picture);
+std::optional<Picture> readApicFrameContent(std::string_view content);
+std::optional<Picture> readPicFrameContent(std::string_view content);
+
+// WM/Picture: type byte, little-endian data length, UTF-16LE MIME and description each ending in
+// a zero unit, data.
+PictureBytes wmPictureValue(const Picture& picture);
+std::optional<Picture> readWmPictureValue(ByteSpan value);
+
+// APE "Cover Art (Front)": a file name, a zero byte, the image bytes. The reader completes the
+// MIME type and size from the image header.
+constexpr std::string_view ApeFrontCoverKey = "Cover Art (Front)";
+PictureBytes apeCoverItemValue(const std::string& fileName, ByteSpan image);
+struct ApeCover {
+  std::string fileName;
+  Picture picture;
+};
+std::optional<ApeCover> readApeCoverItemValue(ByteSpan value);
