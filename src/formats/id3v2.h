@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "workbench/picture.h"
+
 // Number of frame kinds the tag knows; their identifiers are in id3v2frames.h.
 constexpr std::size_t ID3v2SlotCount = 16;
 
@@ -69,7 +71,8 @@ public:
 
   // Writes the fields as the file's tag (version 2.3), in place when the old tag has room and is
   // at most 4096 bytes, else through a copy of the file. On failure the file is as it was.
-  bool SaveTag(const std::string& fileName);
+  // The picture edit applies to the APIC frames carried over.
+  bool SaveTag(const std::string& fileName, const PictureEdit& pictures = {});
   // Cuts the tag off the file; false when it has none or on failure, which leaves it as it was.
   bool RemoveTag(const std::string& fileName);
   // Sizes, rebuild decision and padding of the tag whose frames are in info; puts its header in

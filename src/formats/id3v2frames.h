@@ -25,6 +25,10 @@ extern const std::array<const char*, ID3v2SlotCount> FrameIdentifiersV22;
 // The slot an identifier feeds in a tag of the given major version, or nothing.
 std::optional<std::size_t> frameSlot(std::string_view identifier, int version);
 
+// A version-3 frame: identifier, plain big-endian size, the two flag bytes, content.
+std::string frameBytes(std::string_view identifier, unsigned char status, unsigned char format,
+                       std::string_view content);
+
 // Syncsafe number of four bytes; each byte counts whole, as readers of the tag header do.
 std::uint32_t syncsafeNumber(const unsigned char* bytes);
 // Every FF 00 turned back into FF.

@@ -4,6 +4,7 @@
 
 #include "formats/id3v2.h"
 #include "formats/id3v2frames.h"
+#include "formats/id3v2pictures.h"
 #include "platform/text.h"
 
 namespace {
@@ -55,6 +56,8 @@ std::string linkBytes(std::string_view link) {
   return out;
 }
 
+}  // namespace
+
 std::string frameBytes(std::string_view identifier, unsigned char status, unsigned char format,
                        std::string_view content) {
   std::string frame(identifier);
@@ -64,6 +67,8 @@ std::string frameBytes(std::string_view identifier, unsigned char status, unsign
   frame += content;
   return frame;
 }
+
+namespace {
 
 // A version-4 frame as a version-3 one: size as a plain number, flags moved to their version-3
 // bits, unsynchronisation and data length removed; nothing when it cannot be expressed.
@@ -170,12 +175,13 @@ void TID3v2::PrepareHeader(TagInfo& info) {
                  static_cast<unsigned char>((size >> 7) & 0x7F), static_cast<unsigned char>(size & 0x7F)};
 }
 
-bool TID3v2::SaveTag(const std::string& fileName) {
+bool TID3v2::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
   TagInfo info;
   // Without the header the old tag's frames could not be carried over.
   if (!LoadTagHeader(fileName, info)) return false;
   fillFrames(info);
   if (!collectKeptFrames(fileName, info)) return false;
+  applyPictureEdit(info.keptFrames, pictures);
   PrepareHeader(info);
   const std::string tag = buildTag(info);
   if (static_cast<std::int64_t>(tag.size()) > largestTag) return false;

@@ -23,3 +23,15 @@ struct Picture {
 
   bool operator==(const Picture&) const = default;
 };
+
+// A change of the pictures that a save carries out beside the fields.
+struct PictureEdit {
+  enum class Action {
+    Keep,
+    SetFront,    // the picture replaces the front cover(s); other pictures stay
+    RemoveShown  // the front cover(s) go, or the first picture when none is marked front
+  };
+  Action action = Action::Keep;
+  Picture picture;
+};
+

@@ -1,0 +1,51 @@
+#include "workbench/coverrow.h"
+
+#include <array>
+#include <functional>
+
+#include "formats/id3v2.h"
+#include "formats/id3v2pictures.h"
+#include "workbench/audiotag.h"
+
+namespace {
+
+struct CoverRow {
+  const char* extension;
+  std::function<std::optional<Picture>(const std::string&)> read;
+  std::function<bool(const std::string&, const PictureEdit&)> save;
+};
+
+bool saveMp3Cover(const std::string& fileName, const PictureEdit& edit) {
+  TID3v2 id3v2;
+  // The fields are saved as read, so a read cut short would lose some of them.
+  if (!id3v2.ReadTag(fileName) || id3v2.ReadFailed()) return false;
+  return id3v2.SaveTag(fileName, edit);
+}
+
+const std::array<CoverRow, 1>& coverRows() {
+  static const std::array<CoverRow, 1> rows = {{
+      {".mp3", readId3v2FrontCover, saveMp3Cover},
+  }};
+  return rows;
+}
+
+const CoverRow* coverRowFor(const std::string& fileName) {
+  const std::string extension = lowerExtension(fileName);
+  for (const CoverRow& row : coverRows())
+    if (extension == row.extension) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+bool rowHasCovers(const std::string& fileName) { return coverRowFor(fileName) != nullptr; }
+
+std::optional<Picture> readFrontCover(const std::string& fileName) {
+  const CoverRow* row = coverRowFor(fileName);
+  return row ? row->read(fileName) : std::nullopt;
+}
+
+bool saveCoverEdit(const std::string& fileName, const PictureEdit& edit) {
+  const CoverRow* row = coverRowFor(fileName);
+  return row && row->save(fileName, edit);
+}
