@@ -1,0 +1,153 @@
+// Covers set, read back, replaced and removed through each row that carries pictures, with mutagen
+// reading every picture and ffmpeg decoding the audio before and after.
+#include "workbench/coverrow.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "formats/imageheader.h"
+#include "testfiles.h"
+
+namespace {
+
+// Debian's python3 has mutagen; the python3 first on the PATH may not.
+const char* const python = "/usr/bin/python3";
+
+// "back PATH IMAGE" adds a back cover as another tagger would; "list PATH" prints one line per
+// picture: type, MIME type, data size and MD5, in file order.
+const char* const mutagenScript = R"(
+import hashlib, sys
+import mutagen
+from mutagen.id3 import ID3, APIC
+
+command, path = sys.argv[1], sys.argv[2]
+if command == "back":
+    data = open(sys.argv[3], "rb").read()
+    if path.endswith(".mp3"):
+        tags = ID3()
+        tags.add(APIC(encoding=3, mime="image/png", type=4, desc="back", data=data))
+        tags.save(path, v2_version=3)
+elif command == "list":
+    pictures = []
+    if path.endswith(".mp3"):
+        try:
+            pictures = [(p.type, p.mime, p.data) for p in ID3(path).getall("APIC")]
+        except mutagen.id3.ID3NoHeaderError:
+            pass
+    for kind, mime, data in pictures:
+        print(int(kind), mime, len(data), hashlib.md5(data).hexdigest())
+)";
+
+struct CoverRowCase {
+  const char* extension;
+  std::vector<std::string> encoder;  // ffmpeg output options
+};
+
+class CoverRows : public ::testing::TestWithParam<CoverRowCase> {
+protected:
+  TempFolder folder;
+  std::string script = folder.file("pictures.py");
+
+  void SetUp() override {
+    if (runProgram({python, "-c", "import mutagen"}) != 0) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
+    if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+    std::ofstream(script) << mutagenScript;
+  }
+
+  std::string run(const std::vector<std::string>& argv) {
+    std::string output;
+    EXPECT_EQ(runProgram(argv, &output), 0) << argv[0] << " " << argv[1];
+    return output;
+  }
+
+  // An image of the given size and kind made by ffmpeg.
+  Bytes image(const std::string& name, const std::string& size) {
+    const std::string path = folder.file(name);
+    run({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + size, "-frames:v", "1", path});
+    return readBytes(path);
+  }
+
+  std::string audioDigest(const std::string& path) {
+    return run({"ffmpeg", "-loglevel", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"});
+  }
+
+  std::string pictures(const std::string& path) { return run({python, script, "list", path}); }
+
+  static std::string line(int type, const std::string& mime, const Bytes& data) {
+    const std::string md5 = [&] {
+      TempFolder scratch;
+      writeBytes(scratch.file("data"), data);
+      std::string out;
+      runProgram({"md5sum", scratch.file("data")}, &out);
+      return out.substr(0, 32);
+    }();
+    return std::to_string(type) + " " + mime + " " + std::to_string(data.size()) + " " + md5 + "\n";
+  }
+};
+
+TEST_P(CoverRows, SetReadReplaceRemoveKeepingOtherPicturesAndTheAudio) {
+  const CoverRowCase& row = GetParam();
+  const std::string path = folder.file(std::string("song") + row.extension);
+  std::vector<std::string> encode = {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1"};
+  encode.insert(encode.end(), row.encoder.begin(), row.encoder.end());
+  encode.push_back(path);
+  run(encode);
+  const Bytes back = image("back.png", "64x48");
+  writeBytes(folder.file("back.png"), back);
+  run({python, script, "back", path, folder.file("back.png")});
+  const std::string audio = audioDigest(path);
+  const std::string backLine = line(4, "image/png", back);
+  ASSERT_EQ(pictures(path), backLine);
+
+  // A file with only a back cover shows it, and "Remove Cover" would take that one.
+  const std::optional<Picture> shownBack = readFrontCover(path);
+  ASSERT_TRUE(shownBack);
+  EXPECT_EQ(shownBack->type, 4);
+  EXPECT_EQ(shownBack->data, back);
+
+  const CoverImage jpeg = frontCoverFromImage(image("front.jpg", "500x400"));
+  ASSERT_TRUE(jpeg.picture) << jpeg.refusal;
+  ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::SetFront, *jpeg.picture}));
+  std::optional<Picture> front = readFrontCover(path);
+  ASSERT_TRUE(front);
+  EXPECT_EQ(front->data, jpeg.picture->data);
+  EXPECT_EQ(front->type, PictureFrontCover);
+  EXPECT_EQ(front->mimeType, "image/jpeg");
+  EXPECT_EQ(front->width, 500u);
+  EXPECT_EQ(front->height, 400u);
+  EXPECT_EQ(pictures(path), backLine + line(3, "image/jpeg", jpeg.picture->data));
+
+  const CoverImage png = frontCoverFromImage(image("front.png", "300x300"));
+  ASSERT_TRUE(png.picture) << png.refusal;
+  ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::SetFront, *png.picture}));
+  front = readFrontCover(path);
+  ASSERT_TRUE(front);
+  EXPECT_EQ(front->data, png.picture->data);
+  EXPECT_EQ(pictures(path), backLine + line(3, "image/png", png.picture->data));
+
+  ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::RemoveShown, {}}));
+  EXPECT_EQ(pictures(path), backLine);
+  ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::RemoveShown, {}}));
+  EXPECT_EQ(pictures(path), "");
+  EXPECT_FALSE(readFrontCover(path));
+  EXPECT_EQ(audioDigest(path), audio);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CoverRows,
+                         ::testing::Values(CoverRowCase{".mp3", {"-c:a", "libmp3lame", "-b:a", "64k"}}),
+                         [](const auto& info) { return std::string(info.param.extension + 1); });
+
+TEST(CoverRowTable, RowsWithoutCoversRefuseTheEdit) {
+  TempFolder folder;
+  const std::string path = folder.file("song.flac");
+  writeBytes(path, toBytes("fLaC"));
+  EXPECT_FALSE(rowHasCovers(path));
+  EXPECT_FALSE(readFrontCover(path));
+  EXPECT_FALSE(saveCoverEdit(path, {PictureEdit::Action::RemoveShown, {}}));
+  EXPECT_EQ(readBytes(path), toBytes("fLaC"));
+  EXPECT_TRUE(rowHasCovers("SONG.MP3"));
+}
+
+}  // namespace
