@@ -5,6 +5,7 @@
 
 #include "formats/id3v2.h"
 #include "formats/id3v2pictures.h"
+#include "formats/wmapictures.h"
 #include "workbench/audiotag.h"
 
 namespace {
@@ -22,9 +23,10 @@ bool saveMp3Cover(const std::string& fileName, const PictureEdit& edit) {
   return id3v2.SaveTag(fileName, edit);
 }
 
-const std::array<CoverRow, 1>& coverRows() {
-  static const std::array<CoverRow, 1> rows = {{
+const std::array<CoverRow, 2>& coverRows() {
+  static const std::array<CoverRow, 2> rows = {{
       {".mp3", readId3v2FrontCover, saveMp3Cover},
+      {".wma", readWmaFrontCover, saveWmaCover},
   }};
   return rows;
 }

@@ -16,11 +16,23 @@ namespace {
 const char* const python = "/usr/bin/python3";
 
 // "back PATH IMAGE" adds a back cover as another tagger would; "list PATH" prints one line per
-// picture: type, MIME type, data size and MD5, in file order.
+// picture: type, MIME type, data size and MD5, sorted.
 const char* const mutagenScript = R"(
 import hashlib, sys
+import struct
 import mutagen
+from mutagen.asf import ASF, ASFByteArrayAttribute
 from mutagen.id3 import ID3, APIC
+
+def wide(text):
+    return (text + "\0").encode("utf-16-le")
+
+def wm_picture(value):
+    kind, size = value[0], struct.unpack("<I", value[1:5])[0]
+    ends = [i for i in range(5, len(value) - 1, 2) if value[i:i + 2] == b"\0\0"]
+    mime_end = ends[0]
+    description_end = [e for e in ends if e > mime_end][0]
+    return kind, value[5:mime_end].decode("utf-16-le"), value[description_end + 2:description_end + 2 + size]
 
 command, path = sys.argv[1], sys.argv[2]
 if command == "back":
@@ -29,6 +41,11 @@ if command == "back":
         tags = ID3()
         tags.add(APIC(encoding=3, mime="image/png", type=4, desc="back", data=data))
         tags.save(path, v2_version=3)
+    elif path.endswith(".wma"):
+        tags = ASF(path)
+        tags["WM/Picture"] = [ASFByteArrayAttribute(bytes([4]) + struct.pack("<I", len(data)) + wide("image/png") +
+                                                    wide("back") + data)]
+        tags.save()
 elif command == "list":
     pictures = []
     if path.endswith(".mp3"):
@@ -36,7 +53,9 @@ elif command == "list":
             pictures = [(p.type, p.mime, p.data) for p in ID3(path).getall("APIC")]
         except mutagen.id3.ID3NoHeaderError:
             pass
-    for kind, mime, data in pictures:
+    elif path.endswith(".wma"):
+        pictures = [wm_picture(bytes(value.value)) for value in ASF(path).get("WM/Picture", [])]
+    for kind, mime, data in sorted(pictures):
         print(int(kind), mime, len(data), hashlib.md5(data).hexdigest())
 )";
 
@@ -117,15 +136,18 @@ TEST_P(CoverRows, SetReadReplaceRemoveKeepingOtherPicturesAndTheAudio) {
   EXPECT_EQ(front->mimeType, "image/jpeg");
   EXPECT_EQ(front->width, 500u);
   EXPECT_EQ(front->height, 400u);
-  EXPECT_EQ(pictures(path), backLine + line(3, "image/jpeg", jpeg.picture->data));
+  EXPECT_EQ(pictures(path), line(3, "image/jpeg", jpeg.picture->data) + backLine);
 
-  const CoverImage png = frontCoverFromImage(image("front.png", "300x300"));
+  // 500 KB: past the 64 KiB an ASF extended content value holds, and far past the ID3v2 padding.
+  Bytes largePng = image("front.png", "300x300");
+  largePng.resize(500 * 1024, 0x5A);
+  const CoverImage png = frontCoverFromImage(largePng);
   ASSERT_TRUE(png.picture) << png.refusal;
   ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::SetFront, *png.picture}));
   front = readFrontCover(path);
   ASSERT_TRUE(front);
   EXPECT_EQ(front->data, png.picture->data);
-  EXPECT_EQ(pictures(path), backLine + line(3, "image/png", png.picture->data));
+  EXPECT_EQ(pictures(path), line(3, "image/png", png.picture->data) + backLine);
 
   ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::RemoveShown, {}}));
   EXPECT_EQ(pictures(path), backLine);
@@ -136,7 +158,8 @@ TEST_P(CoverRows, SetReadReplaceRemoveKeepingOtherPicturesAndTheAudio) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CoverRows,
-                         ::testing::Values(CoverRowCase{".mp3", {"-c:a", "libmp3lame", "-b:a", "64k"}}),
+                         ::testing::Values(CoverRowCase{".mp3", {"-c:a", "libmp3lame", "-b:a", "64k"}},
+                                           CoverRowCase{".wma", {"-c:a", "wmav2", "-b:a", "64k"}}),
                          [](const auto& info) { return std::string(info.param.extension + 1); });
 
 TEST(CoverRowTable, RowsWithoutCoversRefuseTheEdit) {
