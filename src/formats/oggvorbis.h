@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/oggpages.h"
+#include "workbench/picture.h"
 
 // The nine comment names known, in writing order; the last two only stand in for empty fields.
 extern const std::array<const char*, 9> VorbisFieldNames;
@@ -57,7 +58,8 @@ public:
 
   // Writes the tag fields into the comment header; comments of other names stay behind them.
   // False, with the file untouched, when the file is not an Ogg Vorbis stream it understands.
-  bool SaveTag(const std::string& fileName);
+  // The picture edit applies to the METADATA_BLOCK_PICTURE comments kept.
+  bool SaveTag(const std::string& fileName, const PictureEdit& pictures = {});
   // Leaves the vendor string and no comment at all.
   void RemoveTag(const std::string& fileName);
 
@@ -79,7 +81,7 @@ public:
   std::string Vendor;
 
 private:
-  bool writeComments(const std::string& fileName, bool keepOtherComments);
+  bool writeComments(const std::string& fileName, bool keepOtherComments, const PictureEdit& pictures);
 
   std::int32_t fileSize_ = 0;
   std::uint8_t channels_ = 0;

@@ -3,6 +3,7 @@
 // replacement file, so that a failure leaves the file as it was.
 #include <algorithm>
 
+#include "formats/oggpictures.h"
 #include "formats/oggvorbis.h"
 #include "platform/text.h"
 #include "workbench/audiotag.h"
@@ -43,9 +44,10 @@ void appendString(OggBytes& out, const std::string& text) {
 }
 
 // The new comment header: identifier, the vendor string as read, the seven fields that are not empty,
-// the comments of other names when kept, and whatever followed the last comment (the framing byte).
+// the comments of other names when kept, the added pictures, and whatever followed the last comment
+// (the framing byte).
 OggBytes buildCommentPacket(const FileInfo& info, const OggBytes& oldPacket, const std::array<std::string, 7>& values,
-                            bool keepOtherComments) {
+                            bool keepOtherComments, const std::vector<std::string>& pictureComments) {
   std::vector<std::string> comments;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const std::string value = trimText(values[i]);
@@ -54,13 +56,14 @@ OggBytes buildCommentPacket(const FileInfo& info, const OggBytes& oldPacket, con
   const std::size_t others = keepOtherComments ? info.Others.size() : 0;
   OggBytes packet(info.Comments.ID.begin(), info.Comments.ID.end());
   appendString(packet, info.Comments.FieldData[0]);
-  appendLittleEndian32(packet, static_cast<std::uint32_t>(comments.size() + others));
+  appendLittleEndian32(packet, static_cast<std::uint32_t>(comments.size() + others + pictureComments.size()));
   for (const std::string& comment : comments) appendString(packet, comment);
   for (std::size_t i = 0; i < others; ++i) {
     const OtherComment& other = info.Others[i];
     appendLittleEndian32(packet, static_cast<std::uint32_t>(other.length));
     packet.insert(packet.end(), oldPacket.begin() + other.offset, oldPacket.begin() + other.offset + other.length);
   }
+  for (const std::string& comment : pictureComments) appendString(packet, comment);
   packet.insert(packet.end(), oldPacket.begin() + info.CommentEnd, oldPacket.end());
   return packet;
 }
@@ -135,7 +138,9 @@ bool writeRepaginated(InputFile& file, ReplacementFile& out, const FileInfo& inf
 
 }  // namespace
 
-bool TOggVorbis::SaveTag(const std::string& fileName) { return writeComments(fileName, true); }
+bool TOggVorbis::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
+  return writeComments(fileName, true, pictures);
+}
 
 void TOggVorbis::RemoveTag(const std::string& fileName) {
   Title.clear();
@@ -145,10 +150,10 @@ void TOggVorbis::RemoveTag(const std::string& fileName) {
   Genre.clear();
   Comment.clear();
   Track = 0;
-  writeComments(fileName, false);
+  writeComments(fileName, false, {});
 }
 
-bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherComments) {
+bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherComments, const PictureEdit& pictures) {
   InputFile file;
   FileInfo info;
   if (!analyseOggVorbis(fileName, file, info)) return false;
@@ -160,9 +165,10 @@ bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherCommen
       (headers.comment[static_cast<std::size_t>(info.CommentEnd)] & 1) == 0)
     return false;
 
+  const std::vector<std::string> pictureComments = applyVorbisPictureEdit(info.Others, headers.comment, pictures);
   const OggBytes packet = buildCommentPacket(info, headers.comment,
                                              {Title, Artist, Album, trackText(Track), Year, Genre, Comment},
-                                             keepOtherComments);
+                                             keepOtherComments, pictureComments);
   if (!makeWritable(fileName)) return false;
   ReplacementFile out(fileName);
   if (!out.create()) return false;

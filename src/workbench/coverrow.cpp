@@ -5,6 +5,7 @@
 
 #include "formats/id3v2.h"
 #include "formats/id3v2pictures.h"
+#include "formats/oggpictures.h"
 #include "formats/wmapictures.h"
 #include "workbench/audiotag.h"
 
@@ -23,9 +24,16 @@ bool saveMp3Cover(const std::string& fileName, const PictureEdit& edit) {
   return id3v2.SaveTag(fileName, edit);
 }
 
-const std::array<CoverRow, 2>& coverRows() {
-  static const std::array<CoverRow, 2> rows = {{
+bool saveOggCover(const std::string& fileName, const PictureEdit& edit) {
+  TOggVorbis ogg;
+  if (!ogg.ReadFile(fileName) || !ogg.IsValid()) return false;
+  return ogg.SaveTag(fileName, edit);
+}
+
+const std::array<CoverRow, 3>& coverRows() {
+  static const std::array<CoverRow, 3> rows = {{
       {".mp3", readId3v2FrontCover, saveMp3Cover},
+      {".ogg", readOggFrontCover, saveOggCover},
       {".wma", readWmaFrontCover, saveWmaCover},
   }};
   return rows;

@@ -19,9 +19,11 @@ const char* const python = "/usr/bin/python3";
 // picture: type, MIME type, data size and MD5, sorted.
 const char* const mutagenScript = R"(
 import hashlib, sys
-import struct
+import base64, struct
 import mutagen
 from mutagen.asf import ASF, ASFByteArrayAttribute
+from mutagen.flac import Picture
+from mutagen.oggvorbis import OggVorbis
 from mutagen.id3 import ID3, APIC
 
 def wide(text):
@@ -46,6 +48,12 @@ if command == "back":
         tags["WM/Picture"] = [ASFByteArrayAttribute(bytes([4]) + struct.pack("<I", len(data)) + wide("image/png") +
                                                     wide("back") + data)]
         tags.save()
+    elif path.endswith(".ogg"):
+        tags = OggVorbis(path)
+        picture = Picture()
+        picture.type, picture.mime, picture.desc, picture.data = 4, "image/png", "back", data
+        tags["metadata_block_picture"] = [base64.b64encode(picture.write()).decode()]
+        tags.save()
 elif command == "list":
     pictures = []
     if path.endswith(".mp3"):
@@ -53,6 +61,9 @@ elif command == "list":
             pictures = [(p.type, p.mime, p.data) for p in ID3(path).getall("APIC")]
         except mutagen.id3.ID3NoHeaderError:
             pass
+    elif path.endswith(".ogg"):
+        blocks = [Picture(base64.b64decode(value)) for value in OggVorbis(path).get("metadata_block_picture", [])]
+        pictures = [(p.type, p.mime, p.data) for p in blocks]
     elif path.endswith(".wma"):
         pictures = [wm_picture(bytes(value.value)) for value in ASF(path).get("WM/Picture", [])]
     for kind, mime, data in sorted(pictures):
@@ -159,6 +170,7 @@ TEST_P(CoverRows, SetReadReplaceRemoveKeepingOtherPicturesAndTheAudio) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, CoverRows,
                          ::testing::Values(CoverRowCase{".mp3", {"-c:a", "libmp3lame", "-b:a", "64k"}},
+                                           CoverRowCase{".ogg", {"-c:a", "libvorbis", "-q:a", "1"}},
                                            CoverRowCase{".wma", {"-c:a", "wmav2", "-b:a", "64k"}}),
                          [](const auto& info) { return std::string(info.param.extension + 1); });
 

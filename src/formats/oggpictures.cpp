@@ -1,0 +1,64 @@
+#include "formats/oggpictures.h"
+
+#include "formats/base64.h"
+#include "formats/pictureblocks.h"
+#include "formats/pictureedit.h"
+#include "platform/errors.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr std::string_view pictureName = "metadata_block_picture";
+
+// The picture of a comment "NAME=value" when the name is METADATA_BLOCK_PICTURE (in any case) and
+// the value a sound picture block.
+std::optional<Picture> commentPicture(std::string_view comment) {
+  const std::size_t equals = comment.find('=');
+  if (equals == std::string_view::npos || lowerAscii(comment.substr(0, equals)) != pictureName) return std::nullopt;
+  const auto block = base64Decode(comment.substr(equals + 1));
+  return block ? readFlacPictureBlock(*block) : std::nullopt;
+}
+
+std::string_view commentText(const OggBytes& packet, const OtherComment& other) {
+  return {reinterpret_cast<const char*>(packet.data()) + other.offset, static_cast<std::size_t>(other.length)};
+}
+
+}  // namespace
+
+std::optional<Picture> readOggFrontCover(const std::string& fileName) {
+  InputFile file;
+  FileInfo info;
+  try {
+    if (!analyseOggVorbis(fileName, file, info) || !info.HasComments || !info.CommentsWhole) return std::nullopt;
+  } catch (const VelmoraError&) {
+    return std::nullopt;  // the tag read of the same file reports what went wrong
+  }
+  OggBytes packet;
+  OggPacketReader reader(file, info.SecondPage);
+  if (!reader.readRest(packet)) return std::nullopt;
+  std::optional<Picture> first;
+  for (const OtherComment& other : info.Others) {
+    std::optional<Picture> picture = commentPicture(commentText(packet, other));
+    if (!picture) continue;
+    if (picture->type == PictureFrontCover) return picture;
+    if (!first) first = std::move(picture);
+  }
+  return first;
+}
+
+std::vector<std::string> applyVorbisPictureEdit(std::vector<OtherComment>& others, const OggBytes& commentPacket,
+                                                const PictureEdit& edit) {
+  if (edit.action == PictureEdit::Action::Keep) return {};
+  std::vector<std::size_t> pictureAt;  // indices into others
+  std::vector<std::uint8_t> types;
+  for (std::size_t i = 0; i < others.size(); ++i)
+    if (const auto picture = commentPicture(commentText(commentPacket, others[i]))) {
+      pictureAt.push_back(i);
+      types.push_back(picture->type);
+    }
+  const std::vector<bool> removed = picturesRemovedBy(edit, types);
+  for (std::size_t k = pictureAt.size(); k-- > 0;)
+    if (removed[k]) others.erase(others.begin() + static_cast<std::ptrdiff_t>(pictureAt[k]));
+  if (edit.action != PictureEdit::Action::SetFront) return {};
+  return {"METADATA_BLOCK_PICTURE=" + base64Encode(flacPictureBlock(edit.picture))};
+}
