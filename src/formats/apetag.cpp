@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "formats/apepictures.h"
 #include "platform/byteorder.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -293,13 +294,14 @@ bool TAPEtag::ReadTag(const std::string& fileName) {
   return true;
 }
 
-bool TAPEtag::SaveTag(const std::string& fileName) {
+bool TAPEtag::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
   TagInfo info;
   info.values = {title_, artist_, album_, trackText(track_), year_, genre_, comment_, copyright_};
   if (!readFooterOf(fileName, info)) return false;
-  return replaceFileEnd(fileName, info, [&info](const HeldFileEnd& oldEnd) {
+  return replaceFileEnd(fileName, info, [&info, &pictures](const HeldFileEnd& oldEnd) {
     std::uint32_t keptCount = 0;
-    const std::string keptItems = info.hasSignature() ? foreignItems(oldEnd, info, keptCount) : std::string();
+    std::string keptItems = info.hasSignature() ? foreignItems(oldEnd, info, keptCount) : std::string();
+    applyApePictureEdit(keptItems, keptCount, pictures);
     return buildTag(info, keptItems, keptCount);
   });
 }
@@ -308,4 +310,15 @@ bool TAPEtag::RemoveTag(const std::string& fileName) {
   TagInfo info;
   if (!readFooterOf(fileName, info)) return false;
   return replaceFileEnd(fileName, info, [](const HeldFileEnd&) { return std::string(); });
+}
+
+bool TAPEtag::ReadItemBytes(const std::string& fileName, std::string& items, std::uint32_t& count) {
+  TagInfo info;
+  InputFile file(fileName);
+  if (!readFooter(file, info) || !info.hasSignature() || info.tagSize() < footerSize) return false;
+  const std::int64_t start = info.firstItemPosition();
+  if (start < 0) return false;
+  items.assign(info.tagSize() - footerSize, '\0');
+  count = info.itemCount();
+  return file.readAt(static_cast<std::int32_t>(start), items.data(), static_cast<std::int32_t>(items.size()));
 }

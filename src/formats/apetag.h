@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "workbench/picture.h"
+
 class TAPEtag {
 public:
   TAPEtag() { ResetData(); }
@@ -15,10 +17,13 @@ public:
   bool ReadTag(const std::string& fileName);
   // Replaces any APE tag (and an ID3v1 tag behind it) with a version-1000 tag of the fields.
   // Items of keys other than the eight are kept, behind the written ones. On failure the file
-  // is left as it was.
-  bool SaveTag(const std::string& fileName);
+  // is left as it was. The picture edit applies to the cover items kept.
+  bool SaveTag(const std::string& fileName, const PictureEdit& pictures = {});
   // Strips the APE tag, its header and an ID3v1 tag behind it.
   bool RemoveTag(const std::string& fileName);
+  // The items of the file's tag as they lie between header and footer, and their count; false when
+  // there is no tag or its items cannot be read.
+  static bool ReadItemBytes(const std::string& fileName, std::string& items, std::uint32_t& count);
 
   bool Exists() const { return exists_; }
   std::int32_t TagVersion() const { return tagVersion_; }

@@ -3,6 +3,8 @@
 #include <array>
 #include <functional>
 
+#include "formats/apepictures.h"
+#include "formats/apetag.h"
 #include "formats/id3v2.h"
 #include "formats/id3v2pictures.h"
 #include "formats/oggpictures.h"
@@ -30,9 +32,16 @@ bool saveOggCover(const std::string& fileName, const PictureEdit& edit) {
   return ogg.SaveTag(fileName, edit);
 }
 
-const std::array<CoverRow, 3>& coverRows() {
-  static const std::array<CoverRow, 3> rows = {{
+bool saveApeCover(const std::string& fileName, const PictureEdit& edit) {
+  TAPEtag apeTag;
+  if (!apeTag.ReadTag(fileName)) return false;
+  return apeTag.SaveTag(fileName, edit);
+}
+
+const std::array<CoverRow, 4>& coverRows() {
+  static const std::array<CoverRow, 4> rows = {{
       {".mp3", readId3v2FrontCover, saveMp3Cover},
+      {".ape", readApeFrontCover, saveApeCover},
       {".ogg", readOggFrontCover, saveOggCover},
       {".wma", readWmaFrontCover, saveWmaCover},
   }};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -17,10 +18,11 @@ const char* const python = "/usr/bin/python3";
 
 // "back PATH IMAGE" adds a back cover as another tagger would; "list PATH" prints one line per
 // picture: type, MIME type, data size and MD5, sorted.
-const char* const mutagenScript = R"(
+const char* const mutagenScript = R"py(
 import hashlib, sys
 import base64, struct
 import mutagen
+from mutagen.apev2 import APEv2, APEValue, BINARY
 from mutagen.asf import ASF, ASFByteArrayAttribute
 from mutagen.flac import Picture
 from mutagen.oggvorbis import OggVorbis
@@ -48,6 +50,11 @@ if command == "back":
         tags["WM/Picture"] = [ASFByteArrayAttribute(bytes([4]) + struct.pack("<I", len(data)) + wide("image/png") +
                                                     wide("back") + data)]
         tags.save()
+    elif path.endswith(".ape"):
+        tags = APEv2()
+        tags["Title"] = "Song"
+        tags["Cover Art (Back)"] = APEValue(b"back.png\0" + data, BINARY)
+        tags.save(path)
     elif path.endswith(".ogg"):
         tags = OggVorbis(path)
         picture = Picture()
@@ -61,6 +68,13 @@ elif command == "list":
             pictures = [(p.type, p.mime, p.data) for p in ID3(path).getall("APIC")]
         except mutagen.id3.ID3NoHeaderError:
             pass
+    elif path.endswith(".ape"):
+        for key, value in APEv2(path).items():
+            if key.lower().startswith("cover art ("):
+                data = value.value.split(b"\0", 1)[1]
+                kind = {"cover art (front)": 3, "cover art (back)": 4}.get(key.lower(), 0)
+                mime = "image/png" if data.startswith(b"\x89PNG") else "image/jpeg"
+                pictures.append((kind, mime, data))
     elif path.endswith(".ogg"):
         blocks = [Picture(base64.b64decode(value)) for value in OggVorbis(path).get("metadata_block_picture", [])]
         pictures = [(p.type, p.mime, p.data) for p in blocks]
@@ -68,11 +82,13 @@ elif command == "list":
         pictures = [wm_picture(bytes(value.value)) for value in ASF(path).get("WM/Picture", [])]
     for kind, mime, data in sorted(pictures):
         print(int(kind), mime, len(data), hashlib.md5(data).hexdigest())
-)";
+)py";
 
 struct CoverRowCase {
   const char* extension;
   std::vector<std::string> encoder;  // ffmpeg output options
+  // The tag follows the audio bytes, which stay as encoded; else the decoded audio is compared.
+  bool tagBehindAudio = false;
 };
 
 class CoverRows : public ::testing::TestWithParam<CoverRowCase> {
@@ -124,6 +140,7 @@ TEST_P(CoverRows, SetReadReplaceRemoveKeepingOtherPicturesAndTheAudio) {
   encode.insert(encode.end(), row.encoder.begin(), row.encoder.end());
   encode.push_back(path);
   run(encode);
+  const Bytes encoded = readBytes(path);
   const Bytes back = image("back.png", "64x48");
   writeBytes(folder.file("back.png"), back);
   run({python, script, "back", path, folder.file("back.png")});
@@ -165,11 +182,19 @@ TEST_P(CoverRows, SetReadReplaceRemoveKeepingOtherPicturesAndTheAudio) {
   ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::RemoveShown, {}}));
   EXPECT_EQ(pictures(path), "");
   EXPECT_FALSE(readFrontCover(path));
-  EXPECT_EQ(audioDigest(path), audio);
+  if (row.tagBehindAudio) {
+    const Bytes now = readBytes(path);
+    ASSERT_GE(now.size(), encoded.size());
+    EXPECT_TRUE(std::equal(encoded.begin(), encoded.end(), now.begin()));
+  } else {
+    EXPECT_EQ(audioDigest(path), audio);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CoverRows,
                          ::testing::Values(CoverRowCase{".mp3", {"-c:a", "libmp3lame", "-b:a", "64k"}},
+                                           // The APE tag lies behind any audio: MP3 frames serve.
+                                           CoverRowCase{".ape", {"-c:a", "libmp3lame", "-b:a", "64k", "-f", "mp3"}, true},
                                            CoverRowCase{".ogg", {"-c:a", "libvorbis", "-q:a", "1"}},
                                            CoverRowCase{".wma", {"-c:a", "wmav2", "-b:a", "64k"}}),
                          [](const auto& info) { return std::string(info.param.extension + 1); });
