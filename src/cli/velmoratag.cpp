@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/covercommand.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -20,7 +21,8 @@ namespace {
 
 constexpr const char* usageText =
     "usage: velmora-tag list FOLDER | show FILE... | save FILE [--title T] [--artist A] [--album A] "
-    "[--track N] [--year Y] [--genre G] [--comment C] [--copyright C] | remove FILE...";
+    "[--track N] [--year Y] [--genre G] [--comment C] [--copyright C] | remove FILE... | "
+    "cover FILE... [--set IMAGE | --remove | --extract OUT]";
 
 int usageError() {
   std::cerr << usageText << '\n';
@@ -159,6 +161,10 @@ int main(int argc, char** argv) {
     if (command == "show" && !rest.empty()) return showFiles(dispatch, rest);
     if (command == "save") return saveFile(dispatch, rest);
     if (command == "remove" && !rest.empty()) return removeTags(dispatch, rest);
+    if (command == "cover") {
+      const int status = coverCommand(rest);
+      if (status != 2) return status;
+    }
   } catch (const std::exception& error) {
     std::cerr << error.what() << '\n';
     return 1;

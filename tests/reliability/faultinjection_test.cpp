@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "samples.h"
+#include "workbench/coverrow.h"
 #include "workbench/dispatch.h"
 
 namespace {
@@ -28,6 +29,10 @@ const Operation operations[] = {
      }},
     {"save of large texts", [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
        return row.save(path, largeTexts());
+     }},
+    {"save of a 500 KB cover", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
+       static const PictureEdit cover = largeCoverEdit();
+       return saveCoverEdit(path, cover);
      }},
     {"remove", [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
        row.remove(path);

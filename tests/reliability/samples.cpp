@@ -84,3 +84,17 @@ audiotag largeTexts() {
   return {"Grüße aus Köln", std::string(300, 'a'), std::string(300, 'l'), "12", "1999",
           "Jazz", std::string(2000, 'c'), std::string(200, 'r')};
 }
+
+PictureEdit largeCoverEdit() {
+  PictureEdit edit;
+  edit.action = PictureEdit::Action::SetFront;
+  edit.picture.mimeType = "image/jpeg";
+  edit.picture.width = 320;
+  edit.picture.height = 240;
+  edit.picture.depth = 24;
+  edit.picture.data = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0xF0, 0x01, 0x40, 0x03,
+                       0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01};
+  for (std::size_t i = edit.picture.data.size(); i < 500 * 1000; ++i)
+    edit.picture.data.push_back(static_cast<std::uint8_t>(i * 7));
+  return edit;
+}

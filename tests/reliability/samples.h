@@ -6,6 +6,7 @@
 
 #include "testfiles.h"
 #include "workbench/audiotag.h"
+#include "workbench/picture.h"
 
 struct Sample {
   std::string name;
@@ -24,3 +25,6 @@ Bytes id3v23Tag(int totalSize, const std::string& title);
 // Panel texts that fit an existing small tag, and texts that need a larger one.
 audiotag smallTexts();
 audiotag largeTexts();
+
+// Setting a front cover of 500 KB: a JPEG frame header (320 x 240) and filler.
+PictureEdit largeCoverEdit();

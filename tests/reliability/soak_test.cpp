@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/messages.h"
 #include "samples.h"
+#include "workbench/coverrow.h"
 #include "workbench/dispatch.h"
 
 namespace {
@@ -103,6 +104,7 @@ TEST_P(Soak, AlternatingSavesKeepTheFileValidAndBounded) {
     return false;
   });
 
+  const PictureEdit cover = largeCoverEdit();
   std::intmax_t firstCycleLargest = 0;
   for (int i = 0; i < saveCount; ++i) {
     audiotag texts = i % 2 == 0 ? smallTexts() : largeTexts();
@@ -114,6 +116,8 @@ TEST_P(Soak, AlternatingSavesKeepTheFileValidAndBounded) {
       ADD_FAILURE() << error.what();
     }
     ASSERT_TRUE(saved) << "save " << i << " failed";
+    // Every tenth save also puts the same 500 KB cover in place of the one before.
+    if (i % 10 == 0) ASSERT_TRUE(saveCoverEdit(path, cover)) << "cover save " << i << " failed";
     const auto size = static_cast<std::intmax_t>(std::filesystem::file_size(path));
     // A writer may reserve room once (padding); after the first peer check the file must not grow
     // beyond what it reached by then, but for the few bytes of the counter in the title.
@@ -124,6 +128,8 @@ TEST_P(Soak, AlternatingSavesKeepTheFileValidAndBounded) {
       audiotag readBack;
       row->readTag(path, readBack);
       EXPECT_EQ(readBack.Title, texts.Title) << "the title does not read back";
+      const std::optional<Picture> front = readFrontCover(path);
+      EXPECT_TRUE(front && front->data == cover.picture.data) << "the cover does not read back";
       expectPeersRead(path, extension, original, texts.Title);
       if (HasFatalFailure() || HasNonfatalFailure()) break;
     }

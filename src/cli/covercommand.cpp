@@ -1,0 +1,145 @@
+#include "cli/covercommand.h"
+
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#include "formats/imageheader.h"
+#include "platform/files.h"
+#include "workbench/coverrow.h"
+
+namespace {
+
+struct CoverArguments {
+  std::vector<std::string> files;
+  std::string option;  // empty, "--set", "--remove" or "--extract"
+  std::string operand;
+};
+
+std::optional<CoverArguments> parseArguments(const std::vector<std::string>& args) {
+  CoverArguments parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--set" || arg == "--extract") {
+      if (!parsed.option.empty() || i + 1 >= args.size()) return std::nullopt;
+      parsed.option = arg;
+      parsed.operand = args[++i];
+    } else if (arg == "--remove") {
+      if (!parsed.option.empty()) return std::nullopt;
+      parsed.option = arg;
+    } else {
+      parsed.files.push_back(arg);
+    }
+  }
+  if (parsed.files.empty()) return std::nullopt;
+  // Several covers go to several files: the name must tell them apart.
+  if (parsed.option == "--extract" && parsed.files.size() > 1 && parsed.operand.find("{}") == std::string::npos)
+    return std::nullopt;
+  return parsed;
+}
+
+std::string typeName(std::uint8_t type) {
+  switch (type) {
+    case PictureOther: return "other picture";
+    case PictureFrontCover: return "front cover";
+    case 4: return "back cover";
+    default: return "picture of type " + std::to_string(type);
+  }
+}
+
+// The file name without its folder and extension.
+std::string baseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::string extractPath(std::string pattern, const std::string& file) {
+  for (std::size_t at = pattern.find("{}"); at != std::string::npos; at = pattern.find("{}", at))
+    pattern.replace(at, 2, baseName(file));
+  return pattern;
+}
+
+std::optional<PictureBytes> readWholeFile(const std::string& path) {
+  InputFile file;
+  if (!file.open(path)) return std::nullopt;
+  PictureBytes bytes(static_cast<std::size_t>(file.size()));
+  if (!file.readAt(0, bytes.data(), file.size())) return std::nullopt;
+  return bytes;
+}
+
+bool showCover(const std::string& file) {
+  if (!fileExists(file)) {
+    std::cerr << "Cannot open the file " << file << '\n';
+    return false;
+  }
+  const std::optional<Picture> cover = readFrontCover(file);
+  if (!cover) {
+    std::cout << file << ": no cover\n";
+    return true;
+  }
+  std::cout << file << ": " << typeName(cover->type) << ", "
+            << (cover->mimeType.empty() ? "unknown type" : cover->mimeType) << ", " << cover->data.size()
+            << " bytes, " << cover->width << "x" << cover->height << '\n';
+  return true;
+}
+
+bool extractCover(const std::string& file, const std::string& pattern) {
+  const std::optional<Picture> cover = fileExists(file) ? readFrontCover(file) : std::nullopt;
+  if (!cover) {
+    std::cerr << "No cover in the file " << file << '\n';
+    return false;
+  }
+  const std::string out = extractPath(pattern, file);
+  std::ofstream stream(out, std::ios::binary | std::ios::trunc);
+  stream.write(reinterpret_cast<const char*>(cover->data.data()), static_cast<std::streamsize>(cover->data.size()));
+  stream.close();
+  if (!stream) {
+    std::cerr << "Cannot write the file " << out << '\n';
+    return false;
+  }
+  return true;
+}
+
+bool editCover(const std::string& file, const PictureEdit& edit) {
+  if (fileExists(file) && rowHasCovers(file) && saveCoverEdit(file, edit)) return true;
+  std::cerr << "Can not save the cover to the file: " << file << '\n';
+  return false;
+}
+
+}  // namespace
+
+int coverCommand(const std::vector<std::string>& args) {
+  const std::optional<CoverArguments> parsed = parseArguments(args);
+  if (!parsed) return 2;
+  PictureEdit edit;
+  if (parsed->option == "--set") {
+    std::optional<PictureBytes> image = readWholeFile(parsed->operand);
+    if (!image) {
+      std::cerr << "Cannot open the file " << parsed->operand << '\n';
+      return 1;
+    }
+    CoverImage cover = frontCoverFromImage(std::move(*image));
+    if (!cover.picture) {
+      std::cerr << parsed->operand << ": " << cover.refusal << '\n';
+      return 1;
+    }
+    edit = {PictureEdit::Action::SetFront, std::move(*cover.picture)};
+  } else if (parsed->option == "--remove") {
+    edit.action = PictureEdit::Action::RemoveShown;
+  }
+  int status = 0;
+  for (const std::string& file : parsed->files) {
+    bool done = false;
+    try {
+      if (parsed->option.empty()) done = showCover(file);
+      else if (parsed->option == "--extract") done = extractCover(file, parsed->operand);
+      else done = editCover(file, edit);
+    } catch (const std::exception& error) {
+      std::cerr << error.what() << '\n';
+    }
+    if (!done) status = 1;
+  }
+  return status;
+}
