@@ -166,14 +166,15 @@ int keyTablePosition(const std::string& key) {
   return -1;
 }
 
-// Fills the values of the eight keys; the later of two items of one key wins.
-void readValues(InputFile& file, TagInfo& info) {
+// Fills the values of the eight keys; the later of two items of one key wins. False when not every
+// item the footer counts could be walked.
+bool readValues(InputFile& file, TagInfo& info) {
   const bool utf8 = info.version() > 1000;
-  walkItems(file, info, [&](const ApeItem& item) {
+  return walkItems(file, info, [&](const ApeItem& item) {
     const int position = keyTablePosition(item.key);
     if (position >= 0)
       info.values[position] = utf8 ? utf8PrefixToAnsi(item.value) : eightBitToAnsi(item.value);
-  });
+  }).has_value();
 }
 
 // The items of keys other than the eight, bytes and flags as they lie in the file, with their count.
@@ -253,6 +254,7 @@ std::string buildTag(const TagInfo& info, const std::string& keptItems, std::uin
 
 void TAPEtag::ResetData() {
   exists_ = false;
+  readFailed_ = false;
   tagVersion_ = 0;
   tagSize_ = 0;
   track_ = 0;
@@ -282,7 +284,7 @@ bool TAPEtag::ReadTag(const std::string& fileName) {
   exists_ = true;
   tagVersion_ = static_cast<std::int32_t>(info.version());
   tagSize_ = static_cast<std::int32_t>(info.tagSize());
-  readValues(file, info);
+  readFailed_ = !readValues(file, info);
   SetTitle(info.values[0]);
   SetArtist(info.values[1]);
   SetAlbum(info.values[2]);

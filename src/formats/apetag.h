@@ -26,6 +26,9 @@ public:
   static bool ReadItemBytes(const std::string& fileName, std::string& items, std::uint32_t& count);
 
   bool Exists() const { return exists_; }
+  // True when the last ReadTag could not walk every item the footer counts: fields saved from that
+  // reading could lose some.
+  bool ReadFailed() const { return readFailed_; }
   std::int32_t TagVersion() const { return tagVersion_; }
   std::int32_t TagSize() const { return tagSize_; }
   const std::string& Title() const { return title_; }
@@ -49,6 +52,7 @@ public:
 
 private:
   bool exists_ = false;
+  bool readFailed_ = false;
   std::int32_t tagVersion_ = 0;
   std::int32_t tagSize_ = 0;
   std::string title_;

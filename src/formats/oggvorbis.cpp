@@ -141,6 +141,7 @@ bool analyseOggVorbis(const std::string& fileName, InputFile& file, FileInfo& in
 
 void TOggVorbis::ResetData() {
   fileSize_ = 0;
+  readFailed_ = false;
   channels_ = 0;
   sampleRate_ = 0;
   nominalBitRate_ = 0;
@@ -161,6 +162,7 @@ bool TOggVorbis::ReadFile(const std::string& fileName) {
   InputFile file;
   FileInfo info;
   if (!analyseOggVorbis(fileName, file, info)) return false;
+  readFailed_ = !info.HasComments || !info.CommentsWhole;
   fileSize_ = info.FileSize;
   channels_ = info.IdentHeader[11];
   sampleRate_ = static_cast<std::int32_t>(littleEndian32(&info.IdentHeader[12]));

@@ -55,6 +55,9 @@ public:
   double Duration() const;
   std::uint16_t BitRate() const;
   bool IsValid() const;
+  // True when the last ReadFile did not read a whole comment header (every Vorbis stream has one,
+  // so its absence is a read cut short too): fields saved from that reading would lose some.
+  bool ReadFailed() const { return readFailed_; }
 
   // Writes the tag fields into the comment header; comments of other names stay behind them.
   // False, with the file untouched, when the file is not an Ogg Vorbis stream it understands.
@@ -89,6 +92,7 @@ private:
   std::uint16_t nominalBitRate_ = 0;
   std::int32_t samples_ = 0;
   std::int32_t id3v2Size_ = 0;
+  bool readFailed_ = false;
 };
 
 // The analysis shared by reading and writing: opens the file into file (raising VelmoraError when

@@ -19,22 +19,22 @@ struct CoverRow {
   std::function<bool(const std::string&, const PictureEdit&)> save;
 };
 
+// The fields are saved as read, so a read cut short would lose some of them.
 bool saveMp3Cover(const std::string& fileName, const PictureEdit& edit) {
   TID3v2 id3v2;
-  // The fields are saved as read, so a read cut short would lose some of them.
   if (!id3v2.ReadTag(fileName) || id3v2.ReadFailed()) return false;
   return id3v2.SaveTag(fileName, edit);
 }
 
 bool saveOggCover(const std::string& fileName, const PictureEdit& edit) {
   TOggVorbis ogg;
-  if (!ogg.ReadFile(fileName) || !ogg.IsValid()) return false;
+  if (!ogg.ReadFile(fileName) || !ogg.IsValid() || ogg.ReadFailed()) return false;
   return ogg.SaveTag(fileName, edit);
 }
 
 bool saveApeCover(const std::string& fileName, const PictureEdit& edit) {
   TAPEtag apeTag;
-  if (!apeTag.ReadTag(fileName)) return false;
+  if (!apeTag.ReadTag(fileName) || apeTag.ReadFailed()) return false;
   return apeTag.SaveTag(fileName, edit);
 }
 
