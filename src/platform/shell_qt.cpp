@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QProcess>
 #include <QUrl>
@@ -20,6 +21,11 @@ QUrl urlOf(const std::string& target) {
   return QUrl::fromLocalFile(text);
 }
 
+std::string& desktopOpener() {
+  static std::string opener = "xdg-open";
+  return opener;
+}
+
 bool handOver(const ShellRequest& request) {
   if (currentHandler()) return currentHandler()(request);
   if (request.kind == ShellRequest::Kind::Open) return QDesktopServices::openUrl(urlOf(request.target));
@@ -34,6 +40,30 @@ bool handOver(const ShellRequest& request) {
 ShellHandler setShellHandler(ShellHandler handler) { return std::exchange(currentHandler(), std::move(handler)); }
 
 bool shellOpen(const std::string& target) { return handOver({ShellRequest::Kind::Open, target, {}}); }
+
+void shellOpenWatched(const std::string& target, std::function<void()> failed) {
+  if (currentHandler()) {
+    if (!currentHandler()({ShellRequest::Kind::Open, target, {}})) failed();
+    return;
+  }
+  // The opener may stay until the viewer it started ends: it is watched, never waited for, and its
+  // output goes nowhere so that the viewer does not write into a closed pipe.
+  auto* opener = new QProcess(QCoreApplication::instance());
+  opener->setStandardOutputFile(QProcess::nullDevice());
+  opener->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int status, QProcess::ExitStatus exit) {
+    if (exit != QProcess::NormalExit || status != 0) failed();
+    opener->deleteLater();
+  });
+  QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    failed();
+    opener->deleteLater();
+  });
+  opener->start(QString::fromStdString(desktopOpener()), {urlOf(target).toString(QUrl::FullyEncoded)});
+}
+
+std::string setDesktopOpener(std::string program) { return std::exchange(desktopOpener(), std::move(program)); }
 
 bool shellOpenFile(const std::string& path) { return handOver({ShellRequest::Kind::OpenFile, path, {}}); }
 
