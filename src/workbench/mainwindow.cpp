@@ -45,6 +45,12 @@ std::string bareName(const std::string& fileName) {
   return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
 }
 
+// Empty when the working folder is gone.
+std::string workingFolder() {
+  std::error_code error;
+  return std::filesystem::current_path(error).native();
+}
+
 std::string inFolder(std::string folder, const std::string& name) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder + name;
@@ -53,7 +59,7 @@ std::string inFolder(std::string folder, const std::string& name) {
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent), scanFolder_(std::filesystem::current_path().native()), locale_(QLocale::system()) {
+    : QMainWindow(parent), scanFolder_(workingFolder()), locale_(QLocale::system()) {
   AppConfig = config{};
   LoadConfig(AppConfig);
   createControls();
