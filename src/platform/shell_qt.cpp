@@ -13,12 +13,18 @@ ShellHandler& currentHandler() {
   return handler;
 }
 
+// A local file's address built from the path's bytes: a name that is not UTF-8 stays percent-encoded
+// in it, where a QString would lose it.
+QUrl fileUrl(const std::string& path) {
+  return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
+}
+
 // A text with a scheme is an address (fully encoded); anything else a local path.
 QUrl urlOf(const std::string& target) {
   const QString text = QString::fromStdString(target);
   const QUrl url(text, QUrl::StrictMode);
   if (url.isValid() && url.scheme().size() > 1) return url;
-  return QUrl::fromLocalFile(text);
+  return fileUrl(target);
 }
 
 std::string& desktopOpener() {
@@ -29,8 +35,7 @@ std::string& desktopOpener() {
 bool handOver(const ShellRequest& request) {
   if (currentHandler()) return currentHandler()(request);
   if (request.kind == ShellRequest::Kind::Open) return QDesktopServices::openUrl(urlOf(request.target));
-  if (request.kind == ShellRequest::Kind::OpenFile)
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(request.target)));
+  if (request.kind == ShellRequest::Kind::OpenFile) return QDesktopServices::openUrl(fileUrl(request.target));
   return QProcess::startDetached(QString::fromStdString(request.target),
                                  {QString::fromStdString(request.argument)});
 }
