@@ -60,6 +60,7 @@ add_custom_target(velmora_package_files ALL DEPENDS ${packed_files})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmora)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR ${VELMORA_COMPANY})
 set(CPACK_PACKAGE_CONTACT "${VELMORA_COMPANY} <${VELMORA_SUPPORT_ADDRESS}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "audio tag editor for MP3, Ogg Vorbis, Monkey's Audio and WMA files")

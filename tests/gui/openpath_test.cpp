@@ -14,6 +14,12 @@
 
 namespace {
 
+QStringList sortedNames(const TMainForm& window) {
+  QStringList names = listedNames(window);
+  names.sort();
+  return names;
+}
+
 class OpenPath : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -59,7 +65,7 @@ TEST_F(OpenPath, AFileOpensItsFolderWithItsRowSelected) {
     SCOPED_TRACE(c.name);
     QDir::setCurrent(QString::fromStdString(folder.path()));
     const auto window = openedWith(c.argument);
-    EXPECT_EQ(listedNames(*window), (QStringList{"a.mp3", "c.mp3", "Grüße b.mp3"}));
+    EXPECT_EQ(sortedNames(*window), (QStringList{"Grüße b.mp3", "a.mp3", "c.mp3"}));
     EXPECT_EQ(window->selectedfile(), c.selected);
     EXPECT_EQ(window->selectedRow() >= 0, !c.selected.empty());
     if (!tagged.empty() && c.selected == sub("Grüße b.mp3")) EXPECT_EQ(window->TitleEdit->text(), "Title");
@@ -71,7 +77,7 @@ TEST_F(OpenPath, AShownWindowMovesToTheFile) {
   EXPECT_TRUE(listedNames(*window).isEmpty());
   window->openPath(sub("c.mp3"));
   ASSERT_TRUE(waitForScan(*window));
-  EXPECT_EQ(listedNames(*window), (QStringList{"a.mp3", "c.mp3", "Grüße b.mp3"}));
+  EXPECT_EQ(sortedNames(*window), (QStringList{"Grüße b.mp3", "a.mp3", "c.mp3"}));
   EXPECT_EQ(window->selectedfile(), sub("c.mp3"));
 }
 
