@@ -1,7 +1,9 @@
 #include "links/helpfile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QUrl>
+#include <filesystem>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -18,4 +20,14 @@ void OpenHelpFile(const std::string& helpFile, const std::string& topic) {
                    [failure] { showMessage(MessageKind::Error, failure); });
 }
 
-std::string programHelpFile() { return (QCoreApplication::applicationDirPath() + "/velmora.html").toStdString(); }
+std::string helpFileFor(const std::string& programFolder) {
+  const std::string beside = programFolder + "/velmora.html";
+  if (fileExists(beside)) return beside;
+  const std::string installed =
+      std::filesystem::path(programFolder + "/" VELMORA_DOC_FROM_PROGRAM "/velmora.html").lexically_normal().string();
+  return fileExists(installed) ? installed : beside;
+}
+
+std::string programHelpFile() {
+  return helpFileFor(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+}

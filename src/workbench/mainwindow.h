@@ -43,6 +43,9 @@ public:
   int selectedRow() const;
 
   void RefreshActionExecute();
+  // The program's argument (openpath.cpp): a folder is opened, a file opens its folder with its row
+  // selected once the scan has listed it. Before the window is shown, it is the folder shown first.
+  void openPath(const std::string& path);
   // The folder tree's event: the user selected a folder.
   void ShellTreeView1FolderSelected();
   void addfile(const std::string& fileName, std::time_t modified);

@@ -90,6 +90,21 @@ TEST(HelpFile, TheOpenersExitStatusCounts) {
   setShellHandler(recording);
 }
 
+// Beside the program in the build tree, in share/doc/velmora once installed; the nearer one wins.
+TEST(HelpFile, FoundBesideTheProgramOrWhereItIsInstalled) {
+  TempFolder root;
+  std::filesystem::create_directories(root.file("usr/bin"));
+  std::filesystem::create_directories(root.file("usr/share/doc/velmora"));
+  const std::string program = root.file("usr/bin");
+  const std::string beside = program + "/velmora.html";
+  const std::string installed = root.file("usr/share/doc/velmora/velmora.html");
+  EXPECT_EQ(helpFileFor(program), beside) << "neither: the one beside is named in the message";
+  writeBytes(installed, toBytes("<html></html>"));
+  EXPECT_EQ(helpFileFor(program), installed);
+  writeBytes(beside, toBytes("<html></html>"));
+  EXPECT_EQ(helpFileFor(program), beside);
+}
+
 // The manual beside the built program: every link inside it leads to one of its topics.
 TEST(HelpFile, ManualLinksLeadToItsTopics) {
   const std::string manual = std::string(std::getenv("VELMORA_BINARY_DIR")) + "/velmora.html";
