@@ -28,5 +28,5 @@ Bytes id3v23Tag(int totalSize, const std::string& title);
 audiotag smallTexts();
 audiotag largeTexts();
 
-// Setting a front cover of 500 KB: a JPEG frame header (320 x 240) and filler.
+// Setting a front cover of 500 KB: a small sound PNG followed by filler.
 PictureEdit largeCoverEdit();

@@ -108,7 +108,9 @@ TEST_P(Soak, AlternatingSavesKeepTheFileValidAndBounded) {
     }
     ASSERT_TRUE(saved) << "save " << i << " failed";
     // Every tenth save also puts the same 500 KB cover in place of the one before.
-    if (i % 10 == 0) ASSERT_TRUE(saveCoverEdit(path, cover)) << "cover save " << i << " failed";
+    if (i % 10 == 0) {
+      ASSERT_TRUE(saveCoverEdit(path, cover)) << "cover save " << i << " failed";
+    }
     const auto size = static_cast<std::intmax_t>(std::filesystem::file_size(path));
     // A writer may reserve room once (padding); after the first peer check the file must not grow
     // beyond what it reached by then, but for the few bytes of the counter in the title.
