@@ -1,5 +1,6 @@
 // Micro-benchmarks of the readers and writers on warm files: each reader, the ".mp3" list entry,
-// an in-place ID3v2 save and the rewrite of a 50 MB file beside cp.
+// an in-place ID3v2 save, the rewrite of a 50 MB file beside cp, and a 500 KB cover set on 1 000
+// MP3 files.
 //   velmora_bench [--benchmark_filter=...]
 // Files come from bench/make-corpus (run into a temporary folder unless VELMORA_BENCH_CORPUS names
 // a folder it made); the writers work in VELMORA_BENCH_TMP (default /tmp), a real disk, flushes
@@ -15,6 +16,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "analysis/apeinfo.h"
 #include "analysis/mpegaudio.h"
@@ -24,6 +26,7 @@
 #include "formats/oggvorbis.h"
 #include "formats/wmareader.h"
 #include "platform/files.h"
+#include "workbench/coverrow.h"
 #include "workbench/dispatch.h"
 #include "workbench/listrow.h"
 
@@ -228,6 +231,33 @@ void copyWithCp(benchmark::State& state, bool flushed) {
 }
 BENCHMARK_CAPTURE(copyWithCp, cp_50MB, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(copyWithCp, cp_and_sync_50MB, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int coverFileCount = 1000;
+
+// A 500 KB front cover set on 1 000 selected MP3 files, one safe save each (every file grows past
+// its tag's room, so each is rewritten, flushed and renamed); each round replaces the last cover.
+void BM_Cover_Set500KBOn1000Mp3(benchmark::State& state) {
+  const fs::path folder = work().path / "covers";
+  fs::create_directories(folder);
+  const fs::path source = pick(".mp3", withoutPicture);
+  std::vector<std::string> files;
+  for (int i = 0; i < coverFileCount; ++i) {
+    files.push_back((folder / ("song" + std::to_string(i) + ".mp3")).string());
+    fs::copy_file(source, files.back(), fs::copy_options::overwrite_existing);
+  }
+  PictureEdit edit;
+  edit.action = PictureEdit::Action::SetFront;
+  edit.picture.mimeType = "image/jpeg";
+  edit.picture.data.assign({0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x01, 0xF4, 0x01, 0xF4, 0x03});
+  std::mt19937 random(11);
+  while (edit.picture.data.size() < 500 * 1000) edit.picture.data.push_back(static_cast<std::uint8_t>(random()));
+  for (auto _ : state)
+    for (const std::string& file : files)
+      if (!saveCoverEdit(file, edit)) state.SkipWithError("cover save failed");
+  state.SetItemsProcessed(state.iterations() * coverFileCount);
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_Cover_Set500KBOn1000Mp3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 
