@@ -243,6 +243,27 @@ TEST(ID3v2Write, Version2FramesAreTranslated) {
   EXPECT_EQ(written.frames[11].content, latin1("1971"));
 }
 
+// A genre reads back as typed: a leading "(" is escaped, so it is never taken for a reference.
+TEST(ID3v2Write, GenresReadBackAsTyped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"(1)", "((1)"},         {"((x", "(((x"},         {"101", "101"},   {"Rock", "Rock"},
+      {"(17)Rock", "((17)Rock"}, {"(", "(("},           {"17", "17"},     {"Rock (live)", "Rock (live)"},
+      {"(RX)", "((RX)"},       {"Ü (Mix)", "Ü (Mix)"}};
+  for (const auto& [typed, stored] : cases) {
+    SCOPED_TRACE(typed);
+    TempFolder folder;
+    const std::string path = folder.file("a.mp3");
+    writeBytes(path, audio());
+    TID3v2 tag;
+    tag.SetGenre(typed);
+    ASSERT_TRUE(tag.SaveTag(path));
+    EXPECT_EQ(WrittenTag(readBytes(path)).find("TCON")->content, latin1(stored == "Ü (Mix)" ? "\xDC (Mix)" : stored));
+    TID3v2 reader;
+    ASSERT_TRUE(reader.ReadTag(path));
+    EXPECT_EQ(reader.Genre(), typed);
+  }
+}
+
 TEST(ID3v2Write, RemoveTag) {
   const Bytes id3v1 = toBytes("TAG") + Bytes(125, 'v');
   const Bytes ape = toBytes("APETAGEX") + Bytes(24, 1);
