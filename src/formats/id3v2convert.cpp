@@ -20,7 +20,8 @@ struct Frame23 {
 };
 
 // Version-2.2 identifiers with a version-2.3 counterpart of the same layout (PIC apart); the rest
-// (CRM, LNK, ...) cannot be expressed.
+// (CRM, LNK, ...) cannot be expressed. iTunes' sort and compilation frames (TS?, TCP) take the
+// identifiers iTunes itself writes into version-2.3 tags.
 const std::map<std::string_view, std::string_view> version22Identifiers = {
     {"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"}, {"CRA", "AENC"}, {"ETC", "ETCO"}, {"EQU", "EQUA"},
     {"GEO", "GEOB"}, {"IPL", "IPLS"}, {"MCI", "MCDI"}, {"MLL", "MLLT"}, {"PIC", "APIC"}, {"POP", "POPM"},
@@ -30,13 +31,15 @@ const std::map<std::string_view, std::string_view> version22Identifiers = {
     {"TOA", "TOPE"}, {"TOF", "TOFN"}, {"TOL", "TOLY"}, {"TOR", "TORY"}, {"TOT", "TOAL"}, {"TP1", "TPE1"},
     {"TP2", "TPE2"}, {"TP3", "TPE3"}, {"TP4", "TPE4"}, {"TPA", "TPOS"}, {"TPB", "TPUB"}, {"TRC", "TSRC"},
     {"TRD", "TRDA"}, {"TRK", "TRCK"}, {"TSI", "TSIZ"}, {"TSS", "TSSE"}, {"TT1", "TIT1"}, {"TT2", "TIT2"},
+    {"TCP", "TCMP"}, {"TS2", "TSO2"}, {"TSA", "TSOA"}, {"TSC", "TSOC"}, {"TSP", "TSOP"}, {"TST", "TSOT"},
     {"TT3", "TIT3"}, {"TXT", "TEXT"}, {"TXX", "TXXX"}, {"TYE", "TYER"}, {"UFI", "UFID"}, {"ULT", "USLT"},
     {"WAF", "WOAF"}, {"WAR", "WOAR"}, {"WAS", "WOAS"}, {"WCM", "WCOM"}, {"WCP", "WCOP"}, {"WPB", "WPUB"},
     {"WXX", "WXXX"}};
 
-// Version-2.4 frames that version 2.3 has no place for. TDRC, TDOR, TIPL and TMCL are translated.
-const std::set<std::string_view> version24Only = {"ASPI", "EQU2", "RVA2", "SEEK", "SIGN", "TDEN", "TDRL",
-                                                  "TDTG", "TMOO", "TPRO", "TSOA", "TSOP", "TSOT", "TSST"};
+// Version-2.4 frames that version 2.3 has no place for. TDRC, TDOR, TIPL and TMCL are translated;
+// the sort frames TSOA, TSOP and TSOT stay, as iTunes writes them into version-2.3 tags too.
+const std::set<std::string_view> version24Only = {"ASPI", "EQU2", "RVA2", "SEEK", "SIGN", "TDEN",
+                                                  "TDRL", "TDTG", "TMOO", "TPRO", "TSST"};
 
 // The frames the save writes from the object's fields; the old ones give way.
 const std::set<std::string_view> writtenFromFields = {"TIT2", "TPE1", "TALB", "TRCK", "TYER",

@@ -232,7 +232,7 @@ TEST(ID3v2Write, Version2FramesAreTranslated) {
   const WrittenTag written(readBytes(path));
   // The original year stands in for the missing year, and stays.
   EXPECT_EQ(written.identifiers(), (std::vector<std::string>{"TIT2", "TYER", "COMM", "TCOM", "WXXX", "APIC", "APIC",
-                                                             "TXXX", "USLT", "COMM", "TIT1", "TORY"}));
+                                                             "TXXX", "USLT", "COMM", "TIT1", "TCMP", "TORY"}));
   EXPECT_EQ(written.frames[2].content, latin1("eng" + zero + "Mine"));
   EXPECT_EQ(written.frames[4].content, latin1("Site" + zero + "http://a.b"));
   EXPECT_EQ(written.frames[5].content, latin1("image/png" + zero + "\3" + zero + "\x89PNG"));
@@ -240,7 +240,8 @@ TEST(ID3v2Write, Version2FramesAreTranslated) {
   EXPECT_EQ(written.frames[7].content, latin1("key" + zero + "value"));
   EXPECT_EQ(written.frames[8].content, latin1("eng" + zero + "Words"));
   EXPECT_EQ(written.frames[9].content, latin1("engiTunNORM" + zero + " 0001"));
-  EXPECT_EQ(written.frames[11].content, latin1("1971"));
+  EXPECT_EQ(written.frames[11].content, latin1("1"));
+  EXPECT_EQ(written.frames[12].content, latin1("1971"));
 }
 
 // A genre reads back as typed: a leading "(" is escaped, so it is never taken for a reference.
