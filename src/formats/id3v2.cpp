@@ -10,9 +10,6 @@
 
 namespace {
 
-// The reader looks at no more than this many bytes of a frame's content.
-constexpr std::uint32_t frameBufferSize = 500;
-
 std::string slotText(const TagInfo& info, std::size_t slot) {
   const std::string& content = info.frames[slot];
   if (content.empty()) return {};
@@ -66,17 +63,13 @@ std::string yearOfTime(const std::string& time) {
   return time.substr(0, end);
 }
 
-// What the reader sees of a frame: the first 500 bytes of its data, zero-filled to 500; nothing
-// when the frame is passed over (compressed or encrypted) or cannot be read.
-std::optional<std::string> frameBuffer(FrameWalker& walker, const FrameHeader& frame,
-                                       bool tagUnsynchronised) {
+// The reader's view of the walker's current frame, read no further than that view needs.
+std::optional<std::string> frameBuffer(FrameWalker& walker, const FrameHeader& frame, bool tagUnsynchronised) {
   if (framePassedOver(walker.version(), frame)) return std::nullopt;
   std::string content;
   if (!walker.content(content, contentBytesFor(walker.version(), frame, tagUnsynchronised, frameBufferSize)))
     return std::nullopt;
-  auto data = frameData(walker.version(), frame, content, tagUnsynchronised);
-  if (data) data->resize(frameBufferSize, '\0');
-  return data;
+  return frameBuffer(walker.version(), frame, content, tagUnsynchronised);
 }
 
 }  // namespace

@@ -299,11 +299,9 @@ std::string mergedPeople(const std::string& first, const std::string& second) {
   if (!merged || !more) return first;
   for (Piece& piece : merged->pieces) piece.terminated = true;
   merged->pieces.insert(merged->pieces.end(), more->pieces.begin(), more->pieces.end());
-  if (merged->encoding != more->encoding) merged->encoding = utf8;  // chosen afresh
+  merged->encoding = std::max(merged->encoding, more->encoding);  // UTF-16 holds both
   return contentOf(*merged);
 }
-
-constexpr std::uint32_t readerBufferSize = 500;
 
 }  // namespace
 
@@ -326,9 +324,8 @@ bool collectKeptFrames(const std::string& fileName, TagInfo& info) {
       const auto slot = frameSlot(frame.identifier, version);
       if (slot == slotComment || slot == slotURL) {
         // The same choice the reader makes, on the same bytes.
-        auto buffer = frameData(version, frame, content, tagUnsynchronised);
-        if (buffer && !buffer->empty() && static_cast<unsigned char>((*buffer)[0]) <= utf8) {
-          buffer->resize(readerBufferSize, '\0');
+        const auto buffer = frameBuffer(version, frame, content, tagUnsynchronised);
+        if (buffer && static_cast<unsigned char>((*buffer)[0]) <= utf8) {
           auto& [shownBuffer, place] = shown[*slot];
           if (replacesShownFrame(shownBuffer, *buffer, *slot)) {
             shownBuffer = *buffer;

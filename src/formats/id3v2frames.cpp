@@ -94,6 +94,13 @@ std::optional<std::string> frameData(int version, const FrameHeader& frame, std:
   return std::move(split->data);
 }
 
+std::optional<std::string> frameBuffer(int version, const FrameHeader& frame, std::string_view content,
+                                       bool tagUnsynchronised) {
+  auto data = frameData(version, frame, content, tagUnsynchronised);
+  if (data) data->resize(frameBufferSize, '\0');
+  return data;
+}
+
 FrameWalker::FrameWalker(const TagInfo& info, std::int32_t tagSize)
     : info_(info), version_(info.header[3]), limit_(tagSize) {}
 

@@ -63,6 +63,9 @@ struct V24Content {
 std::optional<V24Content> splitV24Content(std::string_view content, unsigned char format,
                                           bool unsynchronised);
 
+// The reader looks at no more than this many bytes of a frame's data.
+constexpr std::uint32_t frameBufferSize = 500;
+
 // True when the reader passes the frame over: compressed or encrypted.
 bool framePassedOver(int version, const FrameHeader& frame);
 // How many bytes of a frame's content hold at least dataBytes bytes of its data.
@@ -73,6 +76,10 @@ std::uint32_t contentBytesFor(int version, const FrameHeader& frame, bool tagUns
 // frame is passed over or its content is too short for the fields its flags announce.
 std::optional<std::string> frameData(int version, const FrameHeader& frame, std::string_view content,
                                      bool tagUnsynchronised);
+// What the reader sees of a frame: the first frameBufferSize bytes of its data, zero-filled to that
+// size; nothing when the frame is passed over or too short.
+std::optional<std::string> frameBuffer(int version, const FrameHeader& frame, std::string_view content,
+                                       bool tagUnsynchronised);
 
 // Walks the frames of a tag whose header is in info: from behind the header (and an extended
 // header) while the position is inside the tag and the file. A tag of version 2 or 3 marked as
