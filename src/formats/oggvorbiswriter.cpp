@@ -137,7 +137,7 @@ bool writeRepaginated(InputFile& file, ReplacementFile& out, const FileInfo& inf
 
 bool TOggVorbis::SaveTag(const std::string& fileName) { return writeComments(fileName, true); }
 
-void TOggVorbis::RemoveTag(const std::string& fileName) {
+bool TOggVorbis::RemoveTag(const std::string& fileName) {
   Title.clear();
   Artist.clear();
   Album.clear();
@@ -145,7 +145,7 @@ void TOggVorbis::RemoveTag(const std::string& fileName) {
   Genre.clear();
   Comment.clear();
   Track = 0;
-  writeComments(fileName, false);
+  return writeComments(fileName, false);
 }
 
 bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherComments) {

@@ -34,15 +34,24 @@ struct TTagsData {
 // Empties the texts and numbers; the two flags keep their values.
 void ClearTagsData(TTagsData& data);
 
-// Does nothing for a missing file; shows "Could Not Load Tags!" when the editor is not available.
-void LoadWMATags(const std::string& fileName, TTagsData& data);
-// Shows "Could not save Tags!" and gives false when the attributes could not be written.
-bool SaveWMATags(const std::string& fileName, const TTagsData& data);
+// What a load or save ended with: whether it succeeded, and the messages it has for the user in the
+// order they are to be shown. The caller shows them; nothing here reaches the user directly.
+struct WmaOutcome {
+  bool succeeded = true;
+  std::vector<std::string> messages;
 
-// False when the editor is not available or, for the write, when the file could not be rewritten.
+  explicit operator bool() const { return succeeded; }
+};
+
+// Does nothing for a missing file; "Could Not Load Tags!" when the editor is not available.
+WmaOutcome LoadWMATags(const std::string& fileName, TTagsData& data);
+// "Could not save Tags!" when the attributes could not be written.
+WmaOutcome SaveWMATags(const std::string& fileName, const TTagsData& data);
+
+// Fails when the editor is not available or, for the write, when the file could not be rewritten.
 // Both raise VelmoraError for a missing file and for an editor that cannot be created.
-bool ReadWMAAttributes(const std::string& fileName, TTagsData& data);
-bool WriteWMAAttributes(const std::string& fileName, const TTagsData& data);
+WmaOutcome ReadWMAAttributes(const std::string& fileName, TTagsData& data);
+WmaOutcome WriteWMAAttributes(const std::string& fileName, const TTagsData& data);
 
 // Indices of every attribute of that name (any letter case) in the file being saved, first one first.
 std::vector<std::uint16_t> FindAttributeIndices(IWMHeaderInfo3& headerInfo, const std::u16string& name);
