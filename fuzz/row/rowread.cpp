@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzCheck(tag == again, "reading twice gives the same record");
     checkTagText(tag);
     if (row.listEntry) {
-      const ListEntry entry = row.listEntry(path);
+      ListEntry entry;
+      row.listEntry(path, entry);
       // A damaged header may give a negative play time (32-bit arithmetic); the list shows it as 0:00.
       fuzzCheck(std::isfinite(entry.duration), "the play time is a number");
       fuzzCheck(entry.title == tag.Title && entry.artist == tag.Artist,

@@ -165,7 +165,9 @@ TEST_F(OggTools, FilesOfOtherProgramsShowTheirCommentsAndSaveCleanly) {
     audiotag shown;
     row->readTag(path, shown);
     EXPECT_EQ(shown, expectedTag(listed, vendorOf(path)));
-    EXPECT_GT(row->listEntry(path).duration, 1.4);
+    ListEntry entry;
+    row->listEntry(path, entry);
+    EXPECT_GT(entry.duration, 1.4);
 
     const Bytes before = readBytes(path);
     const std::string pcm = decoded(path);

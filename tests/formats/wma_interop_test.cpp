@@ -145,7 +145,8 @@ TEST(WmaInterop, EveryWmaOfThePeerCorpusLoadsAndSurvivesASaveAndARemove) {
     const Bytes original = readBytes(entry.path().string());
     writeBytes(path, original);
     const FormatRow& row = *dispatch.rowFor(path);
-    const ListEntry listed = row.listEntry(path);
+    ListEntry listed;
+    row.listEntry(path, listed);
     if (mutagen) {
       EXPECT_EQ(listed.duration, std::floor(mutagenDuration(path))) << name;
     }
@@ -162,7 +163,9 @@ TEST(WmaInterop, EveryWmaOfThePeerCorpusLoadsAndSurvivesASaveAndARemove) {
     }
     row.remove(path);
     EXPECT_EQ(panelOf(row, path), audiotag{}) << name;
-    EXPECT_EQ(row.listEntry(path).duration, listed.duration) << name;
+    ListEntry afterRemove;
+    row.listEntry(path, afterRemove);
+    EXPECT_EQ(afterRemove.duration, listed.duration) << name;
     if (probe) {
       EXPECT_EQ(ffprobeSummary(path), probed) << name;
     }

@@ -24,10 +24,10 @@ struct Operation {
 
 const Operation operations[] = {
     {"save of small texts", [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
-       return row.save(path, smallTexts());
+       return static_cast<bool>(row.save(path, smallTexts()));
      }},
     {"save of large texts", [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
-       return row.save(path, largeTexts());
+       return static_cast<bool>(row.save(path, largeTexts()));
      }},
     {"remove", [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
        row.remove(path);

@@ -109,7 +109,7 @@ TEST_P(Soak, AlternatingSavesKeepTheFileValidAndBounded) {
     texts.Title = "Save " + std::to_string(i) + " " + texts.Title;
     bool saved = false;
     try {
-      saved = row->save(path, texts);
+      saved = static_cast<bool>(row->save(path, texts));
     } catch (const VelmoraError& error) {
       ADD_FAILURE() << error.what();
     }
