@@ -19,7 +19,7 @@
 
 namespace {
 
-struct Run {
+struct ToolRun {
   int status = -1;
   std::string out;
   std::string err;
@@ -38,7 +38,7 @@ std::string contentOf(const std::string& path) {
 }
 
 // Runs velmora-tag in the folder, in UTC, with its two outputs caught in files.
-Run runTool(const std::string& folder, const std::vector<std::string>& args) {
+ToolRun runTool(const std::string& folder, const std::vector<std::string>& args) {
   const std::string outPath = folder + "/../out.txt", errPath = folder + "/../err.txt";
   const pid_t child = ::fork();
   if (child == 0) {
@@ -148,7 +148,7 @@ TEST_F(VelmoraTag, CommandLinesTheirOutputsAndExitStatus) {
     std::string line;
     for (const std::string& arg : c.args) line += " [" + arg + "]";
     SCOPED_TRACE("velmora-tag" + line);
-    const Run run = runTool(dir, c.args);
+    const ToolRun run = runTool(dir, c.args);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
     if (c.status == 2) EXPECT_NE(run.err.find("usage: velmora-tag"), std::string::npos) << run.err;
@@ -157,7 +157,7 @@ TEST_F(VelmoraTag, CommandLinesTheirOutputsAndExitStatus) {
 }
 
 TEST_F(VelmoraTag, HelpGoesToStandardOutput) {
-  const Run run = runTool(dir, {"list", "--help"});
+  const ToolRun run = runTool(dir, {"list", "--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("usage: velmora-tag list", 0), 0u) << run.out;
   EXPECT_EQ(run.err, "");
@@ -165,9 +165,9 @@ TEST_F(VelmoraTag, HelpGoesToStandardOutput) {
 
 TEST_F(VelmoraTag, JsonReadsBackWithEveryNameAndValue) {
   if (!haveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
-  const Run listed = runTool(dir, {"list", "--json", "-r", "."});
+  const ToolRun listed = runTool(dir, {"list", "--json", "-r", "."});
   ASSERT_EQ(listed.status, 0) << listed.err;
-  const Run shown = runTool(dir, {"show", "--json", "plain.mp3", badName, "nl\nname.mp3"});
+  const ToolRun shown = runTool(dir, {"show", "--json", "plain.mp3", badName, "nl\nname.mp3"});
   ASSERT_EQ(shown.status, 0) << shown.err;
   writeBytes(root.file("list.json"), toBytes(listed.out));
   writeBytes(root.file("show.json"), toBytes(shown.out));
