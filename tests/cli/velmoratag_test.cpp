@@ -108,7 +108,7 @@ std::string fields(const std::string& title, const std::string& artist, const st
 TEST_F(VelmoraTag, CommandLinesTheirOutputsAndExitStatus) {
   const std::string date = "\t2023-11-14\n";
   const std::string listed = "-dash.mp3\tDash\t\t0:00" + date + "bad\xFF\xFE.mp3\tBad\t\t0:00" + date +
-                             "nl\\nname.mp3\t\t\t0:00" + date + "plain.mp3\tTab\\there\tLine\\nbreak\\\\back\t0:00" +
+                             "junk.wma\t\t\t0:00" + date + "nl\\nname.mp3\t\t\t0:00" + date + "plain.mp3\tTab\\there\tLine\\nbreak\\\\back\t0:00" +
                              date + "tab\\tname.mp3\t\t\t0:00" + date;
   struct Case {
     std::vector<std::string> args;
@@ -191,6 +191,7 @@ TEST_F(VelmoraTag, JsonReadsBackWithEveryNameAndValue) {
   };
   const std::string expected = "b'-dash.mp3' " + listRow("\"Dash\"", "\"\"", 0) + "\n" +
                                "b'bad\\xff\\xfe.mp3' " + listRow("\"Bad\"", "\"\"", 0) + "\n" +
+                               "b'junk.wma' " + listRow("\"\"", "\"\"", 0) + "\n" +
                                "b'nl\\nname.mp3' " + listRow("\"\"", "\"\"", 0) + "\n" +
                                "b'plain.mp3' " + listRow(R"("Tab\there")", R"("Line\nbreak\\back")", 0) + "\n" +
                                "b'sub/inner.ogg' " + listRow("\"Inner\"", "\"\"", 3) + "\n" +
@@ -199,6 +200,7 @@ TEST_F(VelmoraTag, JsonReadsBackWithEveryNameAndValue) {
                                "b'bad\\xff\\xfe.mp3' " + showRow("\"Bad\"", "\"\"") + "\n" +
                                "b'nl\\nname.mp3' " + showRow("\"\"", "\"\"") + "\n";
   EXPECT_EQ(out, expected);
-  EXPECT_NE(listed.out.find(R"("file": "bad\ufffd\ufffd.mp3")"), std::string::npos)
+  EXPECT_NE(listed.out.find("\"file\": \"bad\xEF\xBF\xBD\xEF\xBF\xBD.mp3\", \"file_bytes\": \"bad%FF%FE.mp3\""),
+            std::string::npos)
       << "JSON text is UTF-8: stray bytes show as U+FFFD beside file_bytes";
 }
