@@ -34,6 +34,11 @@ struct TTagsData {
 // Empties the texts and numbers; the two flags keep their values.
 void ClearTagsData(TTagsData& data);
 
+// Which of the twelve written attributes a save handles: all of them, so that the record replaces
+// them, or only those whose field differs from what a load of the file gives; the attributes behind
+// the other fields then stay exactly as they are, whatever their type, language or length.
+enum class WmaFields { All, Changed };
+
 // What a load or save ended with: whether it succeeded, and the messages it has for the user in the
 // order they are to be shown. The caller shows them; nothing here reaches the user directly.
 struct WmaOutcome {
@@ -46,12 +51,12 @@ struct WmaOutcome {
 // Does nothing for a missing file; "Could Not Load Tags!" when the editor is not available.
 WmaOutcome LoadWMATags(const std::string& fileName, TTagsData& data);
 // "Could not save Tags!" when the attributes could not be written.
-WmaOutcome SaveWMATags(const std::string& fileName, const TTagsData& data);
+WmaOutcome SaveWMATags(const std::string& fileName, const TTagsData& data, WmaFields fields = WmaFields::All);
 
 // Fails when the editor is not available or, for the write, when the file could not be rewritten.
 // Both raise VelmoraError for a missing file and for an editor that cannot be created.
 WmaOutcome ReadWMAAttributes(const std::string& fileName, TTagsData& data);
-WmaOutcome WriteWMAAttributes(const std::string& fileName, const TTagsData& data);
+WmaOutcome WriteWMAAttributes(const std::string& fileName, const TTagsData& data, WmaFields fields = WmaFields::All);
 
 // Indices of every attribute of that name (any letter case) in the file being saved, first one first.
 std::vector<std::uint16_t> FindAttributeIndices(IWMHeaderInfo3& headerInfo, const std::u16string& name);

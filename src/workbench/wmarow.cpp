@@ -40,12 +40,13 @@ RowResult wmaListEntry(const std::string& fileName, ListEntry& entry) {
 }
 
 RowResult saveWmaTag(const std::string& path, const audiotag& texts) {
-  // The file's record first, so that the attributes the panel does not show keep their values.
+  // The file's record first, and only the fields that then differ are written: the attributes the
+  // panel does not show, and those behind boxes left as they were, stay in the file untouched.
   TTagsData data;
   WmaOutcome loaded = LoadWMATags(path, data);
   for (const MappedField& field : mappedFields) data.*field.record = texts.*field.tag;
   data.Description = ansiToUtf16(texts.Comment);
-  RowResult result = saveResult(SaveWMATags(path, data));
+  RowResult result = saveResult(SaveWMATags(path, data, WmaFields::Changed));
   loaded.messages.insert(loaded.messages.end(), result.messages.begin(), result.messages.end());
   result.messages = std::move(loaded.messages);
   return result;

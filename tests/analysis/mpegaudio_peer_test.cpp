@@ -6,7 +6,7 @@
 #include <string>
 
 #include "analysis/mpegaudio.h"
-#include "testfiles.h"
+#include "encodedfiles.h"
 
 namespace {
 
@@ -16,31 +16,6 @@ double ffprobeDuration(const std::string& path) {
                  &output) != 0)
     return -1;
   return std::stod(output);
-}
-
-// Seconds of a two-channel 16-bit sine at the rate, as a WAV file.
-Bytes sineWav(int seconds, int rate) {
-  const int frames = seconds * rate;
-  Bytes wav = toBytes("RIFF");
-  appendLittleEndian(wav, 36 + frames * 4, 4);
-  appendText(wav, "WAVEfmt ");
-  appendLittleEndian(wav, 16, 4);
-  appendLittleEndian(wav, 1, 2);
-  appendLittleEndian(wav, 2, 2);
-  appendLittleEndian(wav, rate, 4);
-  appendLittleEndian(wav, rate * 4, 4);
-  appendLittleEndian(wav, 4, 2);
-  appendLittleEndian(wav, 16, 2);
-  appendText(wav, "data");
-  appendLittleEndian(wav, frames * 4, 4);
-  for (int i = 0; i < frames; ++i) {
-    // A rising tone keeps a VBR encoder busy enough to vary its frame sizes.
-    const double t = static_cast<double>(i) / rate;
-    const auto sample = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * (220 + 400 * t) * t));
-    appendLittleEndian(wav, static_cast<std::uint16_t>(sample), 2);
-    appendLittleEndian(wav, static_cast<std::uint16_t>(sample / 2), 2);
-  }
-  return wav;
 }
 
 }  // namespace
@@ -79,7 +54,7 @@ TEST(MpegAudioInterop, LameFilesLastAsLongAsFfprobeSays) {
   }
 }
 
-TEST(MpegAudioInterop, PeerFilesAgreeWithFfprobe) {
+TEST(MpegAudioInterop, PeerCorpusFilesAgreeWithFfprobe) {
   if (!haveProgram("ffprobe")) GTEST_SKIP() << "ffprobe missing";
   for (const char* name : {"bladeenc.mp3", "xing.mp3", "mpeg2.mp3", "rare_frames.mp3", "ape-id3v2.mp3"}) {
     const std::string path = PEER_FILE(name);
@@ -89,12 +64,13 @@ TEST(MpegAudioInterop, PeerFilesAgreeWithFfprobe) {
   }
 }
 
-TEST(MpegAudioInterop, EveryPeerFileIsAnalysedSafely) {
-  const std::string corpus = PEER_FILE("");
+namespace {
+
+// Files of every kind, MPEG or not: the analysis finds frames or none, never a wrong figure.
+int analyseEach(const std::vector<std::string>& paths) {
   TMPEGaudio mpeg;
   int analysed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    const std::string path = entry.path().string();
+  for (const std::string& path : paths) {
     const bool read = mpeg.ReadFile(path);
     const double duration = mpeg.Duration();
     EXPECT_TRUE(std::isfinite(duration) && duration >= 0) << path;
@@ -104,5 +80,29 @@ TEST(MpegAudioInterop, EveryPeerFileIsAnalysedSafely) {
     }
     analysed += read;
   }
-  EXPECT_GT(analysed, 20);
+  return analysed;
+}
+
+}  // namespace
+
+TEST(MpegAudioInterop, EveryEncodedFileIsAnalysedSafely) {
+  std::vector<std::string> paths;
+  for (const std::string& name : encodedFileNames())
+    if (const std::string path = encodedFile(name); !path.empty()) paths.push_back(path);
+  EXPECT_EQ(analyseEach(paths), static_cast<int>(paths.size()));
+  // The MP3 files of the encoders hold a second of the tone.
+  for (const std::string& name : encodedFileNames(".mp3")) {
+    const std::string path = encodedFile(name);
+    if (path.empty()) continue;
+    TMPEGaudio mpeg;
+    ASSERT_TRUE(mpeg.ReadFile(path)) << name;
+    EXPECT_TRUE(mpeg.FirstFrame().Present) << name;
+    EXPECT_NEAR(mpeg.Duration(), 1.0, 0.1) << name;
+  }
+}
+
+TEST(MpegAudioInterop, EveryPeerCorpusFileIsAnalysedSafely) {
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::directory_iterator(PEER_FILE(""))) paths.push_back(entry.path().string());
+  EXPECT_GT(analyseEach(paths), 20);
 }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "testfiles.h"
+#include "encodedfiles.h"
 #include "workbench/dispatch.h"
 
 namespace {
@@ -178,6 +178,13 @@ TEST(ApeTag, ValueEncodingsFollowTheVersion) {
       {2000, cut + "\xC3\xA9tail", cut},
       {1000, cut + "\xC3\xA9tail", cut},
       {1000, cut + "\xE9\xE9tail", cut + "\xC3\xA9"},
+      // 8-bit text whose last bytes only look like UTF-8 continuation bytes keeps all 250 of them.
+      {1000, std::string(248, 'a') + "\xB0\xB0\xB0tail", std::string(248, 'a') + "\xC2\xB0\xC2\xB0"},
+      {1000, cut + "\xE9\xB0tail", cut + "\xC3\xA9"},
+      {1000, "Caf\xE9 " + std::string(244, 'a') + "\xC2\xB0", "Caf\xC3\xA9 " + std::string(244, 'a') + "\xC3\x82"},
+      // UTF-8 across the limit is UTF-8 text, as this program writes it, in either version.
+      {1000, std::string(248, 'a') + "\xE6\x97\xA5tail", std::string(248, 'a')},
+      {2000, std::string(247, 'a') + "\xF0\x9F\x8E\xB5tail", std::string(247, 'a')},
   };
   TempFolder folder;
   for (const Case& c : cases) {
@@ -279,6 +286,35 @@ TEST(ApeTag, SaveKeepsItemsOfOtherKeysAsTheyWere) {
   const TAPEtag back = readTag(path);
   EXPECT_EQ(back.Title(), "New");
   EXPECT_EQ(back.Year(), "");  // a key of the eight is written from the object, not carried
+}
+
+TEST(ApeTag, ATagSizeThatDoesNotMatchTheItemsKeepsNoItemsOfOtherKeys) {
+  TempFolder folder;
+  const Bytes audio = audioBytes();
+  // The comment's value looks like an item; a footer whose tag size starts the tag there reads it as one.
+  const Item custom{"MUSICBRAINZ_TRACKID", "abc-123"};
+  const Bytes fake = itemBytes({"Fake", "garbage"});
+  const Bytes title = itemBytes({"Title", "Old"});
+  const Bytes comment = itemBytes({"Comment", std::string(fake.begin(), fake.end())});
+  const Bytes before = join({title, Bytes(comment.begin(), comment.end() - static_cast<std::ptrdiff_t>(fake.size()))});
+  Bytes tag = join({fake, itemBytes(custom)});
+  appendFrame(tag, 2000, tag.size() + 32, 3, 0);
+  const std::string path = writeFile(folder, join({audio, before, tag}));
+  TAPEtag ape;
+  ape.SetTitle("New");
+  ASSERT_TRUE(ape.SaveTag(path));
+  // Only the bytes the footer counts are replaced; the written tag holds the written items alone.
+  EXPECT_EQ(readBytes(path), join({audio, before, writtenTag({{"Title", "New"}})}));
+
+  // With a tag size that matches, the same items are kept.
+  Bytes whole = join({title, comment, itemBytes(custom)});
+  appendFrame(whole, 2000, whole.size() + 32, 3, 0);
+  writeBytes(path, join({audio, whole}));
+  ASSERT_TRUE(ape.SaveTag(path));
+  const Bytes written = writtenTag({{"Title", "New"}});
+  Bytes expected = join({audio, Bytes(written.begin(), written.end() - 32), itemBytes(custom)});
+  appendFrame(expected, 1000, expected.size() - audio.size() + 32, 2, 0);
+  EXPECT_EQ(readBytes(path), expected);
 }
 
 TEST(ApeTag, ShortMissingAndFolderPathsFail) {
@@ -421,24 +457,25 @@ TEST(ApeTag, RowReadsSavesAndRemoves) {
   EXPECT_EQ(tag, audiotag{});
 }
 
-TEST(ApeTag, PeerFilesReadSaveAndKeepTheirAudio) {
-  struct Case {
-    const char* name;
-    const char* title;
-    std::int32_t tagEnd;  // bytes from the end of the file to the end of the APE tag
-  } cases[] = {{"ape.mp3", "Title", 0},
-               {"ape-id3v1.mp3", "Title", 128},
-               {"ape-id3v2.mp3", "Title", 0},
-               {"mac-399-tagged.ape", nullptr, 128}};
+namespace {
+
+struct RealApeFile {
+  std::string source;
+  const char* title;     // nullptr: 250 'x', longer on disk and cut on reading
+  std::int32_t tagEnd;  // bytes from the end of the file to the end of the APE tag
+};
+
+// A save keeps every byte in front of the old tag and reads back.
+void expectReadSaveAndAudioKept(const std::vector<RealApeFile>& files) {
   TempFolder folder;
-  for (const Case& c : cases) {
-    const std::string source = PEER_FILE(c.name);
-    const std::string path = folder.file(c.name);
-    std::filesystem::copy_file(source, path);
+  for (const RealApeFile& c : files) {
+    const std::string name = std::filesystem::path(c.source).filename().string();
+    const std::string path = folder.file(name);
+    std::filesystem::copy_file(c.source, path);
     const TAPEtag original = readTag(path);
-    ASSERT_TRUE(original.Exists()) << c.name;
+    ASSERT_TRUE(original.Exists()) << name;
     if (c.title) EXPECT_EQ(original.Title(), c.title);
-    else EXPECT_EQ(original.Title(), std::string(250, 'x'));  // longer on disk, cut on reading
+    else EXPECT_EQ(original.Title(), std::string(250, 'x'));
     const Bytes before = readBytes(path);
     const std::size_t footer = before.size() - c.tagEnd - 32;
     const bool header = before[footer + 23] & 0x80;
@@ -447,14 +484,39 @@ TEST(ApeTag, PeerFilesReadSaveAndKeepTheirAudio) {
     TAPEtag ape;
     ape.SetTitle("\xD0\x9D\xD0\xBE\xD0\xB2\xD1\x8B\xD0\xB9");
     ape.SetTrack(5);
-    ASSERT_TRUE(ape.SaveTag(path)) << c.name;
+    ASSERT_TRUE(ape.SaveTag(path)) << name;
     const Bytes after = readBytes(path);
     ASSERT_GE(after.size(), front);
-    EXPECT_TRUE(std::equal(before.begin(), before.begin() + static_cast<long>(front), after.begin())) << c.name;
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + static_cast<long>(front), after.begin())) << name;
     const TAPEtag back = readTag(path);
     EXPECT_EQ(back.Title(), ape.Title());
     EXPECT_EQ(back.Track(), 5);
   }
+}
+
+}  // namespace
+
+TEST(ApeTag, EncodedFileReadsSavesAndKeepsItsAudio) {
+  expectReadSaveAndAudioKept({{encodedFile("tone-tagged.ape"), "Tone", 0}});
+  // The untouched stream in front of a new tag is the whole untagged file.
+  TempFolder folder;
+  const std::string path = folder.file("tone.ape");
+  std::filesystem::copy_file(encodedFile("tone.ape"), path);
+  const Bytes audio = readBytes(path);
+  TAPEtag ape;
+  ape.SetTitle("Tone");
+  ASSERT_TRUE(ape.SaveTag(path));
+  const Bytes after = readBytes(path);
+  ASSERT_GT(after.size(), audio.size());
+  EXPECT_TRUE(std::equal(audio.begin(), audio.end(), after.begin()));
+  EXPECT_EQ(readTag(path).Title(), "Tone");
+}
+
+TEST(ApeTag, PeerCorpusFilesReadSaveAndKeepTheirAudio) {
+  expectReadSaveAndAudioKept({{PEER_FILE("ape.mp3"), "Title", 0},
+                              {PEER_FILE("ape-id3v1.mp3"), "Title", 128},
+                              {PEER_FILE("ape-id3v2.mp3"), "Title", 0},
+                              {PEER_FILE("mac-399-tagged.ape"), nullptr, 128}});
 }
 
 TEST(ApeTag, MutagenReadsWhatIsWrittenAndWritesWhatIsRead) {

@@ -5,7 +5,7 @@
 #include "formats/genres.h"
 #include "formats/id3v2.h"
 #include "id3v2_builder.h"
-#include "testfiles.h"
+#include "encodedfiles.h"
 
 using namespace id3;
 
@@ -345,6 +345,37 @@ TEST(ID3v2Read, PeerCorpusFilesReadWithoutHarm) {
     ++read;
   }
   EXPECT_GT(read, 30);
+}
+
+// The tags lame and ffmpeg wrote (ID3v2.3 and 2.4) hold what they were given.
+TEST(ID3v2Read, EncodedTagsReadAsGiven) {
+  struct Case {
+    const char* file;
+    int version;
+    std::string title, artist, album, year, genre, comment;
+    int track;
+  };
+  const Case cases[] = {
+      {"lame-id3v2.mp3", 3, "Title", "Artist", "Album", "2024", "Rock", "Comment", 3},
+      {"ffmpeg-id3v23.mp3", 3, "Title", "Artist", "Album", "", "", "", 3},
+      {"ffmpeg-id3v24.mp3", 4, "Title", "Artist", "", "2024", "Rock", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = encodedFile(c.file);
+    if (path.empty()) GTEST_SKIP() << "lame or ffmpeg is not installed";
+    TID3v2 tag;
+    ASSERT_TRUE(tag.ReadTag(path));
+    EXPECT_TRUE(tag.Exists());
+    EXPECT_EQ(tag.TagVersion(), c.version);
+    EXPECT_EQ(tag.Title(), c.title);
+    EXPECT_EQ(tag.Artist(), c.artist);
+    EXPECT_EQ(tag.Album(), c.album);
+    EXPECT_EQ(tag.Year(), c.year);
+    EXPECT_EQ(tag.Genre(), c.genre);
+    EXPECT_EQ(tag.Comment(), c.comment);
+    EXPECT_EQ(tag.Track(), c.track);
+  }
 }
 
 // What other readers (mutagen, and the bytes themselves) find in the real files.

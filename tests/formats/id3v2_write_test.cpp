@@ -8,7 +8,7 @@
 #include "formats/id3v2.h"
 #include "id3v2_builder.h"
 #include "platform/files.h"
-#include "testfiles.h"
+#include "encodedfiles.h"
 #include "workbench/dispatch.h"
 
 using namespace id3;
@@ -335,16 +335,13 @@ TEST(ID3v2Write, FailureAtEveryStepLeavesTheFileAsItWas) {
 
 // Real files of other encoders: a save keeps every byte behind the old tag, a removal leaves
 // exactly those bytes.
-TEST(ID3v2Write, PeerCorpusFilesKeepTheirAudio) {
-  const std::string corpus = PEER_FILE("");
+void expectAudioKept(const std::vector<std::string>& sources) {
   TagDispatch dispatch;
-  int saved = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    if (entry.path().extension() != ".mp3") continue;
-    SCOPED_TRACE(entry.path().filename().string());
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(std::filesystem::path(source).filename().string());
     TempFolder folder;
     const std::string path = folder.file("a.mp3");
-    const Bytes original = readBytes(entry.path().string());
+    const Bytes original = readBytes(source);
     writeBytes(path, original);
     TagInfo info;
     ASSERT_TRUE(TID3v2::LoadTagHeader(path, info));
@@ -358,9 +355,23 @@ TEST(ID3v2Write, PeerCorpusFilesKeepTheirAudio) {
     EXPECT_EQ(tail(after, WrittenTag(after).size), behind);
     row.remove(path);
     EXPECT_EQ(readBytes(path), behind);
-    ++saved;
   }
-  EXPECT_GT(saved, 15);
+}
+
+TEST(ID3v2Write, EncodedFilesKeepTheirAudio) {
+  std::vector<std::string> sources;
+  for (const std::string& name : encodedFileNames(".mp3"))
+    if (const std::string path = encodedFile(name); !path.empty()) sources.push_back(path);
+  if (sources.empty()) GTEST_SKIP() << "lame and ffmpeg are not installed";
+  expectAudioKept(sources);
+}
+
+TEST(ID3v2Write, PeerCorpusFilesKeepTheirAudio) {
+  std::vector<std::string> sources;
+  for (const auto& entry : std::filesystem::directory_iterator(PEER_FILE("")))
+    if (entry.path().extension() == ".mp3") sources.push_back(entry.path().string());
+  EXPECT_GT(sources.size(), 15u);
+  expectAudioKept(sources);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "encodedfiles.h"
 #include "oggfixtures.h"
 #include "platform/errors.h"
 
@@ -207,22 +208,49 @@ TEST(OggVorbisReader, OtherStreamsAreNotVorbisFiles) {
   flac.identification.resize(51, 0);
   Bytes noOgg = vorbisFile(StreamSpec{});
   noOgg[0] = 'X';
-  // A second stream beginning behind the first page: multiplexed.
-  const Bytes plain = vorbisFile(StreamSpec{});
-  const auto pages = pagesOf(plain);
-  Bytes multiplexed = pages[0].bytes;
-  const Bytes other = page(2, 0, 99, 0, lacingOf(30), identification());
-  multiplexed.insert(multiplexed.end(), other.begin(), other.end());
-  for (std::size_t i = 1; i < pages.size(); ++i)
-    multiplexed.insert(multiplexed.end(), pages[i].bytes.begin(), pages[i].bytes.end());
-
-  for (const Bytes& file : {vorbisFile(flac), noOgg, multiplexed, Bytes{}, toBytes("OggS")}) {
+  for (const Bytes& file : {vorbisFile(flac), noOgg, Bytes{}, toBytes("OggS")}) {
     writeBytes(folder.file("bad.ogg"), file);
     EXPECT_FALSE(ogg.ReadFile(folder.file("bad.ogg")));
     EXPECT_EQ(ogg.Title, "");  // the object is reset
     EXPECT_EQ(ogg.FileSize(), 0);
     EXPECT_FALSE(ogg.IsValid());
   }
+}
+
+TEST(OggVorbisReader, TwoMultiplexedVorbisStreamsTakeThePlayTimeOfTheFirstStreamsLastPage) {
+  // Both identification pages first, then the headers and the audio pages of the two streams in turn;
+  // the second stream (half the rate, its own granule count) ends the file.
+  const std::uint32_t first = 0x1111, second = 0x2222;
+  Bytes file;
+  const auto add = [&](const Bytes& bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); };
+  add(page(2, 0, first, 0, lacingOf(30), identification(2, 44100)));
+  add(page(2, 0, second, 0, lacingOf(30), identification(1, 22050)));
+  for (const std::uint32_t serial : {first, second}) {
+    Bytes headers = commentHeader("v", {"TITLE=not shown"});
+    const Bytes setup = setupHeader();
+    std::vector<unsigned char> lacing = lacingOf(headers.size());
+    const std::vector<unsigned char> setupLacing = lacingOf(setup.size());
+    lacing.insert(lacing.end(), setupLacing.begin(), setupLacing.end());
+    headers.insert(headers.end(), setup.begin(), setup.end());
+    add(page(0, 0, serial, 1, lacing, headers));
+  }
+  for (int i = 1; i <= 3; ++i) {
+    add(page(i == 3 ? 4 : 0, 44100LL * i, first, 1 + i, lacingOf(500), Bytes(500, static_cast<unsigned char>(i))));
+    add(page(i == 3 ? 4 : 0, 22050LL * 5 * i, second, 1 + i, lacingOf(300), Bytes(300, static_cast<unsigned char>(i))));
+  }
+  const TOggVorbis ogg = readBack(file);
+  EXPECT_EQ(ogg.SampleRate(), 44100);
+  EXPECT_EQ(ogg.Samples(), 3 * 44100);
+  EXPECT_DOUBLE_EQ(ogg.Duration(), 3.0);
+  EXPECT_TRUE(ogg.IsValid());
+  EXPECT_EQ(ogg.Title, "");  // the page behind the first holds the other stream's identification
+
+  // Not written: the file stays as it was.
+  Written written(file);
+  TOggVorbis saver;
+  saver.Title = "New";
+  EXPECT_FALSE(saver.SaveTag(written.path));
+  EXPECT_EQ(readBytes(written.path), file);
 }
 
 TEST(OggVorbisReader, MissingCommentHeaderStillReads) {
@@ -257,6 +285,34 @@ TEST(OggVorbisReader, AFileThatCannotBeOpenedRaisesTheOpenError) {
   writeBytes(big, vorbisFile(StreamSpec{}));
   std::filesystem::resize_file(big, 1ull << 31);
   EXPECT_FALSE(ogg.ReadFile(big));
+}
+
+TEST(OggVorbisReader, EncodedFilesReadAsWritten) {
+  struct Expect {
+    const char* name;
+    const char* title;
+    const char* artist;
+    const char* album;
+    int track;
+    const char* vendorStart;
+  };
+  const Expect cases[] = {{"oggenc.ogg", "Title", "Artist", "Album", 3, "Xiph.Org libVorbis"},
+                          {"oggenc-untagged.ogg", "", "", "", 0, "Xiph.Org libVorbis"},
+                          {"ffmpeg.ogg", "Title", "Artist", "", 0, "Lavf"}};
+  for (const Expect& c : cases) {
+    const std::string path = encodedFile(c.name);
+    if (path.empty()) GTEST_SKIP() << "oggenc or ffmpeg is not installed";
+    TOggVorbis ogg;
+    ASSERT_TRUE(ogg.ReadFile(path)) << c.name;
+    EXPECT_TRUE(ogg.IsValid()) << c.name;
+    EXPECT_EQ(ogg.Title, c.title) << c.name;
+    EXPECT_EQ(ogg.Artist, c.artist) << c.name;
+    EXPECT_EQ(ogg.Album, c.album) << c.name;
+    EXPECT_EQ(ogg.Track, c.track) << c.name;
+    EXPECT_EQ(ogg.Vendor.rfind(c.vendorStart, 0), 0u) << c.name << ": " << ogg.Vendor;
+    EXPECT_EQ(ogg.SampleRate(), 44100) << c.name;
+    EXPECT_NEAR(ogg.Duration(), 1.0, 0.01) << c.name;
+  }
 }
 
 TEST(OggVorbisReader, EveryPeerCorpusOggFileReadsWithoutHarm) {
