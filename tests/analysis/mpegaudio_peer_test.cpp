@@ -31,8 +31,9 @@ TEST(MpegAudioInterop, LameFilesLastAsLongAsFfprobeSays) {
   } cases[] = {
       {"CBR 128k, tags both ends",
        {"--cbr", "-b", "128", "--add-id3v2", "--pad-id3v2-size", "3000", "--tt", "Title"},
-       false},
-      {"CBR 32k, MPEG-2.5 mono", {"--cbr", "-b", "32", "--resample", "8", "-m", "m"}, false},
+       true},
+      {"CBR 32k, MPEG-2.5 mono", {"--cbr", "-b", "32", "--resample", "8", "-m", "m"}, true},
+      {"CBR 128k without the Info frame", {"--cbr", "-b", "128", "-t"}, false},
       {"VBR V2, MPEG-1 stereo", {"-V", "2"}, true},
       {"VBR V5, MPEG-1 mono 32k", {"-V", "5", "-m", "m", "--resample", "32"}, true},
       {"VBR V5, MPEG-2 mono", {"-V", "5", "-m", "m", "--resample", "22.05"}, true},
@@ -51,6 +52,27 @@ TEST(MpegAudioInterop, LameFilesLastAsLongAsFfprobeSays) {
     EXPECT_EQ(mpeg.VBRHeader().Present, c.xing) << c.name;
     // ffprobe leaves out the encoder's delay and padding, which the frames carry.
     EXPECT_NEAR(mpeg.Duration(), ffprobeDuration(out), 0.15) << c.name;
+  }
+}
+
+// ffmpeg's LAME encoder writes its "Info" header into a first frame of 24 kbit/s, whatever the
+// stream's rate: taken as the rate of an 8 kbit/s stream, it cut the play time to a third.
+TEST(MpegAudioInterop, LowBitRateCbrLastsAsLongAsItsInfoFrameSays) {
+  if (!haveProgram("ffmpeg") || !haveProgram("ffprobe")) GTEST_SKIP() << "ffmpeg or ffprobe missing";
+  TempFolder folder;
+  const std::string out = folder.file("out.mp3");
+  for (const char* bitRate : {"8k", "16k"}) {
+    SCOPED_TRACE(bitRate);
+    ASSERT_EQ(runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                          "sine=frequency=300:sample_rate=8000:duration=240", "-ac", "1", "-c:a", "libmp3lame",
+                          "-b:a", bitRate, out}),
+              0);
+    TMPEGaudio mpeg;
+    ASSERT_TRUE(mpeg.ReadFile(out));
+    EXPECT_EQ(std::string(mpeg.VBRHeader().Signature.data(), 4), "Info");
+    EXPECT_EQ(mpegBitRate(mpeg.FirstFrame()), 24) << "the fault needs a faster first frame";
+    EXPECT_NEAR(mpeg.Duration(), ffprobeDuration(out), 1.0);
+    EXPECT_NEAR(mpeg.Duration(), 240, 1.0);
   }
 }
 
