@@ -26,7 +26,7 @@
 #include "formats/oggvorbis.h"
 #include "formats/wmareader.h"
 #include "platform/files.h"
-#include "workbench/coverrow.h"
+#include "workbench/covers.h"
 #include "workbench/dispatch.h"
 #include "workbench/listrow.h"
 
@@ -162,11 +162,12 @@ BENCHMARK(BM_WMA_LoadWMATags)->Arg(0)->Arg(1);
 void listEntryOf(benchmark::State& state, const std::string& extension, bool (*wanted)(const std::string&)) {
   static const TagDispatch dispatch;
   config all;
-  all.mp3 = all.ogg = all.ape = all.wma = true;
+  for (const RowDeclaration* declared : declaredRows()) all.fileTypes[declared->settingsKey] = true;
   const FormatRow* row = dispatch.rowFor("x" + extension);
   if (row == nullptr || !row->listEntry) return state.SkipWithError("no list entry for this type yet");
   const std::string path = pick(extension, wanted);
-  for (auto _ : state) benchmark::DoNotOptimize(takeListEntry(dispatch, all, path));
+  ListEntry entry;
+  for (auto _ : state) benchmark::DoNotOptimize(takeListEntry(dispatch, all, path, entry));
 }
 BENCHMARK_CAPTURE(listEntryOf, mp3_picture, ".mp3", withPicture);
 BENCHMARK_CAPTURE(listEntryOf, mp3_id3v1, ".mp3", withId3v1);

@@ -6,6 +6,7 @@
 
 #include "fuzzfile.h"
 #include "workbench/audiotag.h"
+#include "workbench/dispatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
   const audiotag& values = valueSets[hash % valueSets.size()];
 
-  const bool saved = run([&] { return row.save(path, values); });
+  const bool saved = run([&] { return static_cast<bool>(row.save(path, values)); });
   fuzzCheck(!file.hasLeftovers(), "no file is left beside the saved one");
   const std::string afterSave = file.contents();
   if (!saved || (saveMayFailSilently && afterSave == original))

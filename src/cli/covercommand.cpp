@@ -6,7 +6,7 @@
 
 #include "formats/imageheader.h"
 #include "platform/files.h"
-#include "workbench/coverrow.h"
+#include "workbench/covers.h"
 
 namespace {
 

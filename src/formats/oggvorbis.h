@@ -63,8 +63,8 @@ public:
   // False, with the file untouched, when the file is not an Ogg Vorbis stream it understands.
   // The picture edit applies to the METADATA_BLOCK_PICTURE comments kept.
   bool SaveTag(const std::string& fileName, const PictureEdit& pictures = {});
-  // Leaves the vendor string and no comment at all.
-  void RemoveTag(const std::string& fileName);
+  // Leaves the vendor string and no comment at all; false, with the file untouched, as for SaveTag.
+  bool RemoveTag(const std::string& fileName);
 
   std::int32_t FileSize() const { return fileSize_; }
   std::uint8_t Channels() const { return channels_; }

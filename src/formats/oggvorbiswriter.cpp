@@ -142,7 +142,7 @@ bool TOggVorbis::SaveTag(const std::string& fileName, const PictureEdit& picture
   return writeComments(fileName, true, pictures);
 }
 
-void TOggVorbis::RemoveTag(const std::string& fileName) {
+bool TOggVorbis::RemoveTag(const std::string& fileName) {
   Title.clear();
   Artist.clear();
   Album.clear();
@@ -150,7 +150,7 @@ void TOggVorbis::RemoveTag(const std::string& fileName) {
   Genre.clear();
   Comment.clear();
   Track = 0;
-  writeComments(fileName, false, {});
+  return writeComments(fileName, false, {});
 }
 
 bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherComments, const PictureEdit& pictures) {

@@ -5,7 +5,6 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/messages.h"
 #include "platform/text.h"
 
 namespace {
@@ -63,11 +62,11 @@ VelmoraError missingFile(const std::string& fileName) {
   return VelmoraError("The file\r\n" + fileName + "\r\ndoes'nt exists!");
 }
 
-// The runtime's editor factory; shows why when the library cannot be loaded.
-WMCreateEditorEntry createEditorEntry(const WmRuntimeLibrary& library) {
+// The runtime's editor factory; says why in the outcome when the library cannot be loaded.
+WMCreateEditorEntry createEditorEntry(const WmRuntimeLibrary& library, WmaOutcome& outcome) {
   if (library.handle() == 0 || library.createEditorEntry() == nullptr) {
     const auto handle = static_cast<std::uint32_t>(library.handle());
-    showMessage(MessageKind::Error, "Could not Load Library ($" + hexCode(handle) + ").");
+    outcome = {false, {"Could not Load Library ($" + hexCode(handle) + ")."}};
     return nullptr;
   }
   return library.createEditorEntry();
@@ -211,34 +210,38 @@ void ClearTagsData(TTagsData& data) {
   data.IsProtected = isProtected;
 }
 
-void LoadWMATags(const std::string& fileName, TTagsData& data) {
-  if (!fileExists(fileName)) return;
-  if (!ReadWMAAttributes(fileName, data)) showMessage(MessageKind::Error, "Could Not Load Tags!");
+WmaOutcome LoadWMATags(const std::string& fileName, TTagsData& data) {
+  if (!fileExists(fileName)) return {};
+  WmaOutcome outcome = ReadWMAAttributes(fileName, data);
+  if (!outcome) outcome.messages.push_back("Could Not Load Tags!");
+  return outcome;
 }
 
-bool SaveWMATags(const std::string& fileName, const TTagsData& data, WmaFields fields) {
-  if (WriteWMAAttributes(fileName, data, fields)) return true;
-  showMessage(MessageKind::Error, "Could not save Tags!");
-  return false;
+WmaOutcome SaveWMATags(const std::string& fileName, const TTagsData& data, WmaFields fields) {
+  WmaOutcome outcome = WriteWMAAttributes(fileName, data, fields);
+  if (!outcome) outcome.messages.push_back("Could not save Tags!");
+  return outcome;
 }
 
-bool ReadWMAAttributes(const std::string& fileName, TTagsData& data) {
+WmaOutcome ReadWMAAttributes(const std::string& fileName, TTagsData& data) {
   const WmRuntimeLibrary library;
-  const WMCreateEditorEntry createEditor = createEditorEntry(library);
-  if (createEditor == nullptr) return false;
+  WmaOutcome outcome;
+  const WMCreateEditorEntry createEditor = createEditorEntry(library, outcome);
+  if (createEditor == nullptr) return outcome;
   ClearTagsData(data);
   if (!fileExists(fileName)) throw missingFile(fileName);
   EditorSession session(createEditor, fileName);
   // A file the editor cannot open has no attributes to read; that is an empty record, not a failure.
   readAttributes(session.headerInfo(), data);
-  return true;
+  return outcome;
 }
 
-bool WriteWMAAttributes(const std::string& fileName, const TTagsData& data, WmaFields fields) {
+WmaOutcome WriteWMAAttributes(const std::string& fileName, const TTagsData& data, WmaFields fields) {
   if (!fileExists(fileName)) throw missingFile(fileName);
   const WmRuntimeLibrary library;
-  const WMCreateEditorEntry createEditor = createEditorEntry(library);
-  if (createEditor == nullptr) return false;
+  WmaOutcome outcome;
+  const WMCreateEditorEntry createEditor = createEditorEntry(library, outcome);
+  if (createEditor == nullptr) return outcome;
   EditorSession session(createEditor, fileName);
   IWMHeaderInfo3& headerInfo = session.headerInfo();
   TTagsData current;
@@ -264,7 +267,8 @@ bool WriteWMAAttributes(const std::string& fileName, const TTagsData& data, WmaF
     }
   }
   // A file that could not be opened or rewritten is reported instead of passing for saved.
-  return session.opened() && session.editor().Flush() >= 0;
+  outcome.succeeded = session.opened() && session.editor().Flush() >= 0;
+  return outcome;
 }
 
 std::vector<std::uint16_t> FindAttributeIndices(IWMHeaderInfo3& headerInfo, const std::u16string& name) {

@@ -39,15 +39,24 @@ void ClearTagsData(TTagsData& data);
 // the other fields then stay exactly as they are, whatever their type, language or length.
 enum class WmaFields { All, Changed };
 
-// Does nothing for a missing file; shows "Could Not Load Tags!" when the editor is not available.
-void LoadWMATags(const std::string& fileName, TTagsData& data);
-// Shows "Could not save Tags!" and gives false when the attributes could not be written.
-bool SaveWMATags(const std::string& fileName, const TTagsData& data, WmaFields fields = WmaFields::All);
+// What a load or save ended with: whether it succeeded, and the messages it has for the user in the
+// order they are to be shown. The caller shows them; nothing here reaches the user directly.
+struct WmaOutcome {
+  bool succeeded = true;
+  std::vector<std::string> messages;
 
-// False when the editor is not available or, for the write, when the file could not be rewritten.
+  explicit operator bool() const { return succeeded; }
+};
+
+// Does nothing for a missing file; "Could Not Load Tags!" when the editor is not available.
+WmaOutcome LoadWMATags(const std::string& fileName, TTagsData& data);
+// "Could not save Tags!" when the attributes could not be written.
+WmaOutcome SaveWMATags(const std::string& fileName, const TTagsData& data, WmaFields fields = WmaFields::All);
+
+// Fails when the editor is not available or, for the write, when the file could not be rewritten.
 // Both raise VelmoraError for a missing file and for an editor that cannot be created.
-bool ReadWMAAttributes(const std::string& fileName, TTagsData& data);
-bool WriteWMAAttributes(const std::string& fileName, const TTagsData& data, WmaFields fields = WmaFields::All);
+WmaOutcome ReadWMAAttributes(const std::string& fileName, TTagsData& data);
+WmaOutcome WriteWMAAttributes(const std::string& fileName, const TTagsData& data, WmaFields fields = WmaFields::All);
 
 // Indices of every attribute of that name (any letter case) in the file being saved, first one first.
 std::vector<std::uint16_t> FindAttributeIndices(IWMHeaderInfo3& headerInfo, const std::u16string& name);

@@ -1,9 +1,15 @@
 // The ".ape" row: the APE tag for the panel and the list, the Monkey's Audio header for the play time.
 #include "analysis/apeinfo.h"
 #include "formats/apetag.h"
-#include "workbench/formatrows.h"
+#include "platform/files.h"
+#include "workbench/dispatch.h"
 
 namespace {
+
+struct ApeObjects {
+  TAPEtag apeTag;
+  TMonkey monkey;
+};
 
 void getapetag(TAPEtag& apeTag, const std::string& fileName, audiotag& tag) {
   cleartag(tag);
@@ -19,21 +25,24 @@ void getapetag(TAPEtag& apeTag, const std::string& fileName, audiotag& tag) {
   tag.Copyright = apeTag.Copyright();
 }
 
-}  // namespace
-
-FormatRow makeApeRow(TAPEtag& apeTag, TMonkey& monkey) {
+FormatRow makeApeRow() {
+  const auto objects = std::make_shared<ApeObjects>();
   FormatRow row;
-  row.extension = ".ape";
-  row.enabled = &config::ape;
-  row.readTag = [&apeTag](const std::string& fileName, audiotag& tag) { getapetag(apeTag, fileName, tag); };
-  row.listEntry = [&apeTag, &monkey](const std::string& fileName) {
-    monkey.ReadFile(fileName);
+  row.readTag = [objects](const std::string& fileName, audiotag& tag) {
+    getapetag(objects->apeTag, fileName, tag);
+    return RowResult::done();
+  };
+  row.listEntry = [objects](const std::string& fileName, ListEntry& entry) {
+    objects->monkey.ReadFile(fileName);
     audiotag tag;
-    getapetag(apeTag, fileName, tag);
-    return ListEntry{monkey.Duration(), tag.Title, tag.Artist};
+    getapetag(objects->apeTag, fileName, tag);
+    entry = {objects->monkey.Duration(), tag.Title, tag.Artist};
+    return RowResult::done();
   };
   // Every field is set, so nothing another file left in the object is written.
-  row.save = [&apeTag](const std::string& path, const audiotag& texts) {
+  row.save = [objects](const std::string& path, const audiotag& texts) {
+    TAPEtag& apeTag = objects->apeTag;
+    if (!fileExists(path)) return RowResult::failed();
     apeTag.SetTitle(texts.Title);
     apeTag.SetArtist(texts.Artist);
     apeTag.SetAlbum(texts.Album);
@@ -42,8 +51,17 @@ FormatRow makeApeRow(TAPEtag& apeTag, TMonkey& monkey) {
     apeTag.SetGenre(texts.Genre);
     apeTag.SetComment(texts.Comment);
     apeTag.SetCopyright(texts.Copyright);
-    return apeTag.SaveTag(path);
+    return apeTag.SaveTag(path) ? RowResult::done() : RowResult::failed();
   };
-  row.remove = [&apeTag](const std::string& path) { apeTag.RemoveTag(path); };
+  row.remove = [objects](const std::string& path) {
+    return objects->apeTag.RemoveTag(path) ? RowResult::done() : RowResult::failed();
+  };
   return row;
+}
+
+}  // namespace
+
+const RowDeclaration& aperowDeclaration() {
+  static const RowDeclaration declaration{{".ape"}, "ape", true, "APE", 4, makeApeRow};
+  return declaration;
 }

@@ -5,8 +5,6 @@
 const std::array<const char*, 8> AudiotagFieldNames = {"Title", "Artist", "Album",   "Track",
                                                        "Year",  "Genre",  "Comment", "Copyright"};
 
-const std::array<const char*, 4> AudioExtensions = {"mp3", "ogg", "wma", "ape"};
-
 void cleartag(audiotag& tag) { tag = audiotag{}; }
 
 std::string& audiotagField(audiotag& tag, std::size_t index) {
@@ -35,11 +33,4 @@ std::string lowerExtension(const std::string& fileName) {
   const auto dot = fileName.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
   return lowerAscii(fileName.substr(dot));
-}
-
-bool IsAudioExtension(const std::string& extension) {
-  const std::string lowered = lowerAscii(extension);
-  for (const char* word : AudioExtensions)
-    if (lowered == std::string(".") + word) return true;
-  return false;
 }

@@ -32,8 +32,5 @@ std::int32_t trackNumberFromEdit(const std::string& text);
 // Track text of a tag ("3/12") to its number: the part before the first "/", 0 when it is no number.
 std::int32_t trackNumberOfTagText(const std::string& text);
 
-extern const std::array<const char*, 4> AudioExtensions;
 // The extension of a file name from its last "." on, lower-cased; empty when there is no dot.
 std::string lowerExtension(const std::string& fileName);
-// True when the lower-cased extension is "." and one of AudioExtensions.
-bool IsAudioExtension(const std::string& extension);

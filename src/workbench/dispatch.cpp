@@ -1,33 +1,86 @@
 #include "workbench/dispatch.h"
 
-#include "analysis/apeinfo.h"
-#include "analysis/mpegaudio.h"
-#include "formats/apetag.h"
-#include "formats/id3v2.h"
-#include "formats/oggvorbis.h"
-#include "workbench/formatrows.h"
+#include <algorithm>
 
-struct TagDispatch::FormatObjects {
-  TID3v2 id3v2;
-  TMPEGaudio mpeg;
-  TOggVorbis ogg;
-  TAPEtag apeTag;
-  TMonkey monkey;
-};
+#include "platform/errors.h"
+#include "platform/text.h"
 
-TagDispatch::TagDispatch() : objects_(std::make_unique<FormatObjects>()) {
-  // Rows in the order ".mp3", ".ogg", ".ape", ".wma".
-  rows_.push_back(makeMp3Row(objects_->id3v2, objects_->mpeg));
-  rows_.push_back(makeOggRow(objects_->ogg));
-  rows_.push_back(makeApeRow(objects_->apeTag, objects_->monkey));
-  rows_.push_back(makeWmaRow());
+// Generated from the row files (rowtable.cpp.in).
+const std::vector<const RowDeclaration*>& rowFileDeclarations();
+
+const std::vector<const RowDeclaration*>& declaredRows() {
+  static const std::vector<const RowDeclaration*> rows = [] {
+    std::vector<const RowDeclaration*> sorted = rowFileDeclarations();
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const RowDeclaration* a, const RowDeclaration* b) { return a->place < b->place; });
+    return sorted;
+  }();
+  return rows;
 }
 
-TagDispatch::~TagDispatch() = default;
+std::vector<std::string> AudioExtensions() {
+  std::vector<std::string> words;
+  for (const RowDeclaration* row : declaredRows())
+    for (const std::string& extension : row->extensions) words.push_back(extension.substr(1));
+  return words;
+}
+
+bool IsAudioExtension(const std::string& extension) {
+  const std::string lowered = lowerAscii(extension);
+  for (const std::string& word : AudioExtensions())
+    if (lowered == "." + word) return true;
+  return false;
+}
+
+namespace {
+
+template <typename... Arguments>
+void catchRaised(std::function<RowResult(Arguments...)>& operation) {
+  operation = [inner = std::move(operation)](Arguments... arguments) {
+    try {
+      return inner(arguments...);
+    } catch (const VelmoraError& error) {
+      return RowResult::raisedError(error.what());
+    }
+  };
+}
+
+}  // namespace
+
+TagDispatch::TagDispatch() {
+  for (const RowDeclaration* declaration : declaredRows()) {
+    FormatRow row = declaration->make();
+    row.declaration = declaration;
+    catchRaised(row.readTag);
+    catchRaised(row.listEntry);
+    catchRaised(row.save);
+    catchRaised(row.remove);
+    rows_.push_back(std::move(row));
+  }
+}
 
 const FormatRow* TagDispatch::rowFor(const std::string& fileName) const {
   const std::string extension = lowerExtension(fileName);
-  for (const FormatRow& row : rows_)
-    if (row.extension == extension) return &row;
+  for (const FormatRow& row : rows_) {
+    const std::vector<std::string>& extensions = row.declaration->extensions;
+    if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) return &row;
+  }
   return nullptr;
 }
+
+RowResult TagDispatch::readTag(const std::string& fileName, audiotag& tag) const {
+  cleartag(tag);
+  const FormatRow* row = rowFor(fileName);
+  return row ? row->readTag(fileName, tag) : RowResult::notThisFormat();
+}
+
+RowResult TagDispatch::save(const std::string& path, const audiotag& texts) const {
+  const FormatRow* row = rowFor(path);
+  return row ? row->save(path, texts) : RowResult::notThisFormat();
+}
+
+RowResult TagDispatch::remove(const std::string& path) const {
+  const FormatRow* row = rowFor(path);
+  return row ? row->remove(path) : RowResult::notThisFormat();
+}
+

@@ -1,4 +1,5 @@
 // The dispatch table: for each audio extension, the operations that read, list, save and strip its tag.
+// Rows declare themselves (see RowDeclaration); the table holds one of each, made from its declaration.
 #pragma once
 
 #include <functional>
@@ -8,6 +9,7 @@
 
 #include "workbench/audiotag.h"
 #include "workbench/config.h"
+#include "workbench/rowresult.h"
 
 // What a list row needs of a file: play time in seconds, and the title and artist of its tag.
 struct ListEntry {
@@ -16,22 +18,43 @@ struct ListEntry {
   std::string artist;
 };
 
+struct RowDeclaration;
+
+// The four operations of one row. The row's format objects live as long as the row. In the table, an
+// error that a format raises comes back as a raised result.
 struct FormatRow {
-  std::string extension;  // lower-case, with its dot
-  bool config::*enabled = nullptr;
+  const RowDeclaration* declaration = nullptr;
   // Empties the record, then fills it from the file's tag.
-  std::function<void(const std::string& fileName, audiotag& tag)> readTag;
-  std::function<ListEntry(const std::string& fileName)> listEntry;
-  // Writes the eight panel texts as the file's tag; false on failure.
-  std::function<bool(const std::string& path, const audiotag& texts)> save;
-  std::function<void(const std::string& path)> remove;
+  std::function<RowResult(const std::string& fileName, audiotag& tag)> readTag;
+  std::function<RowResult(const std::string& fileName, ListEntry& entry)> listEntry;
+  // Writes the eight panel texts as the file's tag.
+  std::function<RowResult(const std::string& path, const audiotag& texts)> save;
+  std::function<RowResult(const std::string& path)> remove;
 };
 
-// Owns one object of each format class for its whole life; every row works on those objects.
+// What a row says of itself. Each row file src/workbench/<name>row.cpp defines
+// `const RowDeclaration& <name>rowDeclaration()`; the build collects every such file into the table.
+struct RowDeclaration {
+  std::vector<std::string> extensions;  // lower-case, each with its dot
+  std::string settingsKey;              // the value's name in the settings, and the key in `config`
+  bool listedByDefault = true;          // when the settings hold no value
+  std::string caption;                  // its check box in the Options dialog
+  int place = 0;                        // rows are ordered by it: the Options dialog's reading order
+  std::function<FormatRow()> make;
+};
+
+// Every declared row, ordered by place.
+const std::vector<const RowDeclaration*>& declaredRows();
+
+// The extensions of every row without their dots, in row order.
+std::vector<std::string> AudioExtensions();
+// True when the lower-cased extension is "." and one of AudioExtensions.
+bool IsAudioExtension(const std::string& extension);
+
+// Owns one row of each declaration, and so one object of each format class, for its whole life.
 class TagDispatch {
 public:
   TagDispatch();
-  ~TagDispatch();
   TagDispatch(const TagDispatch&) = delete;
   TagDispatch& operator=(const TagDispatch&) = delete;
 
@@ -39,8 +62,11 @@ public:
   const FormatRow* rowFor(const std::string& fileName) const;
   const std::vector<FormatRow>& rows() const { return rows_; }
 
+  // The row's operation; notThisFormat when no row takes the file's extension.
+  RowResult readTag(const std::string& fileName, audiotag& tag) const;
+  RowResult save(const std::string& path, const audiotag& texts) const;
+  RowResult remove(const std::string& path) const;
+
 private:
-  struct FormatObjects;
-  std::unique_ptr<FormatObjects> objects_;
   std::vector<FormatRow> rows_;
 };

@@ -9,13 +9,14 @@ bool isScanCandidate(const std::string& fileName, std::int64_t size) {
   return size > 0 && IsAudioExtension(lowerExtension(fileName));
 }
 
-std::optional<ListEntry> takeListEntry(const TagDispatch& dispatch, const config& settings,
-                                       const std::string& fileName) {
+RowResult takeListEntry(const TagDispatch& dispatch, const config& settings, const std::string& fileName,
+                        ListEntry& entry) {
+  entry = {};
   const FormatRow* row = dispatch.rowFor(fileName);
-  if (row == nullptr || !(settings.*(row->enabled)) || !row->listEntry) return std::nullopt;
+  if (row == nullptr || !settings.lists(row->declaration->settingsKey)) return RowResult::notThisFormat();
   // The readers of one entry open and read the same file again and again: one open, each block once.
   const FileReadScope scope(fileName);
-  return row->listEntry(fileName);
+  return row->listEntry(fileName, entry);
 }
 
 std::int64_t roundedSeconds(double seconds) {

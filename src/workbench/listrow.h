@@ -3,17 +3,16 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "workbench/dispatch.h"
 
-// A folder entry is handed over when its extension is one of the four and it holds any bytes.
+// A folder entry is handed over when a row takes its extension and it holds any bytes.
 bool isScanCandidate(const std::string& fileName, std::int64_t size);
 
-// The list entry of the file's row when the row exists and its type is enabled; nothing otherwise.
-std::optional<ListEntry> takeListEntry(const TagDispatch& dispatch, const config& settings,
-                                       const std::string& fileName);
+// The list entry of the file's row; notThisFormat when no row takes the file or its type is switched off.
+RowResult takeListEntry(const TagDispatch& dispatch, const config& settings, const std::string& fileName,
+                        ListEntry& entry);
 
 // Play time rounded to whole seconds, a half going to the even neighbour.
 std::int64_t roundedSeconds(double seconds);

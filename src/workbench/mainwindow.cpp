@@ -40,6 +40,14 @@ void showText(QLineEdit* edit, const QString& text) {
   edit->setText(text);
 }
 
+// Shows what a row operation has to say; an error it raised ends the command in the window's error box.
+void showRowMessages(const RowResult& result) {
+  for (std::size_t i = 0; i < result.messages.size(); ++i) {
+    if (result.raised && i + 1 == result.messages.size()) throw VelmoraError(result.messages[i]);
+    showMessage(MessageKind::Error, result.messages[i]);
+  }
+}
+
 std::string bareName(const std::string& fileName) {
   const std::size_t slash = fileName.rfind('/');
   return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
@@ -160,10 +168,12 @@ void TMainForm::ShellTreeView1FolderSelected() {
 
 void TMainForm::addfile(const std::string& fileName, std::time_t modified) {
   RowTexts.clear();
-  const std::optional<ListEntry> entry = takeListEntry(dispatch_, AppConfig, inFolder(scanFolder_, fileName));
-  if (!entry) return;
-  const std::int64_t seconds = roundedSeconds(entry->duration);
-  RowTexts << QString::fromStdString(entry->title) << QString::fromStdString(entry->artist)
+  ListEntry entry;
+  const RowResult listed = takeListEntry(dispatch_, AppConfig, inFolder(scanFolder_, fileName), entry);
+  if (listed.status == RowResult::Status::notThisFormat) return;
+  showRowMessages(listed);
+  const std::int64_t seconds = roundedSeconds(entry.duration);
+  RowTexts << QString::fromStdString(entry.title) << QString::fromStdString(entry.artist)
            << QString::fromStdString(durationText(seconds)) << shortDate(modified, locale_);
   const std::string name = bareName(fileName);
   filesModel->append({QFile::decodeName(name.c_str()), RowTexts[0], RowTexts[1], RowTexts[2], RowTexts[3], seconds,
@@ -225,11 +235,11 @@ void TMainForm::ShowTag() {
   ClearAll();
   const std::string path = selectedfile();
   if (path.empty()) return;
-  if (const FormatRow* row = dispatch_.rowFor(path); row != nullptr && row->readTag) {
-    audiotag tag;
-    row->readTag(path, tag);
-    filltags(tag);
-  }
+  audiotag tag;
+  const RowResult read = dispatch_.readTag(path, tag);
+  if (read.status == RowResult::Status::notThisFormat) return;
+  showRowMessages(read);
+  filltags(tag);
 }
 
 void TMainForm::filesChange() {
@@ -245,10 +255,12 @@ void TMainForm::Button5Click() { ClearAll(); }
 
 void TMainForm::SaveTagActionExecute() {
   const std::string path = selectedfile();
-  if (const FormatRow* row = dispatch_.rowFor(path); row != nullptr && row->save) {
-    audiotag texts;
-    savetags(texts);
-    if (!fileExists(path) || !row->save(path, texts))
+  audiotag texts;
+  savetags(texts);
+  if (const RowResult saved = dispatch_.save(path, texts); saved.status != RowResult::Status::notThisFormat) {
+    showRowMessages(saved);
+    // A failure the row said nothing about, or a file gone after the save, gets the command's own message.
+    if ((!saved && saved.messages.empty()) || !fileExists(path))
       showMessage(MessageKind::Warning, "Can not save tag to the file: " + path);
   }
   ShowTag();
@@ -261,7 +273,8 @@ void TMainForm::RemoveTagActionExecute() {
     showMessage(MessageKind::Warning, "Can not remove tag from the file: " + path);
     return;
   }
-  if (const FormatRow* row = dispatch_.rowFor(path); row != nullptr && row->remove) row->remove(path);
+  // A failed removal shows only what the row itself has to say.
+  showRowMessages(dispatch_.remove(path));
   ClearAll();
 }
 

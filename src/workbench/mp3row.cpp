@@ -1,7 +1,17 @@
+// The ".mp3" row: the ID3v2 tag for the panel and the list, the MPEG frames for the play time.
 #include "analysis/mpegaudio.h"
 #include "formats/id3v2.h"
-#include "workbench/formatrows.h"
+#include "platform/files.h"
+#include "workbench/dispatch.h"
 
+namespace {
+
+struct Mp3Objects {
+  TID3v2 id3v2;
+  TMPEGaudio mpeg;
+};
+
+// The ID3v2 tag's fields, or the empty record when there is none.
 void getmp3tag(TID3v2& id3v2, const std::string& fileName, audiotag& tag) {
   cleartag(tag);
   id3v2.ReadTag(fileName);
@@ -16,21 +26,26 @@ void getmp3tag(TID3v2& id3v2, const std::string& fileName, audiotag& tag) {
   tag.Copyright = id3v2.Copyright();
 }
 
-FormatRow makeMp3Row(TID3v2& id3v2, TMPEGaudio& mpeg) {
+FormatRow makeMp3Row() {
+  const auto objects = std::make_shared<Mp3Objects>();
   FormatRow row;
-  row.extension = ".mp3";
-  row.enabled = &config::mp3;
-  row.readTag = [&id3v2](const std::string& fileName, audiotag& tag) { getmp3tag(id3v2, fileName, tag); };
-  row.listEntry = [&id3v2, &mpeg](const std::string& fileName) {
-    mpeg.ReadFile(fileName);  // a file that cannot be read or holds no audio lasts 0 s
-    audiotag tag;
-    getmp3tag(id3v2, fileName, tag);
-    return ListEntry{mpeg.Duration(), tag.Title, tag.Artist};
+  row.readTag = [objects](const std::string& fileName, audiotag& tag) {
+    getmp3tag(objects->id3v2, fileName, tag);
+    return RowResult::done();
   };
-  row.save = [&id3v2](const std::string& path, const audiotag& texts) {
+  row.listEntry = [objects](const std::string& fileName, ListEntry& entry) {
+    objects->mpeg.ReadFile(fileName);  // a file that cannot be read or holds no audio lasts 0 s
+    audiotag tag;
+    getmp3tag(objects->id3v2, fileName, tag);
+    entry = {objects->mpeg.Duration(), tag.Title, tag.Artist};
+    return RowResult::done();
+  };
+  row.save = [objects](const std::string& path, const audiotag& texts) {
+    TID3v2& id3v2 = objects->id3v2;
+    if (!fileExists(path)) return RowResult::failed();
     // Read first so that the fields the panel does not show (composer, ...) are this file's;
     // a read cut short would drop them.
-    if (!id3v2.ReadTag(path) || id3v2.ReadFailed()) return false;
+    if (!id3v2.ReadTag(path) || id3v2.ReadFailed()) return RowResult::failed();
     id3v2.SetTitle(texts.Title);
     id3v2.SetArtist(texts.Artist);
     id3v2.SetAlbum(texts.Album);
@@ -39,8 +54,17 @@ FormatRow makeMp3Row(TID3v2& id3v2, TMPEGaudio& mpeg) {
     id3v2.SetComment(texts.Comment);
     id3v2.SetCopyright(texts.Copyright);
     id3v2.SetTrack(static_cast<std::uint16_t>(trackNumberFromEdit(texts.Track)));
-    return id3v2.SaveTag(path);
+    return id3v2.SaveTag(path) ? RowResult::done() : RowResult::failed();
   };
-  row.remove = [&id3v2](const std::string& path) { id3v2.RemoveTag(path); };
+  row.remove = [objects](const std::string& path) {
+    return objects->id3v2.RemoveTag(path) ? RowResult::done() : RowResult::failed();
+  };
   return row;
+}
+
+}  // namespace
+
+const RowDeclaration& mp3rowDeclaration() {
+  static const RowDeclaration declaration{{".mp3"}, "mp3", true, "MP3", 1, makeMp3Row};
+  return declaration;
 }

@@ -1,7 +1,8 @@
 // The ".ogg" row: Vorbis comments shown in the panel (the vendor string in the Copyright box),
-// play time from the last page, save and remove through the window's TOggVorbis.
+// play time from the last page, save and remove through the row's TOggVorbis.
 #include "formats/oggvorbis.h"
-#include "workbench/formatrows.h"
+#include "platform/files.h"
+#include "workbench/dispatch.h"
 
 namespace {
 
@@ -18,34 +19,44 @@ void getoggtag(TOggVorbis& ogg, const std::string& fileName, audiotag& tag) {
   tag.Copyright = ogg.Vendor;
 }
 
+FormatRow makeOggRow() {
+  const auto ogg = std::make_shared<TOggVorbis>();
+  FormatRow row;
+  row.readTag = [ogg](const std::string& fileName, audiotag& tag) {
+    getoggtag(*ogg, fileName, tag);
+    return RowResult::done();
+  };
+  row.listEntry = [ogg](const std::string& fileName, ListEntry& entry) {
+    // One reading serves both: the tag reader would read the same file into the same object again.
+    const bool read = ogg->ReadFile(fileName);
+    entry = {ogg->Duration(), {}, {}};
+    if (read && ogg->IsValid()) {
+      entry.title = ogg->Title;
+      entry.artist = ogg->Artist;
+    }
+    return RowResult::done();
+  };
+  row.save = [ogg](const std::string& path, const audiotag& texts) {
+    // A file that is gone fails here; its read-back is what reports it.
+    if (!fileExists(path)) return RowResult::failed();
+    ogg->Title = texts.Title;
+    ogg->Artist = texts.Artist;
+    ogg->Album = texts.Album;
+    ogg->Track = static_cast<std::uint16_t>(trackNumberFromEdit(texts.Track));
+    ogg->Year = texts.Year;
+    ogg->Genre = texts.Genre;
+    ogg->Comment = texts.Comment;
+    return ogg->SaveTag(path) ? RowResult::done() : RowResult::failed();
+  };
+  row.remove = [ogg](const std::string& path) {
+    return ogg->RemoveTag(path) ? RowResult::done() : RowResult::failed();
+  };
+  return row;
+}
+
 }  // namespace
 
-FormatRow makeOggRow(TOggVorbis& ogg) {
-  FormatRow row;
-  row.extension = ".ogg";
-  row.enabled = &config::ogg;
-  row.readTag = [&ogg](const std::string& fileName, audiotag& tag) { getoggtag(ogg, fileName, tag); };
-  row.listEntry = [&ogg](const std::string& fileName) {
-    // One reading serves both: the tag reader would read the same file into the same object again.
-    const bool read = ogg.ReadFile(fileName);
-    ListEntry entry;
-    entry.duration = ogg.Duration();
-    if (read && ogg.IsValid()) {
-      entry.title = ogg.Title;
-      entry.artist = ogg.Artist;
-    }
-    return entry;
-  };
-  row.save = [&ogg](const std::string& path, const audiotag& texts) {
-    ogg.Title = texts.Title;
-    ogg.Artist = texts.Artist;
-    ogg.Album = texts.Album;
-    ogg.Track = static_cast<std::uint16_t>(trackNumberFromEdit(texts.Track));
-    ogg.Year = texts.Year;
-    ogg.Genre = texts.Genre;
-    ogg.Comment = texts.Comment;
-    return ogg.SaveTag(path);
-  };
-  row.remove = [&ogg](const std::string& path) { ogg.RemoveTag(path); };
-  return row;
+const RowDeclaration& oggrowDeclaration() {
+  static const RowDeclaration declaration{{".ogg"}, "ogg", true, "OGG", 3, makeOggRow};
+  return declaration;
 }

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QSettings>
 
+#include "workbench/dispatch.h"
+
 config AppConfig;
 
 namespace {
@@ -52,10 +54,8 @@ void LoadConfig(config& settings) {
   store.beginGroup(Group);
   settings.path = readString(store, "path", programFolder());
   settings.archive = readPath(store, "archive");
-  settings.mp3 = readFlag(store, "mp3", true);
-  settings.wma = readFlag(store, "wma", true);
-  settings.ogg = readFlag(store, "ogg", true);
-  settings.ape = readFlag(store, "ape", true);
+  for (const RowDeclaration* row : declaredRows())
+    settings.fileTypes[row->settingsKey] = readFlag(store, row->settingsKey.c_str(), row->listedByDefault);
 }
 
 void SaveConfig(const config& settings) {
@@ -65,10 +65,8 @@ void SaveConfig(const config& settings) {
   store.beginGroup(Group);
   store.setValue("path", QString::fromStdString(settings.path));
   store.setValue("archive", storedPath(settings.archive));
-  store.setValue("mp3", settings.mp3 ? 1 : 0);
-  store.setValue("wma", settings.wma ? 1 : 0);
-  store.setValue("ogg", settings.ogg ? 1 : 0);
-  store.setValue("ape", settings.ape ? 1 : 0);
+  for (const RowDeclaration* row : declaredRows())
+    store.setValue(QString::fromStdString(row->settingsKey), settings.lists(row->settingsKey) ? 1 : 0);
   store.endGroup();
   store.sync();
 }

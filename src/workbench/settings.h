@@ -5,8 +5,8 @@
 
 extern config AppConfig;
 
-// Reads the six values; a missing value, or one of the wrong type, takes its default. When the store
+// Reads "path", "archive" and each row's flag; a missing value, or one of the wrong type, takes its default. When the store
 // cannot be read, the record keeps what the caller put in.
 void LoadConfig(config& settings);
-// Writes all six values; when the store cannot be opened nothing is written and nothing is reported.
+// Writes all of them; when the store cannot be opened nothing is written and nothing is reported.
 void SaveConfig(const config& settings);

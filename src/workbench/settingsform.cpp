@@ -9,16 +9,20 @@
 
 #include "platform/font_qt.h"
 #include "workbench/config.h"
+#include "workbench/dispatch.h"
 
 namespace {
 
-QCheckBox* typeBox(const char* caption, bool config::*flag, config& settings, QWidget* page) {
-  auto* box = new QCheckBox(caption, page);
+QCheckBox* typeBox(const RowDeclaration& row, config& settings, QWidget* page) {
+  auto* box = new QCheckBox(QString::fromStdString(row.caption), page);
   box->setMinimumSize(97, 17);
   // MP3BoxClick, WMABoxClick, OGGBoxClick, APEBoxClick: what the box shows is in force at once.
-  QObject::connect(box, &QCheckBox::clicked, page, [&settings, flag](bool checked) { settings.*flag = checked; });
+  QObject::connect(box, &QCheckBox::clicked, page,
+                   [&settings, key = row.settingsKey](bool checked) { settings.fileTypes[key] = checked; });
   return box;
 }
+
+constexpr int boxColumns = 2;
 
 }  // namespace
 
@@ -30,20 +34,24 @@ TsettingsForm::TsettingsForm(config& settings, QWidget* parent)
 
   PageControl1 = new QTabWidget(this);
   auto* page = new QWidget;
-  MP3Box = typeBox("MP3", &config::mp3, settings, page);
-  WMABox = typeBox("WMA", &config::wma, settings, page);
-  OGGBox = typeBox("OGG", &config::ogg, settings, page);
-  APEBox = typeBox("APE", &config::ape, settings, page);
   auto* boxes = new QGridLayout(page);
   boxes->setContentsMargins(16, 16, 16, 16);
   boxes->setHorizontalSpacing(70);
   boxes->setVerticalSpacing(20);
-  boxes->addWidget(MP3Box, 0, 0);
-  boxes->addWidget(WMABox, 0, 1);
-  boxes->addWidget(OGGBox, 1, 0);
-  boxes->addWidget(APEBox, 1, 1);
-  boxes->setRowStretch(2, 1);
-  boxes->setColumnStretch(2, 1);
+  // One box per row, two to a line in the rows' order.
+  int place = 0;
+  for (const RowDeclaration* row : declaredRows()) {
+    QCheckBox* box = typeBox(*row, settings, page);
+    typeBoxes_.emplace_back(row->settingsKey, box);
+    boxes->addWidget(box, place / boxColumns, place % boxColumns);
+    ++place;
+  }
+  boxes->setRowStretch((place + boxColumns - 1) / boxColumns, 1);
+  boxes->setColumnStretch(boxColumns, 1);
+  MP3Box = typeBoxOf("mp3");
+  WMABox = typeBoxOf("wma");
+  OGGBox = typeBoxOf("ogg");
+  APEBox = typeBoxOf("ape");
   PageControl1->addTab(page, "File types");
 
   Button1 = new QPushButton("&Ok", this);
@@ -64,11 +72,14 @@ TsettingsForm::TsettingsForm(config& settings, QWidget* parent)
 }
 
 void TsettingsForm::FormCreate() {
-  MP3Box->setChecked(settings_.mp3);
-  OGGBox->setChecked(settings_.ogg);
-  WMABox->setChecked(settings_.wma);
-  APEBox->setChecked(settings_.ape);
+  for (const auto& [key, box] : typeBoxes_) box->setChecked(settings_.lists(key));
   Button1->setFocus();
+}
+
+QCheckBox* TsettingsForm::typeBoxOf(const std::string& settingsKey) const {
+  for (const auto& [key, box] : typeBoxes_)
+    if (key == settingsKey) return box;
+  return nullptr;
 }
 
 // The dialog stays in existence and keeps its boxes for the next showing.

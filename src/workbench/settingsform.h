@@ -1,7 +1,11 @@
-// The settings dialog: which of the four file types the list shows.
+// The settings dialog: which file types the list shows, one check box per dispatch row.
 #pragma once
 
 #include <QDialog>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QPushButton;
@@ -14,7 +18,11 @@ public:
   // The boxes are set from the record once, here; each click writes its flag back at once.
   TsettingsForm(config& settings, QWidget* parent);
 
+  // The box of the row with that settings key; nullptr when there is no such row.
+  QCheckBox* typeBoxOf(const std::string& settingsKey) const;
+
   QTabWidget* PageControl1;
+  // The boxes of the four original rows, under their own names.
   QCheckBox* MP3Box;
   QCheckBox* WMABox;
   QCheckBox* OGGBox;
@@ -26,4 +34,5 @@ private:
   void Button1Click();
 
   config& settings_;
+  std::vector<std::pair<std::string, QCheckBox*>> typeBoxes_;
 };

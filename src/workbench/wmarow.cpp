@@ -1,7 +1,7 @@
 // The ".wma" row: every operation works on a fresh record of the file's attributes.
 #include "formats/wmareader.h"
 #include "platform/text.h"
-#include "workbench/formatrows.h"
+#include "workbench/dispatch.h"
 
 namespace {
 
@@ -17,41 +17,55 @@ const MappedField mappedFields[] = {
     {&audiotag::Copyright, &TTagsData::Copyright},
 };
 
-void getwmatag(const std::string& fileName, audiotag& tag) {
+// A load that could not be done still gives the empty record; only a failed save fails the row.
+RowResult loadResult(WmaOutcome outcome) { return {RowResult::Status::done, std::move(outcome.messages), false}; }
+RowResult saveResult(WmaOutcome outcome) {
+  return {outcome ? RowResult::Status::done : RowResult::Status::failed, std::move(outcome.messages), false};
+}
+
+RowResult getwmatag(const std::string& fileName, audiotag& tag) {
   cleartag(tag);
   TTagsData data;
-  LoadWMATags(fileName, data);
+  const WmaOutcome loaded = LoadWMATags(fileName, data);
   for (const MappedField& field : mappedFields) tag.*field.tag = data.*field.record;
   tag.Comment = utf16ToAnsi(data.Description);
+  return loadResult(loaded);
 }
 
-ListEntry wmaListEntry(const std::string& fileName) {
+RowResult wmaListEntry(const std::string& fileName, ListEntry& entry) {
   TTagsData data;
-  LoadWMATags(fileName, data);
-  return {static_cast<double>(data.Duration), data.Title, data.Author};
+  const WmaOutcome loaded = LoadWMATags(fileName, data);
+  entry = {static_cast<double>(data.Duration), data.Title, data.Author};
+  return loadResult(loaded);
 }
 
-bool saveWmaTag(const std::string& path, const audiotag& texts) {
+RowResult saveWmaTag(const std::string& path, const audiotag& texts) {
   // The file's record first, and only the fields that then differ are written: the attributes the
   // panel does not show, and those behind boxes left as they were, stay in the file untouched.
   TTagsData data;
-  LoadWMATags(path, data);
+  WmaOutcome loaded = LoadWMATags(path, data);
   for (const MappedField& field : mappedFields) data.*field.record = texts.*field.tag;
   data.Description = ansiToUtf16(texts.Comment);
-  return SaveWMATags(path, data, WmaFields::Changed);
+  RowResult result = saveResult(SaveWMATags(path, data, WmaFields::Changed));
+  loaded.messages.insert(loaded.messages.end(), result.messages.begin(), result.messages.end());
+  result.messages = std::move(loaded.messages);
+  return result;
 }
 
-void removeWmaTag(const std::string& path) { SaveWMATags(path, TTagsData{}); }
-
-}  // namespace
+RowResult removeWmaTag(const std::string& path) { return saveResult(SaveWMATags(path, TTagsData{})); }
 
 FormatRow makeWmaRow() {
   FormatRow row;
-  row.extension = ".wma";
-  row.enabled = &config::wma;
   row.readTag = getwmatag;
   row.listEntry = wmaListEntry;
   row.save = saveWmaTag;
   row.remove = removeWmaTag;
   return row;
+}
+
+}  // namespace
+
+const RowDeclaration& wmarowDeclaration() {
+  static const RowDeclaration declaration{{".wma"}, "wma", true, "WMA", 2, makeWmaRow};
+  return declaration;
 }

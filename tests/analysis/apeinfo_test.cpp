@@ -211,20 +211,20 @@ TEST(Monkey, ListEntryGivesPlayTimeAndTagNames) {
   texts.Artist = "Band";
   ASSERT_TRUE(row->save(path, texts));
   config settings;
-  EXPECT_FALSE(takeListEntry(dispatch, settings, path).has_value());
-  settings.ape = true;
-  const auto entry = takeListEntry(dispatch, settings, path);
-  ASSERT_TRUE(entry.has_value());
-  EXPECT_NEAR(entry->duration, 165.535, 0.001);
-  EXPECT_EQ(entry->title, "Song");
-  EXPECT_EQ(entry->artist, "Band");
+  ListEntry entry;
+  EXPECT_EQ(takeListEntry(dispatch, settings, path, entry).status, RowResult::Status::notThisFormat);
+  settings.fileTypes["ape"] = true;
+  ASSERT_TRUE(takeListEntry(dispatch, settings, path, entry));
+  EXPECT_NEAR(entry.duration, 165.535, 0.001);
+  EXPECT_EQ(entry.title, "Song");
+  EXPECT_EQ(entry.artist, "Band");
 
   // Neither stream nor tag: nothing but an empty entry.
   writeBytes(path, Bytes(300, 0x11));
-  const auto empty = takeListEntry(dispatch, settings, path);
-  ASSERT_TRUE(empty.has_value());
-  EXPECT_EQ(empty->duration, 0);
-  EXPECT_EQ(empty->title, "");
+  ListEntry empty;
+  ASSERT_TRUE(takeListEntry(dispatch, settings, path, empty));
+  EXPECT_EQ(empty.duration, 0);
+  EXPECT_EQ(empty.title, "");
 }
 
 TEST(Monkey, EncodedFilesMatchFfprobe) {

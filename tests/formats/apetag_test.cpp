@@ -423,8 +423,8 @@ TEST(ApeTag, RowReadsSavesAndRemoves) {
   TagDispatch dispatch;
   const FormatRow* row = dispatch.rowFor(folder.file("Song.APE"));
   ASSERT_NE(row, nullptr);
-  EXPECT_EQ(row->extension, ".ape");
-  EXPECT_EQ(row->enabled, &config::ape);
+  EXPECT_EQ(row->declaration->extensions, std::vector<std::string>{".ape"});
+  EXPECT_EQ(row->declaration->settingsKey, "ape");
 
   audiotag tag;
   tag.Comment = "left over";

@@ -23,8 +23,8 @@ struct Mp3Row : ::testing::Test {
 };
 
 TEST_F(Mp3Row, ReadsTheID3v2TagOnly) {
-  EXPECT_EQ(row.extension, ".mp3");
-  EXPECT_EQ(row.enabled, &config::mp3);
+  EXPECT_EQ(row.declaration->extensions, std::vector<std::string>{".mp3"});
+  EXPECT_EQ(row.declaration->settingsKey, "mp3");
   const std::string none = folder.file("none.mp3");
   writeBytes(none, audio() + toBytes("TAG") + Bytes(125, 'x'));  // an ID3v1 tag is not shown
   EXPECT_EQ(show(none), audiotag{});

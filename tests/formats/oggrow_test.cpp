@@ -26,13 +26,14 @@ TEST(OggRow, PanelShowsTheCommentsWithTheVendorAsCopyright) {
                                         "GENRE=g", "COMMENT=c"})));
   const FormatRow* row = dispatch.rowFor(path);
   ASSERT_NE(row, nullptr);
-  EXPECT_EQ(row->extension, ".ogg");
-  EXPECT_EQ(row->enabled, &config::ogg);
+  EXPECT_EQ(row->declaration->extensions, std::vector<std::string>{".ogg"});
+  EXPECT_EQ(row->declaration->settingsKey, "ogg");
   audiotag tag;
   tag.Title = "stale";
   row->readTag(path, tag);
   EXPECT_EQ(tag, (audiotag{"t", "a", "al", "44", "1990", "g", "c", "Vendor 1.0"}));
-  const ListEntry entry = row->listEntry(path);
+  ListEntry entry;
+  EXPECT_TRUE(row->listEntry(path, entry));
   EXPECT_DOUBLE_EQ(entry.duration, 3.0);
   EXPECT_EQ(entry.title, "t");
   EXPECT_EQ(entry.artist, "a");
@@ -41,12 +42,19 @@ TEST(OggRow, PanelShowsTheCommentsWithTheVendorAsCopyright) {
   writeBytes(path, vorbisFile(specWith({"TITLE=t"}, 3)));
   row->readTag(path, tag);
   EXPECT_EQ(tag, audiotag{});
-  const ListEntry invalid = row->listEntry(path);
+  ListEntry invalid;
+  row->listEntry(path, invalid);
   EXPECT_DOUBLE_EQ(invalid.duration, 3.0);
   EXPECT_EQ(invalid.title, "");
 
-  EXPECT_THROW(row->readTag(folder.file("gone.ogg"), tag), VelmoraError);
-  EXPECT_THROW(row->listEntry(folder.file("gone.ogg")), VelmoraError);
+  // A file that cannot be opened is an error raised to the command.
+  const std::string gone = folder.file("gone.ogg");
+  for (const RowResult& result : {row->readTag(gone, tag), row->listEntry(gone, invalid)}) {
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(result.raised);
+    ASSERT_EQ(result.messages.size(), 1u);
+    EXPECT_EQ(result.messages[0].rfind("Cannot open file \"" + gone + "\".", 0), 0u) << result.messages[0];
+  }
 }
 
 TEST(OggRow, SaveTakesThePanelTextsButNeverTheVendor) {
@@ -69,12 +77,13 @@ TEST(OggRow, SaveTakesThePanelTextsButNeverTheVendor) {
     EXPECT_EQ(list.comments, expected) << c.track;
     EXPECT_EQ(list.vendor, "Vendor 1.0");
   }
-  row->remove(path);
+  EXPECT_TRUE(row->remove(path));
   const CommentList removed = commentsOf(packetsOf(pagesOf(readBytes(path)))[1]);
   EXPECT_TRUE(removed.comments.empty());
   EXPECT_EQ(removed.vendor, "Vendor 1.0");
 
   writeBytes(path, toBytes("not an Ogg file at all, long enough to be looked at"));
   EXPECT_FALSE(row->save(path, audiotag{"t", "", "", "", "", "", "", ""}));
+  EXPECT_FALSE(row->remove(path)) << "a remove that changed nothing says so";
   EXPECT_EQ(readBytes(path), toBytes("not an Ogg file at all, long enough to be looked at"));
 }

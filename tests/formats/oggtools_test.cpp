@@ -165,7 +165,9 @@ TEST_F(OggTools, FilesOfOtherProgramsShowTheirCommentsAndSaveCleanly) {
     audiotag shown;
     row->readTag(path, shown);
     EXPECT_EQ(shown, expectedTag(listed, vendorOf(path)));
-    EXPECT_GT(row->listEntry(path).duration, 1.4);
+    ListEntry entry;
+    row->listEntry(path, entry);
+    EXPECT_GT(entry.duration, 1.4);
 
     const Bytes before = readBytes(path);
     const std::string pcm = decoded(path);
@@ -247,7 +249,9 @@ TEST_F(OggTools, TwoAudioStreamsInOneFileShowFfprobesPlayTimeAndAreNotWritten) {
                        &probed),
             0);
   const FormatRow& row = *dispatch_.rowFor(path);
-  EXPECT_NEAR(row.listEntry(path).duration, std::stod(probed), 1.0);
+  ListEntry entry;
+  row.listEntry(path, entry);
+  EXPECT_NEAR(entry.duration, std::stod(probed), 1.0);
   const Bytes before = readBytes(path);
   const std::string pcm = decoded(path);
   audiotag panel;

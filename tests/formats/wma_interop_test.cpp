@@ -181,7 +181,8 @@ void expectSaveAndRemoveKeepTheStream(const std::vector<std::string>& sources) {
     const Bytes original = readBytes(source);
     writeBytes(path, original);
     const FormatRow& row = *dispatch.rowFor(path);
-    const ListEntry listed = row.listEntry(path);
+    ListEntry listed;
+    row.listEntry(path, listed);
     if (mutagen) {
       EXPECT_EQ(listed.duration, std::floor(mutagenDuration(path))) << name;
     }
@@ -198,7 +199,9 @@ void expectSaveAndRemoveKeepTheStream(const std::vector<std::string>& sources) {
     }
     row.remove(path);
     EXPECT_EQ(panelOf(row, path), audiotag{}) << name;
-    EXPECT_EQ(row.listEntry(path).duration, listed.duration) << name;
+    ListEntry afterRemove;
+    row.listEntry(path, afterRemove);
+    EXPECT_EQ(afterRemove.duration, listed.duration) << name;
     if (probe) {
       EXPECT_EQ(ffprobeSummary(path), probed) << name;
     }

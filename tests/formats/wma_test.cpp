@@ -332,7 +332,9 @@ TEST(WmaReader, AMissingFileIsLeftAloneByTheLoadAndRaisedByTheRest) {
   const std::string path = folder.file("gone.wma");
   MessageCapture messages;
   TTagsData record = fullRecord();
-  LoadWMATags(path, record);
+  const WmaOutcome loaded = LoadWMATags(path, record);
+  EXPECT_TRUE(loaded);
+  EXPECT_TRUE(loaded.messages.empty());
   EXPECT_EQ(record, fullRecord());
   EXPECT_TRUE(messages.texts.empty());
   const std::string expected = "The file\r\n" + path + "\r\ndoes'nt exists!";
@@ -356,12 +358,15 @@ TEST(WmaReader, AMissingRuntimeLibraryShowsTwoMessages) {
   RuntimeReplaced missing(nullptr);
   MessageCapture messages;
   TTagsData record = fullRecord();
-  LoadWMATags(path, record);
+  const WmaOutcome loaded = LoadWMATags(path, record);
+  EXPECT_FALSE(loaded);
   EXPECT_EQ(record, fullRecord());
-  EXPECT_FALSE(SaveWMATags(path, TTagsData{}));
+  const WmaOutcome saved = SaveWMATags(path, TTagsData{});
+  EXPECT_FALSE(saved);
   EXPECT_EQ(readBytes(path), before);
-  EXPECT_EQ(messages.texts, (std::vector<std::string>{"Could not Load Library ($0).", "Could Not Load Tags!",
-                                                       "Could not Load Library ($0).", "Could not save Tags!"}));
+  EXPECT_EQ(loaded.messages, (std::vector<std::string>{"Could not Load Library ($0).", "Could Not Load Tags!"}));
+  EXPECT_EQ(saved.messages, (std::vector<std::string>{"Could not Load Library ($0).", "Could not save Tags!"}));
+  EXPECT_TRUE(messages.texts.empty()) << "the caller shows the messages";
 }
 
 TEST(WmaReader, AnEditorThatCannotBeCreatedRaisesItsResultCode) {
@@ -387,10 +392,11 @@ TEST(WmaReader, AFileThatIsNoAsfLoadsEmptyAndIsNotChangedBySaving) {
   writeBytes(path, junk);
   MessageCapture messages;
   TTagsData record = fullRecord();
-  LoadWMATags(path, record);
+  EXPECT_TRUE(LoadWMATags(path, record).messages.empty());
   EXPECT_EQ(record, TTagsData{});
-  EXPECT_TRUE(messages.texts.empty());
-  EXPECT_FALSE(SaveWMATags(path, fullRecord()));
+  const WmaOutcome saved = SaveWMATags(path, fullRecord());
+  EXPECT_FALSE(saved);
   EXPECT_EQ(readBytes(path), junk);
-  EXPECT_EQ(messages.texts, std::vector<std::string>{"Could not save Tags!"});
+  EXPECT_EQ(saved.messages, std::vector<std::string>{"Could not save Tags!"});
+  EXPECT_TRUE(messages.texts.empty()) << "the caller shows the messages";
 }

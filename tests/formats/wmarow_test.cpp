@@ -68,12 +68,13 @@ audiotag panelOf(const FormatRow& row, const std::string& path) {
 
 }  // namespace
 
-TEST(WmaRow, IsTheLastRowAndFollowsTheWmaFlag) {
+TEST(WmaRow, DeclaresItsExtensionSettingAndCaption) {
   TagDispatch dispatch;
-  ASSERT_FALSE(dispatch.rows().empty());
-  EXPECT_EQ(dispatch.rows().back().extension, ".wma");
-  EXPECT_EQ(&wmaRow(dispatch), &dispatch.rows().back());
-  EXPECT_EQ(wmaRow(dispatch).enabled, &config::wma);
+  const RowDeclaration& declared = *wmaRow(dispatch).declaration;
+  EXPECT_EQ(declared.extensions, std::vector<std::string>{".wma"});
+  EXPECT_EQ(declared.settingsKey, "wma");
+  EXPECT_TRUE(declared.listedByDefault);
+  EXPECT_EQ(declared.caption, "WMA");
 }
 
 TEST(WmaRow, ShowsTheEightMappedFieldsAndListsTimeTitleAndArtist) {
@@ -84,18 +85,20 @@ TEST(WmaRow, ShowsTheEightMappedFieldsAndListsTimeTitleAndArtist) {
   const FormatRow& row = wmaRow(dispatch);
   EXPECT_EQ(panelOf(row, path),
             (audiotag{"Title", "Artist", "Album", "3", "2004", "Pop", "Comment \u00fc", "(c) Maker"}));
-  const ListEntry entry = row.listEntry(path);
+  ListEntry entry;
+  EXPECT_TRUE(row.listEntry(path, entry));
   EXPECT_EQ(entry.duration, 123);
   EXPECT_EQ(entry.title, "Title");
   EXPECT_EQ(entry.artist, "Artist");
   config settings;
-  EXPECT_FALSE(takeListEntry(dispatch, settings, path).has_value());
-  settings.wma = true;
-  EXPECT_TRUE(takeListEntry(dispatch, settings, path).has_value());
+  EXPECT_EQ(takeListEntry(dispatch, settings, path, entry).status, RowResult::Status::notThisFormat);
+  settings.fileTypes["wma"] = true;
+  EXPECT_TRUE(takeListEntry(dispatch, settings, path, entry));
 
   writeBytes(path, toBytes("no ASF at all"));
   EXPECT_EQ(panelOf(row, path), audiotag{});
-  EXPECT_EQ(row.listEntry(path).title, "");
+  row.listEntry(path, entry);
+  EXPECT_EQ(entry.title, "");
 }
 
 TEST(WmaRow, SavingThePanelKeepsWhatThePanelDoesNotShow) {
@@ -205,7 +208,11 @@ TEST(WmaRow, SavingAFileThatIsGoneRaisesTheMissingFileError) {
   TempFolder folder;
   TagDispatch dispatch;
   const std::string path = folder.file("gone.wma");
-  EXPECT_THROW(wmaRow(dispatch).save(path, audiotag{}), VelmoraError);
-  EXPECT_THROW(wmaRow(dispatch).remove(path), VelmoraError);
+  const std::string expected = "The file\r\n" + path + "\r\ndoes'nt exists!";
+  for (const RowResult& result : {wmaRow(dispatch).save(path, audiotag{}), wmaRow(dispatch).remove(path)}) {
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(result.raised);
+    EXPECT_EQ(result.messages, std::vector<std::string>{expected});
+  }
   EXPECT_EQ(panelOf(wmaRow(dispatch), path), audiotag{});
 }

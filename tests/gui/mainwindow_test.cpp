@@ -186,8 +186,8 @@ TEST_F(MainWindow, TypeSwitchesTakeEffectAtTheNextScan) {
   EXPECT_TRUE(window->settingsForm->isVisible());
   window->settingsForm->MP3Box->click();
   window->settingsForm->OGGBox->click();
-  EXPECT_FALSE(AppConfig.mp3);
-  EXPECT_FALSE(AppConfig.ogg);
+  EXPECT_FALSE(AppConfig.lists("mp3"));
+  EXPECT_FALSE(AppConfig.lists("ogg"));
   EXPECT_EQ(window->filesModel->rowCount(), 2) << "the list is not refreshed by the switch";
   refreshAndWait(*window);
   EXPECT_EQ(window->filesModel->rowCount(), 0);

@@ -32,17 +32,14 @@ TEST_F(Settings, MissingValuesTakeTheirDefaults) {
   LoadConfig(loaded);
   EXPECT_EQ(loaded.path, programFolder());
   EXPECT_EQ(loaded.archive, "");
-  EXPECT_TRUE(loaded.mp3 && loaded.wma && loaded.ogg && loaded.ape);
+  EXPECT_TRUE(loaded.lists("mp3") && loaded.lists("wma") && loaded.lists("ogg") && loaded.lists("ape"));
 }
 
 TEST_F(Settings, SavedValuesAreReadBack) {
   config saved;
   saved.path = "/opt/velmora/";
   saved.archive = "/home/me/Müsic";
-  saved.mp3 = true;
-  saved.ogg = false;
-  saved.ape = true;
-  saved.wma = false;
+  saved.fileTypes = {{"mp3", true}, {"ogg", false}, {"ape", true}, {"wma", false}};
   SaveConfig(saved);
   EXPECT_EQ(storedSetting("mp3").toInt(), 1);
   EXPECT_EQ(storedSetting("ogg").toInt(), 0);
@@ -50,8 +47,8 @@ TEST_F(Settings, SavedValuesAreReadBack) {
   LoadConfig(loaded);
   EXPECT_EQ(loaded.path, saved.path);
   EXPECT_EQ(loaded.archive, saved.archive);
-  EXPECT_TRUE(loaded.mp3 && loaded.ape);
-  EXPECT_FALSE(loaded.ogg || loaded.wma);
+  EXPECT_TRUE(loaded.lists("mp3") && loaded.lists("ape"));
+  EXPECT_FALSE(loaded.lists("ogg") || loaded.lists("wma"));
 }
 
 TEST_F(Settings, ValuesOfTheWrongTypeReadAsTheirDefaults) {
@@ -63,10 +60,10 @@ TEST_F(Settings, ValuesOfTheWrongTypeReadAsTheirDefaults) {
   storeSetting("archive", 12);
   config loaded;
   LoadConfig(loaded);
-  EXPECT_TRUE(loaded.mp3);
-  EXPECT_TRUE(loaded.wma);
-  EXPECT_FALSE(loaded.ogg) << "a stored 0 is false";
-  EXPECT_TRUE(loaded.ape);
+  EXPECT_TRUE(loaded.lists("mp3"));
+  EXPECT_TRUE(loaded.lists("wma"));
+  EXPECT_FALSE(loaded.lists("ogg")) << "a stored 0 is false";
+  EXPECT_TRUE(loaded.lists("ape"));
   EXPECT_EQ(loaded.path, programFolder());
   EXPECT_EQ(loaded.archive, "");
 }
@@ -79,7 +76,7 @@ TEST_F(Settings, AStoreThatCannotBeReadIsLeftAlone) {
   loaded.archive = "kept";
   LoadConfig(loaded);
   EXPECT_EQ(loaded.archive, "kept");
-  EXPECT_FALSE(loaded.mp3 || loaded.wma || loaded.ogg || loaded.ape);
+  EXPECT_FALSE(loaded.lists("mp3") || loaded.lists("wma") || loaded.lists("ogg") || loaded.lists("ape"));
   SaveConfig(loaded);
   EXPECT_TRUE(std::filesystem::is_directory(store)) << "nothing is written over it";
   std::filesystem::remove(store);
@@ -87,10 +84,7 @@ TEST_F(Settings, AStoreThatCannotBeReadIsLeftAlone) {
 
 TEST_F(Settings, TheDialogShowsTheFlagsAndWritesEachClickAtOnce) {
   config flags;
-  flags.mp3 = false;
-  flags.ogg = true;
-  flags.wma = true;
-  flags.ape = false;
+  flags.fileTypes = {{"mp3", false}, {"ogg", true}, {"wma", true}, {"ape", false}};
   TsettingsForm dialog(flags, nullptr);
   EXPECT_EQ(dialog.windowTitle(), "Settings");
   EXPECT_FALSE(dialog.MP3Box->isChecked());
@@ -100,10 +94,43 @@ TEST_F(Settings, TheDialogShowsTheFlagsAndWritesEachClickAtOnce) {
   dialog.show();
   dialog.MP3Box->click();
   dialog.OGGBox->click();
-  EXPECT_TRUE(flags.mp3);
-  EXPECT_FALSE(flags.ogg);
+  EXPECT_TRUE(flags.lists("mp3"));
+  EXPECT_FALSE(flags.lists("ogg"));
   QTest::mouseClick(dialog.Button1, Qt::LeftButton);
   EXPECT_FALSE(dialog.isVisible());
   dialog.show();
   EXPECT_TRUE(dialog.MP3Box->isChecked()) << "the boxes are kept for the next showing";
+}
+
+TEST_F(Settings, EveryRowHasItsBoxAndItsValueUnderTheKeysOfTheFourTypes) {
+  config flags;
+  TsettingsForm dialog(flags, nullptr);
+  dialog.show();
+  // The four boxes stand two to a line: MP3 and WMA above, OGG and APE below.
+  const struct {
+    const char* key;
+    QCheckBox* box;
+    const char* caption;
+  } boxes[] = {{"mp3", dialog.MP3Box, "MP3"}, {"wma", dialog.WMABox, "WMA"}, {"ogg", dialog.OGGBox, "OGG"},
+               {"ape", dialog.APEBox, "APE"}};
+  for (const auto& expected : boxes) {
+    ASSERT_NE(expected.box, nullptr) << expected.key;
+    EXPECT_EQ(dialog.typeBoxOf(expected.key), expected.box);
+    EXPECT_EQ(expected.box->text(), expected.caption);
+  }
+  EXPECT_EQ(dialog.typeBoxOf("flac"), nullptr);
+  EXPECT_LT(dialog.MP3Box->x(), dialog.WMABox->x());
+  EXPECT_EQ(dialog.MP3Box->y(), dialog.WMABox->y());
+  EXPECT_EQ(dialog.OGGBox->x(), dialog.MP3Box->x());
+  EXPECT_GT(dialog.OGGBox->y(), dialog.MP3Box->y());
+  EXPECT_EQ(dialog.APEBox->x(), dialog.WMABox->x());
+  EXPECT_EQ(dialog.APEBox->y(), dialog.OGGBox->y());
+
+  dialog.WMABox->click();
+  dialog.APEBox->click();
+  SaveConfig(flags);
+  EXPECT_EQ(storedSetting("mp3").toInt(), 0);
+  EXPECT_EQ(storedSetting("wma").toInt(), 1);
+  EXPECT_EQ(storedSetting("ogg").toInt(), 0);
+  EXPECT_EQ(storedSetting("ape").toInt(), 1);
 }

@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "samples.h"
-#include "workbench/coverrow.h"
+#include "workbench/covers.h"
 #include "workbench/dispatch.h"
 
 namespace {
@@ -25,10 +25,10 @@ struct Operation {
 
 const Operation operations[] = {
     {"save of small texts", [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
-       return row.save(path, smallTexts());
+       return static_cast<bool>(row.save(path, smallTexts()));
      }},
     {"save of large texts", [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
-       return row.save(path, largeTexts());
+       return static_cast<bool>(row.save(path, largeTexts()));
      }},
     {"save of a 500 KB cover", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
        static const PictureEdit cover = largeCoverEdit();

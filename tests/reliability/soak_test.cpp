@@ -8,7 +8,7 @@
 #include "platform/messages.h"
 #include "encodedfiles.h"
 #include "samples.h"
-#include "workbench/coverrow.h"
+#include "workbench/covers.h"
 #include "workbench/dispatch.h"
 
 namespace {
@@ -102,7 +102,7 @@ TEST_P(Soak, AlternatingSavesKeepTheFileValidAndBounded) {
     texts.Title = "Save " + std::to_string(i) + " " + texts.Title;
     bool saved = false;
     try {
-      saved = row->save(path, texts);
+      saved = static_cast<bool>(row->save(path, texts));
     } catch (const VelmoraError& error) {
       ADD_FAILURE() << error.what();
     }

@@ -38,7 +38,7 @@ Bytes cbrFrames(int count) {
 
 config allTypes() {
   config settings;
-  settings.mp3 = settings.ogg = settings.ape = settings.wma = true;
+  for (const char* key : {"mp3", "ogg", "ape", "wma"}) settings.fileTypes[key] = true;
   return settings;
 }
 
@@ -53,15 +53,15 @@ TEST(Mp3ListEntry, PlayTimeFromTheFramesTitleAndArtistFromTheId3v2Tag) {
   writeBytes(folder.file("a.mp3"), file);
 
   TagDispatch dispatch;
-  const auto entry = takeListEntry(dispatch, allTypes(), folder.file("a.mp3"));
-  ASSERT_TRUE(entry);
-  EXPECT_EQ(entry->title, "Song");
-  EXPECT_EQ(entry->artist, "Band");
-  EXPECT_DOUBLE_EQ(entry->duration, static_cast<double>(file.size() - tagSize) / 128 / 1000 * 8);
+  ListEntry entry;
+  ASSERT_TRUE(takeListEntry(dispatch, allTypes(), folder.file("a.mp3"), entry));
+  EXPECT_EQ(entry.title, "Song");
+  EXPECT_EQ(entry.artist, "Band");
+  EXPECT_DOUBLE_EQ(entry.duration, static_cast<double>(file.size() - tagSize) / 128 / 1000 * 8);
 
   config mp3Off = allTypes();
-  mp3Off.mp3 = false;
-  EXPECT_FALSE(takeListEntry(dispatch, mp3Off, folder.file("a.mp3")));
+  mp3Off.fileTypes["mp3"] = false;
+  EXPECT_EQ(takeListEntry(dispatch, mp3Off, folder.file("a.mp3"), entry).status, RowResult::Status::notThisFormat);
 }
 
 TEST(Mp3ListEntry, FilesThatAreNotWhatTheirNameSays) {
@@ -72,10 +72,10 @@ TEST(Mp3ListEntry, FilesThatAreNotWhatTheirNameSays) {
   writeBytes(folder.file("tagonly.mp3"), id3v23Tag({{"TIT2", "Only"}}, 100));
   TagDispatch dispatch;
   for (const char* name : {"text.mp3", "tiny.mp3", "tagonly.mp3"}) {
-    const auto entry = takeListEntry(dispatch, allTypes(), folder.file(name));
-    ASSERT_TRUE(entry) << name;
-    EXPECT_EQ(entry->duration, 0) << name;
-    EXPECT_EQ(entry->title, std::string(name) == "tagonly.mp3" ? "Only" : "") << name;
+    ListEntry entry;
+    ASSERT_TRUE(takeListEntry(dispatch, allTypes(), folder.file(name), entry)) << name;
+    EXPECT_EQ(entry.duration, 0) << name;
+    EXPECT_EQ(entry.title, std::string(name) == "tagonly.mp3" ? "Only" : "") << name;
   }
 }
 
@@ -93,9 +93,9 @@ TEST(Mp3ListEntry, LameFileWithTagsAsFfprobeAndTheTaggerSee) {
                        &probed),
             0);
   TagDispatch dispatch;
-  const auto entry = takeListEntry(dispatch, allTypes(), out);
-  ASSERT_TRUE(entry);
-  EXPECT_EQ(entry->title, "Stille");
-  EXPECT_EQ(entry->artist, "Niemand");
-  EXPECT_NEAR(entry->duration, std::stod(probed), 0.1);
+  ListEntry entry;
+  ASSERT_TRUE(takeListEntry(dispatch, allTypes(), out, entry));
+  EXPECT_EQ(entry.title, "Stille");
+  EXPECT_EQ(entry.artist, "Niemand");
+  EXPECT_NEAR(entry.duration, std::stod(probed), 0.1);
 }

@@ -1,4 +1,4 @@
-#include "workbench/coverrow.h"
+#include "workbench/covers.h"
 
 #include <array>
 #include <functional>

@@ -1,0 +1,89 @@
+#include "cli/arguments.h"
+
+#include "platform/text.h"
+#include "workbench/audiotag.h"
+
+const char* const usageText =
+    "usage: velmora-tag list [-r] [--json] FOLDER\n"
+    "       velmora-tag show [--json] FILE...\n"
+    "       velmora-tag save FILE... [--title T] [--artist A] [--album A] [--track N] [--year Y]\n"
+    "                                [--genre G] [--comment C] [--copyright C]\n"
+    "       velmora-tag remove FILE...\n"
+    "       velmora-tag cover FILE... [--set IMAGE | --remove | --extract OUT]\n"
+    "       velmora-tag --help | --version\n"
+    "Options may come before or after the files; \"--\" ends them. See velmora-tag(1).\n";
+
+namespace {
+
+std::optional<std::size_t> fieldNamed(const std::string& name) {
+  for (std::size_t i = 0; i < AudiotagFieldNames.size(); ++i)
+    if (lowerAscii(AudiotagFieldNames[i]) == name) return i;
+  return std::nullopt;
+}
+
+// Which options each command takes.
+bool allowed(const Arguments& parsed, std::string& error) {
+  const std::string& command = parsed.command;
+  if (command != "list" && command != "show" && command != "save" && command != "remove") {
+    error = "unknown command: " + command;
+    return false;
+  }
+  if (parsed.recursive && command != "list") error = "-r is for list only";
+  else if (parsed.json && command != "list" && command != "show") error = "--json is for list and show only";
+  else if (!parsed.fields.empty() && command != "save") error = "field options are for save only";
+  else if (command == "list" && parsed.operands.size() != 1) error = "list takes one folder";
+  else if (command != "list" && parsed.operands.empty()) error = command + " takes at least one file";
+  return error.empty();
+}
+
+}  // namespace
+
+std::optional<Arguments> parseArguments(const std::vector<std::string>& args, std::string& error) {
+  Arguments parsed;
+  std::vector<std::string> words;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      words.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      parsed.help = true;
+    } else if (arg == "--version") {
+      parsed.version = true;
+    } else if (arg == "--json") {
+      parsed.json = true;
+    } else if (arg == "-r" || arg == "--recursive") {
+      parsed.recursive = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      const std::size_t equals = arg.find('=');
+      const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+      const std::optional<std::size_t> field = fieldNamed(name);
+      if (!field) {
+        error = "unknown option: " + arg;
+        return std::nullopt;
+      }
+      if (equals != std::string::npos) {
+        parsed.fields.emplace_back(*field, arg.substr(equals + 1));
+      } else if (i + 1 < args.size()) {
+        parsed.fields.emplace_back(*field, args[++i]);
+      } else {
+        error = "missing value for " + arg;
+        return std::nullopt;
+      }
+    } else {
+      error = "unknown option: " + arg;
+      return std::nullopt;
+    }
+  }
+  if (parsed.help || parsed.version) return parsed;
+  if (words.empty()) {
+    error = "no command given";
+    return std::nullopt;
+  }
+  parsed.command = words.front();
+  parsed.operands.assign(words.begin() + 1, words.end());
+  if (!allowed(parsed, error)) return std::nullopt;
+  return parsed;
+}

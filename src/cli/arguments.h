@@ -1,0 +1,24 @@
+// The command line of velmora-tag: a command, options anywhere among the operands, "--" ending them.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct Arguments {
+  std::string command;
+  std::vector<std::string> operands;
+  // Tag fields to change (index in panel order) with their new texts, in the order given.
+  std::vector<std::pair<std::size_t, std::string>> fields;
+  bool recursive = false;
+  bool json = false;
+  bool help = false;
+  bool version = false;
+};
+
+// The parsed line, or nothing with the reason in error. Options take "--name value" or "--name=value".
+std::optional<Arguments> parseArguments(const std::vector<std::string>& args, std::string& error);
+
+extern const char* const usageText;

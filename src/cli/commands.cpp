@@ -1,0 +1,216 @@
+#include "cli/commands.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <set>
+
+#include "cli/escaping.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "workbench/listrow.h"
+
+namespace {
+
+void printMessage(const std::string& message) { std::cerr << terminalLines(message) << '\n'; }
+
+// Prints what the row had to say; true when the operation was done.
+bool report(const RowResult& result, const std::string& path) {
+  if (result.status == RowResult::Status::notThisFormat) printMessage("Unsupported file type: " + path);
+  for (const std::string& message : result.messages) printMessage(message);
+  return static_cast<bool>(result);
+}
+
+void printTag(const audiotag& tag) {
+  for (std::size_t i = 0; i < AudiotagFieldNames.size(); ++i)
+    std::cout << AudiotagFieldNames[i] << '=' << escapeLine(audiotagField(tag, i)) << '\n';
+}
+
+std::string tagJson(const std::string& path, const audiotag& tag) {
+  std::string object = "{" + jsonMember("file", path);
+  for (std::size_t i = 0; i < AudiotagFieldNames.size(); ++i)
+    object += ", " + jsonMember(lowerAscii(AudiotagFieldNames[i]), audiotagField(tag, i));
+  return object + "}";
+}
+
+// Prints a JSON array of objects, one a line.
+void printJsonArray(const std::vector<std::string>& objects) {
+  std::cout << "[";
+  for (std::size_t i = 0; i < objects.size(); ++i) std::cout << (i == 0 ? "\n" : ",\n") << objects[i];
+  std::cout << "\n]\n";
+}
+
+std::tm localTime(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  return local;
+}
+
+std::string dateText(std::time_t when) {
+  const std::tm local = localTime(when);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+// ISO 8601 local time with its offset: 2024-05-01T13:45:00+02:00.
+std::string isoTime(std::time_t when) {
+  const std::tm local = localTime(when);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  const long offset = local.tm_gmtoff / 60;
+  char zone[16];
+  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', std::labs(offset) / 60, std::labs(offset) % 60);
+  return std::string(text) + zone;
+}
+
+struct FoundFile {
+  std::string relativePath;
+  std::time_t modified = 0;
+  bool operator<(const FoundFile& other) const { return relativePath < other.relativePath; }
+};
+
+using FolderIdentity = std::pair<dev_t, ino_t>;
+
+// The scan's candidates in the folder, and with recursive those of its sub-folders. A folder reached
+// again (through a symbolic link or a loop) is not read a second time. False when a folder could not be read.
+bool findFiles(const std::string& root, const std::string& relative, bool recursive, std::set<FolderIdentity>& seen,
+               std::vector<FoundFile>& found) {
+  const std::string folder = relative.empty() ? root : root + "/" + relative;
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) {
+    printMessage("Cannot read the folder " + folder + ": " + std::strerror(errno));
+    return false;
+  }
+  bool complete = true;
+  std::vector<std::string> subfolders;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = relative.empty() ? name : relative + "/" + name;
+    struct stat info {};
+    if (::stat((root + "/" + path).c_str(), &info) != 0) continue;
+    if (S_ISREG(info.st_mode) && isScanCandidate(name, info.st_size)) found.push_back({path, info.st_mtime});
+    else if (recursive && S_ISDIR(info.st_mode) && seen.insert({info.st_dev, info.st_ino}).second)
+      subfolders.push_back(path);
+  }
+  ::closedir(directory);
+  for (const std::string& subfolder : subfolders) complete = findFiles(root, subfolder, true, seen, found) && complete;
+  return complete;
+}
+
+config allTypesListed() {
+  config settings;
+  for (const RowDeclaration* row : declaredRows()) settings.fileTypes[row->settingsKey] = true;
+  return settings;
+}
+
+}  // namespace
+
+int listFolder(const TagDispatch& dispatch, const Arguments& arguments) {
+  const std::string& root = arguments.operands.front();
+  std::set<FolderIdentity> seen;
+  if (struct stat info {}; ::stat(root.c_str(), &info) == 0) seen.insert({info.st_dev, info.st_ino});
+  std::vector<FoundFile> found;
+  int status = findFiles(root, "", arguments.recursive, seen, found) ? 0 : 1;
+  std::sort(found.begin(), found.end());
+
+  const config settings = allTypesListed();
+  std::vector<std::string> objects;
+  for (const FoundFile& file : found) {
+    ListEntry entry;
+    const RowResult listed = takeListEntry(dispatch, settings, root + "/" + file.relativePath, entry);
+    for (const std::string& message : listed.messages) printMessage(message);
+    if (listed.raised) {
+      status = 1;
+      continue;
+    }
+    const std::int64_t seconds = roundedSeconds(entry.duration);
+    if (arguments.json) {
+      objects.push_back("{" + jsonMember("file", file.relativePath) + ", " + jsonMember("title", entry.title) + ", " +
+                        jsonMember("artist", entry.artist) + ", " + jsonMember("duration", seconds) + ", " +
+                        jsonMember("modified", isoTime(file.modified)) + "}");
+    } else {
+      std::cout << escapeLine(file.relativePath) << '\t' << escapeLine(entry.title) << '\t'
+                << escapeLine(entry.artist) << '\t' << durationText(seconds) << '\t' << dateText(file.modified)
+                << '\n';
+    }
+  }
+  if (arguments.json) printJsonArray(objects);
+  return status;
+}
+
+int showFiles(const TagDispatch& dispatch, const Arguments& arguments) {
+  int status = 0;
+  std::vector<std::string> objects;
+  for (std::size_t i = 0; i < arguments.operands.size(); ++i) {
+    const std::string& path = arguments.operands[i];
+    if (i > 0 && !arguments.json) std::cout << '\n';
+    if (!fileExists(path)) {
+      printMessage("Cannot open the file " + path);
+      status = 1;
+      continue;
+    }
+    audiotag tag;
+    if (!report(dispatch.readTag(path, tag), path)) {
+      status = 1;
+      continue;
+    }
+    if (arguments.json) objects.push_back(tagJson(path, tag));
+    else printTag(tag);
+  }
+  if (arguments.json) printJsonArray(objects);
+  return status;
+}
+
+int saveFiles(const TagDispatch& dispatch, const Arguments& arguments) {
+  int status = 0;
+  for (std::size_t i = 0; i < arguments.operands.size(); ++i) {
+    const std::string& path = arguments.operands[i];
+    if (i > 0) std::cout << '\n';
+    // The fields not given keep what the file holds.
+    audiotag texts;
+    if (!report(dispatch.readTag(path, texts), path)) {
+      status = 1;
+      continue;
+    }
+    for (const auto& [field, text] : arguments.fields) audiotagField(texts, field) = text;
+    const RowResult saved = dispatch.save(path, texts);
+    report(saved, path);
+    if (saved.raised) {
+      status = 1;
+      continue;
+    }
+    if (!saved || !fileExists(path)) {
+      if (saved.messages.empty()) printMessage("Can not save tag to the file: " + path);
+      status = 1;
+      continue;
+    }
+    audiotag readBack;
+    if (report(dispatch.readTag(path, readBack), path)) printTag(readBack);
+    else status = 1;
+  }
+  return status;
+}
+
+int removeTags(const TagDispatch& dispatch, const Arguments& arguments) {
+  int status = 0;
+  for (const std::string& path : arguments.operands) {
+    if (!fileExists(path)) {
+      printMessage("Can not remove tag from the file: " + path);
+      status = 1;
+      continue;
+    }
+    const RowResult removed = dispatch.remove(path);
+    if (report(removed, path)) continue;
+    if (removed.status == RowResult::Status::failed && removed.messages.empty())
+      printMessage("Can not remove tag from the file: " + path);
+    status = 1;
+  }
+  return status;
+}

@@ -1,0 +1,18 @@
+// How velmora-tag writes names and values: escaped for its line formats, and as JSON.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// For one-line fields: backslash, tab, line feed and carriage return as \\, \t, \n and \r.
+std::string escapeLine(std::string_view text);
+
+// A JSON member "name": "text". Text that is not valid UTF-8 has each stray byte as U+FFFD there, and a
+// second member "name_bytes" holding every byte: unreserved ASCII (A-Z a-z 0-9 - . _ ~ /) as it is,
+// every other byte as %XX (percent-encoding, upper-case hexadecimal).
+std::string jsonMember(std::string_view name, std::string_view text);
+// A JSON member with a number.
+std::string jsonMember(std::string_view name, long long number);
+
+// A message for the terminal: each "\r\n" inside becomes a plain line feed.
+std::string terminalLines(std::string_view message);

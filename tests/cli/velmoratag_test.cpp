@@ -1,0 +1,206 @@
+// velmora-tag as scripts use it: one table of command lines run against the built program, with their
+// exit status, standard output and standard error; hostile names and values; --json read back by python3.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../formats/oggfixtures.h"
+#include "testfiles.h"
+#include "workbench/dispatch.h"
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string program() {
+  const char* folder = std::getenv("VELMORA_BINARY_DIR");
+  return std::string(folder != nullptr ? folder : ".") + "/velmora-tag";
+}
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs velmora-tag in the folder, in UTC, with its two outputs caught in files.
+ToolRun runTool(const std::string& folder, const std::vector<std::string>& args) {
+  const std::string outPath = folder + "/../out.txt", errPath = folder + "/../err.txt";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    ::setenv("TZ", "UTC", 1);
+    std::string name = program();
+    std::vector<char*> argv{name.data()};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, contentOf(outPath), contentOf(errPath)};
+}
+
+const std::string badName = "bad\xFF\xFE.mp3";
+constexpr std::time_t fixedTime = 1700000000;  // 2023-11-14T22:13:20Z
+
+class VelmoraTag : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(program())) << program() << " is not built";
+    std::filesystem::create_directory(dir);
+    tagged("plain.mp3", "Tab\there", "Line\nbreak\\back");
+    tagged("-dash.mp3", "Dash", "");
+    tagged("tab\tname.mp3", "", "");
+    tagged("nl\nname.mp3", "", "");
+    tagged(badName, "Bad", "");
+    std::filesystem::create_directories(dir + "/sub");
+    oggfixture::StreamSpec ogg;
+    ogg.comment = oggfixture::commentHeader("Vendor", {"TITLE=Inner"});
+    writeBytes(dir + "/sub/inner.ogg", oggfixture::vorbisFile(ogg));
+    std::filesystem::create_directory_symlink("..", dir + "/sub/loop");
+    writeBytes(dir + "/notes.txt", toBytes("text"));
+    writeBytes(dir + "/empty.mp3", {});
+    writeBytes(dir + "/junk.wma", toBytes(std::string(4000, 'J')));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+      const utimbuf times{fixedTime, fixedTime};
+      ::utime(entry.path().c_str(), &times);
+    }
+  }
+
+  void tagged(const std::string& name, const std::string& title, const std::string& artist) {
+    writeBytes(dir + "/" + name, toBytes(std::string(3000, 'x')));
+    audiotag tag;
+    tag.Title = title;
+    tag.Artist = artist;
+    ASSERT_TRUE(dispatch.save(dir + "/" + name, tag)) << name;
+  }
+
+  TempFolder root;
+  const std::string dir = root.file("music");
+  TagDispatch dispatch;
+};
+
+std::string fields(const std::string& title, const std::string& artist, const std::string& album = "") {
+  return "Title=" + title + "\nArtist=" + artist + "\nAlbum=" + album +
+         "\nTrack=\nYear=\nGenre=\nComment=\nCopyright=\n";
+}
+
+}  // namespace
+
+TEST_F(VelmoraTag, CommandLinesTheirOutputsAndExitStatus) {
+  const std::string date = "\t2023-11-14\n";
+  const std::string listed = "-dash.mp3\tDash\t\t0:00" + date + "bad\xFF\xFE.mp3\tBad\t\t0:00" + date +
+                             "junk.wma\t\t\t0:00" + date + "nl\\nname.mp3\t\t\t0:00" + date + "plain.mp3\tTab\\there\tLine\\nbreak\\\\back\t0:00" +
+                             date + "tab\\tname.mp3\t\t\t0:00" + date;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;  // compared whole, except for usage errors (status 2), whose text is the usage
+  } cases[] = {
+      {{"--version"}, 0, "velmora-tag " VELMORA_VERSION "\n", ""},
+      {{}, 2, "", ""},
+      {{"frobnicate", "x"}, 2, "", ""},
+      {{"show", "--bogus", "plain.mp3"}, 2, "", ""},
+      {{"show", "-dash.mp3"}, 2, "", ""},
+      {{"save", "plain.mp3", "--title"}, 2, "", ""},
+      {{"list", "-r", "a", "b"}, 2, "", ""},
+      {{"show", "-r", "plain.mp3"}, 2, "", ""},
+      {{"list", "."}, 0, listed, ""},
+      {{".", "list"}, 2, "", ""},
+      {{"list", "-r", "."}, 0, listed.substr(0, listed.find("tab\\t")) + "sub/inner.ogg\tInner\t\t0:03" + date +
+                                      listed.substr(listed.find("tab\\t")), ""},
+      {{"list", "plain.mp3"}, 1, "", "Cannot read the folder plain.mp3: Not a directory\n"},
+      {{"show", "--", "-dash.mp3"}, 0, fields("Dash", ""), ""},
+      {{"show", "plain.mp3", "notes.txt", "missing.mp3"}, 1, fields("Tab\\there", "Line\\nbreak\\\\back") + "\n\n",
+       "Unsupported file type: notes.txt\nCannot open the file missing.mp3\n"},
+      {{"show", "tab\tname.mp3", badName}, 0, fields("", "") + "\n" + fields("Bad", ""), ""},
+      {{"save", "--album=A=B", "--", "-dash.mp3", badName}, 0,
+       fields("Dash", "", "A=B") + "\n" + fields("Bad", "", "A=B"), ""},
+      {{"save", "junk.wma", "--title", "-x"}, 1, "", "Could not save Tags!\n"},
+      {{"save", "gone.wma", "--title", "x"}, 1, "", "The file\ngone.wma\ndoes'nt exists!\n"},
+      {{"save", "gone.mp3", "--title", "x"}, 1, "", "Can not save tag to the file: gone.mp3\n"},
+      {{"remove", "junk.wma"}, 1, "", "Could not save Tags!\n"},
+      {{"remove", "notes.txt", "gone.mp3"}, 1, "",
+       "Unsupported file type: notes.txt\nCan not remove tag from the file: gone.mp3\n"},
+      {{"remove", "plain.mp3", "--", "-dash.mp3"}, 0, "", ""},
+      {{"show", "plain.mp3"}, 0, fields("", ""), ""},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += " [" + arg + "]";
+    SCOPED_TRACE("velmora-tag" + line);
+    const ToolRun run = runTool(dir, c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    if (c.status == 2) EXPECT_NE(run.err.find("usage: velmora-tag"), std::string::npos) << run.err;
+    else EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST_F(VelmoraTag, HelpGoesToStandardOutput) {
+  const ToolRun run = runTool(dir, {"list", "--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("usage: velmora-tag list", 0), 0u) << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(VelmoraTag, JsonReadsBackWithEveryNameAndValue) {
+  if (!haveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  const ToolRun listed = runTool(dir, {"list", "--json", "-r", "."});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const ToolRun shown = runTool(dir, {"show", "--json", "plain.mp3", badName, "nl\nname.mp3"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  writeBytes(root.file("list.json"), toBytes(listed.out));
+  writeBytes(root.file("show.json"), toBytes(shown.out));
+  // Each object's file name as bytes (from file_bytes when given), then its fields, one line each.
+  const std::string script =
+      "import json, sys, urllib.parse\n"
+      "for name in sys.argv[1:]:\n"
+      "  for o in json.load(open(name, encoding='utf-8')):\n"
+      "    raw = urllib.parse.unquote_to_bytes(o['file_bytes']) if 'file_bytes' in o else o['file'].encode()\n"
+      "    rest = {k: v for k, v in o.items() if k not in ('file', 'file_bytes')}\n"
+      "    print(repr(raw), json.dumps(rest, sort_keys=True))\n";
+  std::string out;
+  ASSERT_EQ(runProgram({"python3", "-c", script, root.file("list.json"), root.file("show.json")}, &out), 0) << out;
+  auto listRow = [](const std::string& title, const std::string& artist, int duration) {
+    return R"({"artist": )" + artist + R"(, "duration": )" + std::to_string(duration) +
+           R"(, "modified": "2023-11-14T22:13:20+00:00", "title": )" + title + "}";
+  };
+  auto showRow = [](const std::string& title, const std::string& artist) {
+    return R"({"album": "", "artist": )" + artist + R"(, "comment": "", "copyright": "", "genre": "", "title": )" +
+           title + R"(, "track": "", "year": ""})";
+  };
+  const std::string expected = "b'-dash.mp3' " + listRow("\"Dash\"", "\"\"", 0) + "\n" +
+                               "b'bad\\xff\\xfe.mp3' " + listRow("\"Bad\"", "\"\"", 0) + "\n" +
+                               "b'junk.wma' " + listRow("\"\"", "\"\"", 0) + "\n" +
+                               "b'nl\\nname.mp3' " + listRow("\"\"", "\"\"", 0) + "\n" +
+                               "b'plain.mp3' " + listRow(R"("Tab\there")", R"("Line\nbreak\\back")", 0) + "\n" +
+                               "b'sub/inner.ogg' " + listRow("\"Inner\"", "\"\"", 3) + "\n" +
+                               "b'tab\\tname.mp3' " + listRow("\"\"", "\"\"", 0) + "\n" +
+                               "b'plain.mp3' " + showRow(R"("Tab\there")", R"("Line\nbreak\\back")") + "\n" +
+                               "b'bad\\xff\\xfe.mp3' " + showRow("\"Bad\"", "\"\"") + "\n" +
+                               "b'nl\\nname.mp3' " + showRow("\"\"", "\"\"") + "\n";
+  EXPECT_EQ(out, expected);
+  EXPECT_NE(listed.out.find("\"file\": \"bad\xEF\xBF\xBD\xEF\xBF\xBD.mp3\", \"file_bytes\": \"bad%FF%FE.mp3\""),
+            std::string::npos)
+      << "JSON text is UTF-8: stray bytes show as U+FFFD beside file_bytes";
+}
