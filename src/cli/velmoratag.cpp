@@ -114,6 +114,12 @@ int saveFile(const TagDispatch& dispatch, const std::vector<std::string>& args) 
     if (i + 1 >= args.size() || args[i].rfind("--", 0) != 0) return usageError();
     changes[args[i].substr(2)] = args[i + 1];
   }
+  const auto saveFailed = [&path] {
+    std::cerr << "Can not save tag to the file: " << path << '\n';
+    return 1;
+  };
+  // A FIFO, device or folder is refused before anything reads it.
+  if (!fileExists(path)) return saveFailed();
   audiotag texts = readTag(dispatch, path);
   for (const auto& change : changes) {
     const auto* field = std::find_if(AudiotagFieldNames.begin(), AudiotagFieldNames.end(),
@@ -122,10 +128,7 @@ int saveFile(const TagDispatch& dispatch, const std::vector<std::string>& args) 
     audiotagField(texts, static_cast<std::size_t>(field - AudiotagFieldNames.begin())) = change.second;
   }
   const FormatRow* row = dispatch.rowFor(path);
-  if (row == nullptr || !row->save || !row->save(path, texts)) {
-    std::cerr << "Can not save tag to the file: " << path << '\n';
-    return 1;
-  }
+  if (row == nullptr || !row->save || !row->save(path, texts)) return saveFailed();
   printTag(readTag(dispatch, path));
   return 0;
 }

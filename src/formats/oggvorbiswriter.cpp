@@ -149,9 +149,10 @@ void TOggVorbis::RemoveTag(const std::string& fileName) {
 }
 
 bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherComments) {
+  const FileEditSession edit(fileName);
   InputFile file;
   FileInfo info;
-  if (!analyseOggVorbis(fileName, file, info)) return false;
+  if (!edit.isOpen() || !analyseOggVorbis(edit.path(), file, info)) return false;
   // Only a comment header read whole, with its framing bit behind the comments, is rewritten.
   if (!info.HasComments || !info.CommentsWhole) return false;
   HeaderPackets headers;
@@ -163,8 +164,7 @@ bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherCommen
   const OggBytes packet = buildCommentPacket(info, headers.comment,
                                              {Title, Artist, Album, trackText(Track), Year, Genre, Comment},
                                              keepOtherComments);
-  if (!makeWritable(fileName)) return false;
-  ReplacementFile out(fileName);
+  ReplacementFile out(edit);
   if (!out.create()) return false;
   const bool fitsSecondPage =
       headers.commentEndPage == 0 &&

@@ -222,6 +222,9 @@ bool WriteWMAAttributes(const std::string& fileName, const TTagsData& data) {
   const WmRuntimeLibrary library;
   const WMCreateEditorEntry createEditor = createEditorEntry(library);
   if (createEditor == nullptr) return false;
+  // Held from the read of the header to the flush, which joins it.
+  const FileEditSession edit(fileName);
+  if (!edit.isOpen()) return false;
   EditorSession session(createEditor, fileName);
   IWMHeaderInfo3& headerInfo = session.headerInfo();
   for (const WrittenField& field : writtenFields) {

@@ -23,7 +23,7 @@ bool sizeFits(int fd, std::int32_t& size) {
 
 int openFile(const std::string& path, int flags, std::int32_t& size) {
   int fd;
-  do fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  do fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   if (!sizeFits(fd, size)) {
@@ -56,8 +56,7 @@ std::int32_t readChecked(int fd, std::int64_t position, void* buffer, std::int32
   return preadAll(fd, position, buffer, count);
 }
 
-bool writeChecked(int fd, std::int64_t position, const void* buffer, std::int64_t count) {
-  if (!filefaults::stepSucceeds()) return false;
+bool writeAll(int fd, std::int64_t position, const void* buffer, std::int64_t count) {
   const auto* bytes = static_cast<const char*>(buffer);
   std::int64_t done = 0;
   while (done < count) {
@@ -67,6 +66,10 @@ bool writeChecked(int fd, std::int64_t position, const void* buffer, std::int64_
     done += n;
   }
   return true;
+}
+
+bool writeChecked(int fd, std::int64_t position, const void* buffer, std::int64_t count) {
+  return filefaults::stepSucceeds() && writeAll(fd, position, buffer, count);
 }
 
 bool flushChecked(int fd) { return filefaults::stepSucceeds() && ::fsync(fd) == 0; }

@@ -15,10 +15,3 @@ bool fileExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
-
-bool makeWritable(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return false;
-  if (info.st_mode & S_IWUSR) return true;
-  return ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0;
-}

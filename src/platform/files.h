@@ -1,4 +1,4 @@
-// File access for the format code: read-only RAII reading, in-place updates and safe replacement,
+// File access for the format code: read-only RAII reading, edit sessions, in-place updates and safe replacement,
 // and small questions about a path. Positions and sizes are 32-bit signed.
 #pragma once
 
@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/fileeditsession.h"
 #include "platform/filefaults.h"
 #include "platform/filereadscope.h"
 #include "platform/inputfile.h"
@@ -15,5 +16,3 @@
 // Size of a regular file, or nothing when it is missing, not a regular file or 2 GiB or more.
 std::optional<std::int32_t> regularFileSize(const std::string& path);
 bool fileExists(const std::string& path);
-// Makes the file writable for its owner and clears nothing else.
-bool makeWritable(const std::string& path);

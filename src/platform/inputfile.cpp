@@ -52,3 +52,7 @@ bool InputFile::readExact(void* buffer, std::int32_t count) { return read(buffer
 bool InputFile::readAt(std::int32_t position, void* buffer, std::int32_t count) {
   return seek(position) && readExact(buffer, count);
 }
+
+std::optional<FileIdentity> InputFile::identity() const {
+  return fd_ >= 0 ? FileIdentity::ofDescriptor(fd_) : std::nullopt;
+}

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "platform/fileidentity.h"
 
 struct SharedReadFile;
 
@@ -28,6 +31,8 @@ public:
   // Reads exactly count bytes or fails (the position is then unspecified).
   bool readExact(void* buffer, std::int32_t count);
   bool readAt(std::int32_t position, void* buffer, std::int32_t count);
+  // Which file was opened, and its size and change time now.
+  std::optional<FileIdentity> identity() const;
 
 private:
   int fd_ = -1;

@@ -1,17 +1,20 @@
-// A new content for a file, put in the file's place on commit.
+// A new content for the file of an edit session, put in the file's place on commit.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+class FileEditSession;
 class InputFile;
 
-// Writes a new content for a file under its name with "~" appended and, on commit, puts it in the
-// file's place in one rename; until then, and on every failure, the file keeps its old content and
-// the "~" file is removed.
+// Writes the new content to a temporary file of its own beside the file; on commit the temporary
+// file takes over the file's owner, group, mode and extended attributes and is renamed over it. A
+// file with several hard links keeps its inode instead: the flushed temporary file is copied over it
+// in place, and removed only once the file is flushed. Until the commit, and on every failure, the
+// file keeps its old content, and nothing but the temporary file is ever removed.
 class ReplacementFile {
 public:
-  explicit ReplacementFile(std::string targetPath);
+  explicit ReplacementFile(const FileEditSession& session);
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
   ~ReplacementFile();
@@ -20,14 +23,17 @@ public:
   bool write(const void* buffer, std::int32_t count);
   // Copies count bytes of source starting at position (all of the rest when count < 0).
   bool copyFrom(InputFile& source, std::int32_t position, std::int32_t count = -1);
-  // Flushes, takes over the target's permission bits, renames over the target, flushes the folder.
+  // Fails, leaving the file as it is, when the file changed since the session recorded it.
   bool commit();
 
 private:
+  bool renameOverTarget();
+  bool copyOverTarget();
   void discard();
 
-  std::string targetPath_;
+  const FileEditSession& session_;
   std::string temporaryPath_;
   int fd_ = -1;
-  bool committed_ = false;
+  std::int64_t size_ = 0;
+  bool done_ = false;   // committed, or the temporary file must stay as the one complete copy
 };
