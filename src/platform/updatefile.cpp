@@ -52,6 +52,9 @@ bool UpdateFile::writeAt(std::int32_t position, const void* buffer, std::int32_t
 
 bool UpdateFile::truncate(std::int32_t size) {
   if (fd_ < 0 || size < 0 || !mayChange()) return false;
+  // Never cuts away what another program appended after this one's first write.
+  const auto now = FileIdentity::ofDescriptor(fd_);
+  if (!now || now->size != size_) return false;
   if (::ftruncate(fd_, size) != 0) return false;
   size_ = size;
   return true;

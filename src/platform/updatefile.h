@@ -20,7 +20,7 @@ public:
   std::int32_t size() const { return size_; }
   bool readAt(std::int32_t position, void* buffer, std::int32_t count);
   // The first change (write or truncation) is refused when the file changed since the session
-  // recorded it: the other writer's content stays.
+  // recorded it: the other writer's content stays; a truncation also when the file grew since.
   bool writeAt(std::int32_t position, const void* buffer, std::int32_t count);
   bool truncate(std::int32_t size);
   // Flushes the written bytes to the disk.
