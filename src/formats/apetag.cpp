@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "platform/byteorder.h"
 #include "platform/files.h"
@@ -114,36 +115,46 @@ bool readKey(Source& file, std::int32_t position, std::string& key, std::int32_t
   }
 }
 
-// The first bytes of a value longer than the limit: a UTF-8 value loses the character the limit
-// would split, any other keeps exactly the limit's bytes.
+// Bytes read beyond the limit: enough to tell whether a UTF-8 character of up to four bytes spans it.
+constexpr std::uint32_t valueLookahead = 3;
+
+// The first bytes of a value longer than the limit: a value that is UTF-8 up to the limit and across
+// it loses the character the limit would split; any other (8-bit text) keeps exactly the limit's bytes.
 std::string cutValue(const std::string& head) {
   if (head.size() <= valueLimit) return head;
-  std::string cut = cutText(head, valueLimit);
-  if (utf8PrefixToAnsi(cut).size() == cut.size()) return cut;
+  if (utf8PrefixToAnsi(head).size() >= valueLimit) return cutText(head, valueLimit);
   return head.substr(0, valueLimit);
 }
 
 // Walks the items in file order; a read error ends the walk, the items seen until then stay seen.
+// The position behind the last item when every item the footer counts was read; nothing otherwise.
 template <class Source>
-void walkItems(Source& file, const TagInfo& info, const std::function<void(const ApeItem&)>& visit) {
+std::optional<std::int64_t> walkItems(Source& file, const TagInfo& info,
+                                      const std::function<void(const ApeItem&)>& visit) {
   std::int64_t position = info.firstItemPosition();
   for (std::uint32_t i = 0; i < info.itemCount(); ++i) {
-    if (position < 0 || position > INT32_MAX) return;
+    if (position < 0 || position > INT32_MAX) return std::nullopt;
     ApeItem item;
     item.start = static_cast<std::int32_t>(position);
     unsigned char sizes[8];
-    if (!file.readAt(item.start, sizes, 8)) return;
+    if (!file.readAt(item.start, sizes, 8)) return std::nullopt;
     item.valueSize = littleEndian32(sizes);
     std::string rawKey;
-    if (!readKey(file, item.start + 8, rawKey, item.valuePosition)) return;
-    // One byte beyond the limit tells whether the cut splits a UTF-8 character.
-    std::string head(std::min(item.valueSize, valueLimit + 1), '\0');
-    if (!file.readAt(item.valuePosition, head.data(), static_cast<std::int32_t>(head.size()))) return;
+    if (!readKey(file, item.start + 8, rawKey, item.valuePosition)) return std::nullopt;
+    // The bytes behind the limit tell whether the cut splits a UTF-8 character; the first of them
+    // must be there, the others only when the file holds them.
+    const std::int64_t inFile = std::int64_t{file.size()} - item.valuePosition;
+    if (inFile < std::min(item.valueSize, valueLimit + 1)) return std::nullopt;
+    std::string head(static_cast<std::size_t>(
+                         std::min<std::int64_t>({item.valueSize, valueLimit + valueLookahead, inFile})),
+                     '\0');
+    if (!file.readAt(item.valuePosition, head.data(), static_cast<std::int32_t>(head.size()))) return std::nullopt;
     item.key = trimText(rawKey);
     item.value = trimText(cutValue(head));
     visit(item);
     position = std::int64_t{item.valuePosition} + item.valueSize;
   }
+  return position;
 }
 
 // Position of a key in the key table, letters compared without case; -1 when it is not there.
@@ -165,19 +176,21 @@ void readValues(InputFile& file, TagInfo& info) {
 }
 
 // The items of keys other than the eight, bytes and flags as they lie in the file, with their count.
-// Only items lying wholly inside the tag are taken.
+// They are taken only when the items the footer counts end exactly at the footer: a tag size that
+// does not match its items would make them pieces of other bytes.
 std::string foreignItems(const HeldFileEnd& fileEnd, const TagInfo& info, std::uint32_t& count) {
   std::string items;
-  count = 0;
-  walkItems(fileEnd, info, [&](const ApeItem& item) {
-    const std::int64_t end = std::int64_t{item.valuePosition} + item.valueSize;
-    if (keyTablePosition(item.key) >= 0 || end > info.footerPosition()) return;
-    std::string bytes(static_cast<std::size_t>(end - item.start), '\0');
+  std::uint32_t found = 0;
+  const std::optional<std::int64_t> end = walkItems(fileEnd, info, [&](const ApeItem& item) {
+    const std::int64_t itemEnd = std::int64_t{item.valuePosition} + item.valueSize;
+    if (keyTablePosition(item.key) >= 0 || itemEnd > info.footerPosition()) return;
+    std::string bytes(static_cast<std::size_t>(itemEnd - item.start), '\0');
     fileEnd.readAt(item.start, bytes.data(), static_cast<std::int32_t>(bytes.size()));
     items += bytes;
-    ++count;
+    ++found;
   });
-  return items;
+  count = end == info.footerPosition() ? found : 0;
+  return count == 0 ? std::string() : items;
 }
 
 // Replaces the end of the file that the info's stripped length covers with what newEnd makes of it.

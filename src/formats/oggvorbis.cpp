@@ -42,15 +42,21 @@ std::int32_t id3v2SizeOf(InputFile& file, std::int32_t fileSize) {
   return size > fileSize ? 0 : size;
 }
 
-// Low 32 bits of the granule position of the last page that starts near the end of the file.
-std::int32_t lastPageSamples(InputFile& file, std::int32_t fileSize) {
+// Low 32 bits of the granule position of the last page of the stream (serial) that starts near the
+// end of the file. Pages of other streams multiplexed with it count their own samples, at their own rate.
+std::int32_t lastPageSamples(InputFile& file, std::int32_t fileSize, std::uint32_t serial) {
   const std::int32_t tailSize = std::min(fileSize, lastPageReach + lastPageNearest);
   const std::int32_t tailStart = fileSize - tailSize;
   std::vector<std::uint8_t> tail(static_cast<std::size_t>(tailSize));
   if (!file.readAt(tailStart, tail.data(), tailSize)) return 0;
-  for (std::int32_t at = tailSize - lastPageNearest; at >= 0; --at)
-    if (std::memcmp(&tail[static_cast<std::size_t>(at)], "OggS", 4) == 0)
-      return static_cast<std::int32_t>(littleEndian32(&tail[static_cast<std::size_t>(at) + 6]));
+  constexpr std::int32_t serialEnd = 18;
+  for (std::int32_t at = tailSize - lastPageNearest; at >= 0; --at) {
+    const std::uint8_t* page = &tail[static_cast<std::size_t>(at)];
+    if (std::memcmp(page, "OggS", 4) != 0) continue;
+    // A page cut off before its serial number is taken as the stream's own.
+    if (at + serialEnd > tailSize || littleEndian32(page + 14) == serial)
+      return static_cast<std::int32_t>(littleEndian32(page + 6));
+  }
   return 0;
 }
 
@@ -121,14 +127,15 @@ bool analyseOggVorbis(const std::string& fileName, InputFile& file, FileInfo& in
   // page holds just the 30 bytes of the identification header.
   info.SecondPagePos = static_cast<std::int32_t>(std::min<std::int64_t>(info.FirstPage.end(), info.FileSize));
   info.HasSecondPage = readOggPage(file, info.FirstPage.end(), info.SecondPage);
-  if (info.HasSecondPage) {
-    // Another stream beginning here makes a multiplexed file, which is no Vorbis file to us.
-    if (info.SecondPage.serial != info.FirstPage.serial || (info.SecondPage.flags & OggFirstPage) != 0)
-      return false;
+  // Another stream beginning on the second page makes a multiplexed file: its play time is read, its
+  // comments are not, and it is not written.
+  info.Multiplexed = info.HasSecondPage && (info.SecondPage.serial != info.FirstPage.serial ||
+                                            (info.SecondPage.flags & OggFirstPage) != 0);
+  if (info.HasSecondPage && !info.Multiplexed) {
     OggPacketReader packet(file, info.SecondPage);
     readComments(packet, info);
   }
-  info.Samples = lastPageSamples(file, info.FileSize);
+  info.Samples = lastPageSamples(file, info.FileSize, info.FirstPage.serial);
   return true;
 }
 

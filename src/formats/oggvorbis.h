@@ -30,6 +30,7 @@ struct FileInfo {
   OggPage FirstPage;
   OggPage SecondPage;
   bool HasSecondPage = false;
+  bool Multiplexed = false;       // another logical stream begins on the second page
   std::array<std::uint8_t, 30> IdentHeader{};
   VorbisTag Comments;
   bool HasComments = false;       // the comment header was there

@@ -154,7 +154,7 @@ bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherCommen
   FileInfo info;
   if (!edit.isOpen() || !analyseOggVorbis(edit.path(), file, info)) return false;
   // Only a comment header read whole, with its framing bit behind the comments, is rewritten.
-  if (!info.HasComments || !info.CommentsWhole) return false;
+  if (info.Multiplexed || !info.HasComments || !info.CommentsWhole) return false;
   HeaderPackets headers;
   if (!readHeaderPackets(file, info, headers)) return false;
   if (static_cast<std::size_t>(info.CommentEnd) >= headers.comment.size() ||

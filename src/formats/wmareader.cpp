@@ -28,6 +28,9 @@ const ShortField shortFields[] = {
     {"COPYRIGHT", &TTagsData::Copyright},
 };
 
+// Rippers store these as numbers; the load gives their decimal text.
+const ShortField numericFields[] = {{"WM/TRACKNUMBER", &TTagsData::TrackNumber}, {"WM/YEAR", &TTagsData::Year}};
+
 struct WideField {
   const char* loadName;
   std::u16string TTagsData::*field;
@@ -134,6 +137,11 @@ std::string firstCharacters(const std::string& text, std::size_t count) {
 
 bool sameName(const std::string& lowerName, const char* loadName) { return lowerName == lowerAscii(loadName); }
 
+void assignNumber(TTagsData& data, const std::string& lowerName, std::uint64_t number) {
+  for (const ShortField& field : numericFields)
+    if (sameName(lowerName, field.loadName)) data.*field.field = std::to_string(number);
+}
+
 // Every match assigns its field, so of two attributes of one name the later one wins.
 void assignAttribute(TTagsData& data, const std::string& lowerName, WMT_ATTR_DATATYPE type, const Bytes& value) {
   switch (type) {
@@ -150,17 +158,26 @@ void assignAttribute(TTagsData& data, const std::string& lowerName, WMT_ATTR_DAT
       if (sameName(lowerName, "IS_PROTECTED")) data.IsProtected = value[0] != 0;
       break;
     case WMT_TYPE_DWORD:
-      if (value.size() >= 4 && sameName(lowerName, "BITRATE"))
-        data.Bitrate = static_cast<std::uint32_t>(littleEndianValue(value, 4));
+      if (value.size() < 4) break;
+      if (sameName(lowerName, "BITRATE")) data.Bitrate = static_cast<std::uint32_t>(littleEndianValue(value, 4));
+      assignNumber(data, lowerName, littleEndianValue(value, 4));
       break;
     case WMT_TYPE_QWORD:
       if (value.size() < 8) break;
       if (sameName(lowerName, "FILESIZE")) data.FileSize = static_cast<std::int64_t>(littleEndianValue(value, 8));
       if (sameName(lowerName, "DURATION"))
         data.Duration = static_cast<std::int32_t>(static_cast<std::int64_t>(littleEndianValue(value, 8)) / 10000000);
+      assignNumber(data, lowerName, littleEndianValue(value, 8));
+      break;
+    case WMT_TYPE_WORD:
+      if (value.size() >= 2) assignNumber(data, lowerName, littleEndianValue(value, 2));
       break;
     default: break;
   }
+}
+
+bool sameField(const TTagsData& one, const TTagsData& other, const WrittenField& field) {
+  return field.text != nullptr ? one.*field.text == other.*field.text : one.*field.wide == other.*field.wide;
 }
 
 void readAttributes(IWMHeaderInfo3& headerInfo, TTagsData& data) {
@@ -199,8 +216,8 @@ void LoadWMATags(const std::string& fileName, TTagsData& data) {
   if (!ReadWMAAttributes(fileName, data)) showMessage(MessageKind::Error, "Could Not Load Tags!");
 }
 
-bool SaveWMATags(const std::string& fileName, const TTagsData& data) {
-  if (WriteWMAAttributes(fileName, data)) return true;
+bool SaveWMATags(const std::string& fileName, const TTagsData& data, WmaFields fields) {
+  if (WriteWMAAttributes(fileName, data, fields)) return true;
   showMessage(MessageKind::Error, "Could not save Tags!");
   return false;
 }
@@ -217,7 +234,7 @@ bool ReadWMAAttributes(const std::string& fileName, TTagsData& data) {
   return true;
 }
 
-bool WriteWMAAttributes(const std::string& fileName, const TTagsData& data) {
+bool WriteWMAAttributes(const std::string& fileName, const TTagsData& data, WmaFields fields) {
   if (!fileExists(fileName)) throw missingFile(fileName);
   const WmRuntimeLibrary library;
   const WMCreateEditorEntry createEditor = createEditorEntry(library);
@@ -227,9 +244,13 @@ bool WriteWMAAttributes(const std::string& fileName, const TTagsData& data) {
   if (!edit.isOpen()) return false;
   EditorSession session(createEditor, fileName);
   IWMHeaderInfo3& headerInfo = session.headerInfo();
+  TTagsData current;
+  if (fields == WmaFields::Changed) readAttributes(headerInfo, current);
   for (const WrittenField& field : writtenFields) {
-    // Wide texts pass through the ANSI code page like the short ones.
-    const std::string text = field.text != nullptr ? data.*field.text : utf16ToAnsi(data.*field.wide);
+    if (fields == WmaFields::Changed && sameField(data, current, field)) continue;
+    // Wide texts pass through the ANSI code page like the short ones; only short ones are cut.
+    const std::string text = field.text != nullptr ? firstCharacters(data.*field.text, shortTextLength)
+                                                   : utf16ToAnsi(data.*field.wide);
     const Bytes value = utf16Bytes(ansiToUtf16(text));
     const auto length = static_cast<std::uint32_t>(value.size());
     // Every spelling of the name is handled, so that the load, which ignores case, reads back this value.

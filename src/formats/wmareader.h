@@ -34,15 +34,20 @@ struct TTagsData {
 // Empties the texts and numbers; the two flags keep their values.
 void ClearTagsData(TTagsData& data);
 
+// Which of the twelve written attributes a save handles: all of them, so that the record replaces
+// them, or only those whose field differs from what a load of the file gives; the attributes behind
+// the other fields then stay exactly as they are, whatever their type, language or length.
+enum class WmaFields { All, Changed };
+
 // Does nothing for a missing file; shows "Could Not Load Tags!" when the editor is not available.
 void LoadWMATags(const std::string& fileName, TTagsData& data);
 // Shows "Could not save Tags!" and gives false when the attributes could not be written.
-bool SaveWMATags(const std::string& fileName, const TTagsData& data);
+bool SaveWMATags(const std::string& fileName, const TTagsData& data, WmaFields fields = WmaFields::All);
 
 // False when the editor is not available or, for the write, when the file could not be rewritten.
 // Both raise VelmoraError for a missing file and for an editor that cannot be created.
 bool ReadWMAAttributes(const std::string& fileName, TTagsData& data);
-bool WriteWMAAttributes(const std::string& fileName, const TTagsData& data);
+bool WriteWMAAttributes(const std::string& fileName, const TTagsData& data, WmaFields fields = WmaFields::All);
 
 // Indices of every attribute of that name (any letter case) in the file being saved, first one first.
 std::vector<std::uint16_t> FindAttributeIndices(IWMHeaderInfo3& headerInfo, const std::u16string& name);

@@ -495,7 +495,15 @@ std::optional<Bytes> AsfHeader::metadataLibraryObject() const {
   return objectWithBody(metadataLibraryGuid, body);
 }
 
-std::vector<std::uint8_t> AsfHeader::headerExtensionObject(const Bytes& library) const {
+bool AsfHeader::extensionHasPadding() const {
+  return std::any_of(extensionObjects_.begin(), extensionObjects_.end(),
+                     [&](const ObjectSpan& object) { return isGuid(bytes_, object.offset, paddingGuid); });
+}
+
+// The header extension with a changed library (nothing: the library as read) and its padding objects
+// replaced by one of paddingSize bytes where the first was (0: none).
+std::vector<std::uint8_t> AsfHeader::headerExtensionObject(const std::optional<Bytes>& library,
+                                                           std::size_t paddingSize) const {
   Bytes object;
   if (headerExtension_ >= 0) {
     const auto begin = bytes_.begin() + objects_[headerExtension_].offset;
@@ -507,15 +515,19 @@ std::vector<std::uint8_t> AsfHeader::headerExtensionObject(const Bytes& library)
     appendLittleEndian(object, 6, 2);
     appendLittleEndian(object, 0, 4);
   }
+  bool paddingPlaced = paddingSize == 0;
   for (std::size_t i = 0; i < extensionObjects_.size(); ++i) {
-    if (static_cast<int>(i) == metadataLibrary_) {
-      append(object, library);
-      continue;
-    }
     const auto begin = bytes_.begin() + extensionObjects_[i].offset;
-    object.insert(object.end(), begin, begin + extensionObjects_[i].size);
+    if (isGuid(bytes_, extensionObjects_[i].offset, paddingGuid)) {
+      if (!paddingPlaced) append(object, paddingObject(paddingSize));
+      paddingPlaced = true;
+    } else if (static_cast<int>(i) == metadataLibrary_ && library) {
+      append(object, *library);
+    } else {
+      object.insert(object.end(), begin, begin + extensionObjects_[i].size);
+    }
   }
-  if (metadataLibrary_ < 0) append(object, library);
+  if (metadataLibrary_ < 0 && library) append(object, *library);
   storeLittleEndian(object, 16, object.size(), 8);
   storeLittleEndian(object, 42, object.size() - headerExtensionHeadSize, 4);
   return object;
@@ -527,9 +539,13 @@ std::optional<std::vector<std::uint8_t>> AsfHeader::build(std::int32_t bodySize)
   if (touched(Home::ContentDescription) && !(description = contentDescriptionObject())) return std::nullopt;
   if (touched(Home::ExtendedContent) && !(extended = extendedContentObject())) return std::nullopt;
   if (touched(Home::MetadataLibrary) && !(library = metadataLibraryObject())) return std::nullopt;
+  // Padding inside the header extension is room like the top-level padding: the extension is built
+  // without it, and takes the room that is left when there is no top-level padding.
+  const bool extensionPadded = headerExtension_ >= 0 && extensionHasPadding();
 
   std::vector<Bytes> parts;
   std::vector<std::size_t> paddings;  // positions in parts
+  std::optional<std::size_t> extensionPart;
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     const int index = static_cast<int>(i);
     const auto begin = bytes_.begin() + objects_[i].offset;
@@ -537,8 +553,9 @@ std::optional<std::vector<std::uint8_t>> AsfHeader::build(std::int32_t bodySize)
       if (!description->empty()) parts.push_back(*description);
     } else if (index == extendedContent_ && extended) {
       if (!extended->empty()) parts.push_back(*extended);
-    } else if (index == headerExtension_ && library) {
-      parts.push_back(headerExtensionObject(*library));
+    } else if (index == headerExtension_ && (library || extensionPadded)) {
+      extensionPart = parts.size();
+      parts.push_back(headerExtensionObject(library, 0));
     } else {
       if (isGuid(bytes_, objects_[i].offset, paddingGuid)) paddings.push_back(parts.size());
       parts.emplace_back(begin, begin + objects_[i].size);
@@ -548,7 +565,7 @@ std::optional<std::vector<std::uint8_t>> AsfHeader::build(std::int32_t bodySize)
       if (extendedContent_ < 0 && extended && !extended->empty()) parts.push_back(*extended);
     }
   }
-  if (headerExtension_ < 0 && library && !library->empty()) parts.push_back(headerExtensionObject(*library));
+  if (headerExtension_ < 0 && library && !library->empty()) parts.push_back(headerExtensionObject(library, 0));
 
   // Padding absorbs the change when the rest fits the old size exactly or leaves room for a padding
   // object; then the file keeps its size and only its header is overwritten. A header that outgrows
@@ -562,8 +579,12 @@ std::optional<std::vector<std::uint8_t>> AsfHeader::build(std::int32_t bodySize)
   const std::size_t paddingAt = paddings.empty() ? parts.size() : paddings.front();
   for (auto position = paddings.rbegin(); position != paddings.rend(); ++position)
     parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(*position));
-  if (newSize > withoutPadding)
-    parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(paddingAt), paddingObject(newSize - withoutPadding));
+  if (newSize > withoutPadding) {
+    if (paddings.empty() && extensionPadded)
+      parts[*extensionPart] = headerExtensionObject(library, newSize - withoutPadding);
+    else
+      parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(paddingAt), paddingObject(newSize - withoutPadding));
+  }
 
   Bytes header(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(headerObjectSize));
   for (const Bytes& part : parts) append(header, part);

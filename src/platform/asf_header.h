@@ -57,8 +57,9 @@ public:
   bool remove(std::size_t index);
 
   // The header with the changes, for a file with bodySize bytes after the header. It keeps the old size
-  // when a padding object can absorb the difference; otherwise its padding is replaced by 1 KiB of fresh
-  // padding and the file size in the file properties changes with the header. Nothing when the result
+  // when padding (top-level or inside the header extension) can absorb the difference; otherwise its
+  // padding is replaced by 1 KiB of fresh padding and the file size in the file properties changes with
+  // the header. Nothing when the result
   // would not fit the file model.
   std::optional<std::vector<std::uint8_t>> build(std::int32_t bodySize) const;
 
@@ -82,7 +83,9 @@ private:
   std::optional<std::vector<std::uint8_t>> contentDescriptionObject() const;
   std::optional<std::vector<std::uint8_t>> extendedContentObject() const;
   std::optional<std::vector<std::uint8_t>> metadataLibraryObject() const;
-  std::vector<std::uint8_t> headerExtensionObject(const std::vector<std::uint8_t>& library) const;
+  bool extensionHasPadding() const;
+  std::vector<std::uint8_t> headerExtensionObject(const std::optional<std::vector<std::uint8_t>>& library,
+                                                  std::size_t paddingSize) const;
 
   std::vector<std::uint8_t> bytes_;
   std::vector<ObjectSpan> objects_;

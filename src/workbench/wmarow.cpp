@@ -32,12 +32,13 @@ ListEntry wmaListEntry(const std::string& fileName) {
 }
 
 bool saveWmaTag(const std::string& path, const audiotag& texts) {
-  // The file's record first, so that the attributes the panel does not show keep their values.
+  // The file's record first, and only the fields that then differ are written: the attributes the
+  // panel does not show, and those behind boxes left as they were, stay in the file untouched.
   TTagsData data;
   LoadWMATags(path, data);
   for (const MappedField& field : mappedFields) data.*field.record = texts.*field.tag;
   data.Description = ansiToUtf16(texts.Comment);
-  return SaveWMATags(path, data);
+  return SaveWMATags(path, data, WmaFields::Changed);
 }
 
 void removeWmaTag(const std::string& path) { SaveWMATags(path, TTagsData{}); }

@@ -178,6 +178,13 @@ TEST(ApeTag, ValueEncodingsFollowTheVersion) {
       {2000, cut + "\xC3\xA9tail", cut},
       {1000, cut + "\xC3\xA9tail", cut},
       {1000, cut + "\xE9\xE9tail", cut + "\xC3\xA9"},
+      // 8-bit text whose last bytes only look like UTF-8 continuation bytes keeps all 250 of them.
+      {1000, std::string(248, 'a') + "\xB0\xB0\xB0tail", std::string(248, 'a') + "\xC2\xB0\xC2\xB0"},
+      {1000, cut + "\xE9\xB0tail", cut + "\xC3\xA9"},
+      {1000, "Caf\xE9 " + std::string(244, 'a') + "\xC2\xB0", "Caf\xC3\xA9 " + std::string(244, 'a') + "\xC3\x82"},
+      // UTF-8 across the limit is UTF-8 text, as this program writes it, in either version.
+      {1000, std::string(248, 'a') + "\xE6\x97\xA5tail", std::string(248, 'a')},
+      {2000, std::string(247, 'a') + "\xF0\x9F\x8E\xB5tail", std::string(247, 'a')},
   };
   TempFolder folder;
   for (const Case& c : cases) {
@@ -279,6 +286,35 @@ TEST(ApeTag, SaveKeepsItemsOfOtherKeysAsTheyWere) {
   const TAPEtag back = readTag(path);
   EXPECT_EQ(back.Title(), "New");
   EXPECT_EQ(back.Year(), "");  // a key of the eight is written from the object, not carried
+}
+
+TEST(ApeTag, ATagSizeThatDoesNotMatchTheItemsKeepsNoItemsOfOtherKeys) {
+  TempFolder folder;
+  const Bytes audio = audioBytes();
+  // The comment's value looks like an item; a footer whose tag size starts the tag there reads it as one.
+  const Item custom{"MUSICBRAINZ_TRACKID", "abc-123"};
+  const Bytes fake = itemBytes({"Fake", "garbage"});
+  const Bytes title = itemBytes({"Title", "Old"});
+  const Bytes comment = itemBytes({"Comment", std::string(fake.begin(), fake.end())});
+  const Bytes before = join({title, Bytes(comment.begin(), comment.end() - static_cast<std::ptrdiff_t>(fake.size()))});
+  Bytes tag = join({fake, itemBytes(custom)});
+  appendFrame(tag, 2000, tag.size() + 32, 3, 0);
+  const std::string path = writeFile(folder, join({audio, before, tag}));
+  TAPEtag ape;
+  ape.SetTitle("New");
+  ASSERT_TRUE(ape.SaveTag(path));
+  // Only the bytes the footer counts are replaced; the written tag holds the written items alone.
+  EXPECT_EQ(readBytes(path), join({audio, before, writtenTag({{"Title", "New"}})}));
+
+  // With a tag size that matches, the same items are kept.
+  Bytes whole = join({title, comment, itemBytes(custom)});
+  appendFrame(whole, 2000, whole.size() + 32, 3, 0);
+  writeBytes(path, join({audio, whole}));
+  ASSERT_TRUE(ape.SaveTag(path));
+  const Bytes written = writtenTag({{"Title", "New"}});
+  Bytes expected = join({audio, Bytes(written.begin(), written.end() - 32), itemBytes(custom)});
+  appendFrame(expected, 1000, expected.size() - audio.size() + 32, 2, 0);
+  EXPECT_EQ(readBytes(path), expected);
 }
 
 TEST(ApeTag, ShortMissingAndFolderPathsFail) {

@@ -233,3 +233,26 @@ TEST_F(OggTools, AHeaderGrownPastItsPageStaysPlayable) {
   EXPECT_EQ(headerPageCount(pagesOf(readBytes(path))), 2u);
   EXPECT_EQ(decoded(path), pcm);
 }
+
+TEST_F(OggTools, TwoAudioStreamsInOneFileShowFfprobesPlayTimeAndAreNotWritten) {
+  const std::string single = encode("ffmpeg", "single.ogg");
+  const std::string path = folder_.file("two.ogg");
+  ASSERT_EQ(runProgram({"ffmpeg", "-v", "error", "-i", single, "-f", "lavfi", "-i",
+                        "sine=frequency=300:duration=2.5:sample_rate=22050", "-map", "0:a", "-map", "1:a", "-c:a",
+                        "libvorbis", "-metadata:s:a:0", "title=First", "-y", path}),
+            0);
+  std::string probed;
+  ASSERT_EQ(runProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration", "-of",
+                        "csv=p=0", path},
+                       &probed),
+            0);
+  const FormatRow& row = *dispatch_.rowFor(path);
+  EXPECT_NEAR(row.listEntry(path).duration, std::stod(probed), 1.0);
+  const Bytes before = readBytes(path);
+  const std::string pcm = decoded(path);
+  audiotag panel;
+  panel.Title = "Not written";
+  EXPECT_FALSE(row.save(path, panel));
+  EXPECT_EQ(readBytes(path), before);
+  EXPECT_EQ(decoded(path), pcm);
+}

@@ -207,22 +207,49 @@ TEST(OggVorbisReader, OtherStreamsAreNotVorbisFiles) {
   flac.identification.resize(51, 0);
   Bytes noOgg = vorbisFile(StreamSpec{});
   noOgg[0] = 'X';
-  // A second stream beginning behind the first page: multiplexed.
-  const Bytes plain = vorbisFile(StreamSpec{});
-  const auto pages = pagesOf(plain);
-  Bytes multiplexed = pages[0].bytes;
-  const Bytes other = page(2, 0, 99, 0, lacingOf(30), identification());
-  multiplexed.insert(multiplexed.end(), other.begin(), other.end());
-  for (std::size_t i = 1; i < pages.size(); ++i)
-    multiplexed.insert(multiplexed.end(), pages[i].bytes.begin(), pages[i].bytes.end());
-
-  for (const Bytes& file : {vorbisFile(flac), noOgg, multiplexed, Bytes{}, toBytes("OggS")}) {
+  for (const Bytes& file : {vorbisFile(flac), noOgg, Bytes{}, toBytes("OggS")}) {
     writeBytes(folder.file("bad.ogg"), file);
     EXPECT_FALSE(ogg.ReadFile(folder.file("bad.ogg")));
     EXPECT_EQ(ogg.Title, "");  // the object is reset
     EXPECT_EQ(ogg.FileSize(), 0);
     EXPECT_FALSE(ogg.IsValid());
   }
+}
+
+TEST(OggVorbisReader, TwoMultiplexedVorbisStreamsTakeThePlayTimeOfTheFirstStreamsLastPage) {
+  // Both identification pages first, then the headers and the audio pages of the two streams in turn;
+  // the second stream (half the rate, its own granule count) ends the file.
+  const std::uint32_t first = 0x1111, second = 0x2222;
+  Bytes file;
+  const auto add = [&](const Bytes& bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); };
+  add(page(2, 0, first, 0, lacingOf(30), identification(2, 44100)));
+  add(page(2, 0, second, 0, lacingOf(30), identification(1, 22050)));
+  for (const std::uint32_t serial : {first, second}) {
+    Bytes headers = commentHeader("v", {"TITLE=not shown"});
+    const Bytes setup = setupHeader();
+    std::vector<unsigned char> lacing = lacingOf(headers.size());
+    const std::vector<unsigned char> setupLacing = lacingOf(setup.size());
+    lacing.insert(lacing.end(), setupLacing.begin(), setupLacing.end());
+    headers.insert(headers.end(), setup.begin(), setup.end());
+    add(page(0, 0, serial, 1, lacing, headers));
+  }
+  for (int i = 1; i <= 3; ++i) {
+    add(page(i == 3 ? 4 : 0, 44100LL * i, first, 1 + i, lacingOf(500), Bytes(500, static_cast<unsigned char>(i))));
+    add(page(i == 3 ? 4 : 0, 22050LL * 5 * i, second, 1 + i, lacingOf(300), Bytes(300, static_cast<unsigned char>(i))));
+  }
+  const TOggVorbis ogg = readBack(file);
+  EXPECT_EQ(ogg.SampleRate(), 44100);
+  EXPECT_EQ(ogg.Samples(), 3 * 44100);
+  EXPECT_DOUBLE_EQ(ogg.Duration(), 3.0);
+  EXPECT_TRUE(ogg.IsValid());
+  EXPECT_EQ(ogg.Title, "");  // the page behind the first holds the other stream's identification
+
+  // Not written: the file stays as it was.
+  Written written(file);
+  TOggVorbis saver;
+  saver.Title = "New";
+  EXPECT_FALSE(saver.SaveTag(written.path));
+  EXPECT_EQ(readBytes(written.path), file);
 }
 
 TEST(OggVorbisReader, MissingCommentHeaderStillReads) {

@@ -56,23 +56,50 @@ audiotag panelOf(const FormatRow& row, const std::string& path) {
   return tag;
 }
 
-// Retags the way other programs do: a DWORD track number, a lower-case name, 300-character texts.
+// Retags the way other programs do: a DWORD track number, a QWORD year, a lower-case name,
+// 300-character texts, two values of one name, values of other types and with a language.
 const char* const retagScript = R"(
 import sys
-from mutagen.asf import ASF, ASFDWordAttribute
+from mutagen.asf import ASF, ASFDWordAttribute, ASFQWordAttribute, ASFByteArrayAttribute, ASFUnicodeAttribute
 f = ASF(sys.argv[1])
 del f.tags['title']
 del f.tags['WM/AlbumTitle']
 f.tags['wm/albumtitle'] = ['Lower-case album']
 f.tags['WM/TrackNumber'] = [ASFDWordAttribute(7)]
+f.tags['WM/Year'] = [ASFQWordAttribute(2004)]
 f.tags['Title'] = ['T' * 300]
 f.tags['Description'] = ['D' * 300]
-f.tags['WM/Composer'] = ['Composer']
-f.tags['WM/EncodedBy'] = ['Encoder']
-f.tags['WM/Lyrics'] = ['Words']
+f.tags['WM/Composer'] = ['Composer', 'C' * 300]
+f.tags['WM/EncodedBy'] = ['Encoder', ASFDWordAttribute(5)]
+f.tags['WM/Lyrics'] = ['Words', ASFUnicodeAttribute('Worte', language=1), ASFByteArrayAttribute(b'\x00\x01')]
 f.tags['WM/URL'] = ['http://example.org']
 f.save()
 )";
+
+// Every attribute as mutagen reads it: name, type, value, language and stream, one per line, sorted.
+std::vector<std::string> mutagenAttributes(const std::string& path) {
+  std::string output;
+  EXPECT_EQ(runProgram({mutagenPython, "-c",
+                        "import sys\nfrom mutagen.asf import ASF\n"
+                        "for key, value in ASF(sys.argv[1]).tags:\n"
+                        "    print(repr((key, type(value).__name__, value.value, value.language, value.stream)))",
+                        path},
+                       &output),
+            0);
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::vector<std::string> withoutKeys(std::vector<std::string> lines, std::initializer_list<const char*> keys) {
+  std::erase_if(lines, [&](const std::string& line) {
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](const char* key) { return line.rfind("('" + std::string(key) + "',", 0) == 0; });
+  });
+  return lines;
+}
 
 }  // namespace
 
@@ -91,9 +118,16 @@ TEST(WmaInterop, FfmpegFileRetaggedByMutagenShowsAndSavesLikeMutagenReadsIt) {
   TagDispatch dispatch;
   const FormatRow& row = *dispatch.rowFor(path);
   const audiotag shown = panelOf(row, path);
-  EXPECT_EQ(shown, (audiotag{std::string(255, 'T'), "Art", "Lower-case album", "", "", "Rock", std::string(300, 'D'),
-                             "(c) me"}));
+  EXPECT_EQ(shown, (audiotag{std::string(255, 'T'), "Art", "Lower-case album", "7", "2004", "Rock",
+                             std::string(300, 'D'), "(c) me"}));
 
+  // Boxes left as they were change nothing.
+  const Bytes untouched = readBytes(path);
+  ASSERT_TRUE(row.save(path, shown));
+  EXPECT_EQ(readBytes(path), untouched);
+
+  const std::vector<std::string> attributesBefore = mutagenAttributes(path);
+  EXPECT_GE(attributesBefore.size(), 15u);
   const std::set<std::string> before = mutagenLines(path);
   const std::string probedBefore = ffprobeSummary(path);
   const Bytes bytesBefore = readBytes(path);
@@ -108,6 +142,8 @@ TEST(WmaInterop, FfmpegFileRetaggedByMutagenShowsAndSavesLikeMutagenReadsIt) {
   for (const char* line : {"Title=New title", "WM/Year=2020", "WM/TrackNumber=9", "wm/albumtitle=Lower-case album",
                            "WM/Composer=Composer", "WM/EncodedBy=Encoder", "WM/Lyrics=Words"})
     EXPECT_TRUE(after.count(line)) << line;
+  EXPECT_EQ(withoutKeys(mutagenAttributes(path), {"Title", "WM/Year", "WM/TrackNumber"}),
+            withoutKeys(attributesBefore, {"Title", "WM/Year", "WM/TrackNumber"}));
   for (const std::string& line : before)
     if (keyOf(line) != "title" && keyOf(line) != "wm/year" && keyOf(line) != "wm/tracknumber") {
       EXPECT_TRUE(after.count(line)) << "lost: " << line.substr(0, 80);

@@ -143,9 +143,9 @@ TEST(WmaReader, EachFieldIsTakenOnlyFromItsType) {
                                      {u"WM/Year", asf::Word, asf::number(1999, 2)}}),
                asf::object(asf::id::contentEncryption, Bytes(8, 0))});
   const TTagsData data = loaded(path);
-  EXPECT_EQ(data.TrackNumber, "");
+  EXPECT_EQ(data.TrackNumber, "7");  // numbers as their decimal text
   EXPECT_EQ(data.Title, "");
-  EXPECT_EQ(data.Year, "");
+  EXPECT_EQ(data.Year, "1999");
   EXPECT_TRUE(data.IsVBR);
   EXPECT_TRUE(data.IsProtected);  // the computed BOOL, not the string
   EXPECT_EQ(data.Bitrate, 64000u);
@@ -225,15 +225,84 @@ TEST(WmaReader, SaveWritesTheTwelveAttributesUnderTheirMixedCaseNames) {
   EXPECT_EQ(back, record);
 }
 
-TEST(WmaReader, ATrackNumberStoredAsDwordIsNotLoadedAndIsReplacedByAString) {
+TEST(WmaReader, NumericTrackNumbersAndYearsLoadAsTextAndAChangedOneIsWrittenAsAString) {
+  const struct Case {
+    asf::FileType type;
+    int bytes;
+    std::uint64_t value;
+    std::string text;
+  } cases[] = {{asf::Dword, 4, 7, "7"}, {asf::Qword, 8, 4'000'000'000'000ull, "4000000000000"},
+               {asf::Word, 2, 65535, "65535"}, {asf::Bool, 4, 1, ""}};
   TempFolder folder;
-  const std::string path = writeFile(
-      folder, {asf::fileProperties(), asf::extendedContent({{u"WM/TrackNumber", asf::Dword, asf::number(7, 4)}})});
+  for (const Case& c : cases) {
+    const std::string path = writeFile(
+        folder, {asf::fileProperties(), asf::extendedContent({{u"WM/TrackNumber", c.type, asf::number(c.value, c.bytes)},
+                                                              {u"wm/year", c.type, asf::number(c.value, c.bytes)}})});
+    TTagsData record = loaded(path);
+    EXPECT_EQ(record.TrackNumber, c.text) << c.type;
+    EXPECT_EQ(record.Year, c.text) << c.type;
+    record.TrackNumber = "8";
+    SaveWMATags(path, record, WmaFields::Changed);
+    const NamedValue year{u"wm/year", static_cast<WMT_ATTR_DATATYPE>(c.type == asf::Dword   ? WMT_TYPE_DWORD
+                                                                     : c.type == asf::Qword ? WMT_TYPE_QWORD
+                                                                     : c.type == asf::Word  ? WMT_TYPE_WORD
+                                                                                            : WMT_TYPE_BOOL),
+                          asf::number(c.value, c.bytes)};
+    EXPECT_EQ(storedAttributes(path), (std::vector<NamedValue>{stored(u"WM/TrackNumber", u"8"), year})) << c.type;
+  }
+}
+
+TEST(WmaReader, ASaveOfChangedFieldsLeavesEveryOtherAttributeAsItWas) {
+  TempFolder folder;
+  const std::u16string lyrics(40'000, u'L');
+  const Bytes extended = asf::extendedContent(
+      {text(u"WM/Composer", u"First"), text(u"WM/Composer", u"Second"),
+       text(u"WM/URL", std::u16string(300, u'u')), {u"WM/EncodedBy", asf::Dword, asf::number(5, 4)},
+       {u"WM/TrackNumber", asf::Dword, asf::number(3, 4)}, {u"WM/Year", asf::Qword, asf::number(2001, 8)},
+       {u"WM/Genre", asf::Binary, Bytes{1, 2, 3}}, text(u"Custom", u"kept")});
+  const Bytes extension = asf::headerExtension({asf::metadataLibrary(
+      {{0, 0, u"WM/Lyrics", asf::String, asf::text(lyrics)}, {9, 0, u"WM/AlbumTitle", asf::String, asf::text(u"Album")},
+       {0, 0, u"WM/Lyrics", asf::Binary, Bytes(70'000, 0x4C)}})});
+  const std::string path = writeFile(folder, {asf::fileProperties(), asf::contentDescription(u"Title", u"Artist"),
+                                              extended, extension, asf::paddingObject(600)});
+  const Bytes before = readBytes(path);
   TTagsData record = loaded(path);
-  EXPECT_EQ(record.TrackNumber, "");
-  record.TrackNumber = "8";
+  EXPECT_EQ(record.Composer, "Second");
+  EXPECT_EQ(record.URL, std::string(255, 'u'));
+  EXPECT_EQ(record.TrackNumber, "3");
+  EXPECT_EQ(record.Year, "2001");
+  EXPECT_EQ(record.AlbumTitle, "Album");
+  record.Title = "New title";
+  ASSERT_TRUE(SaveWMATags(path, record, WmaFields::Changed));
+  const Bytes after = readBytes(path);
+  EXPECT_EQ(asf::findObject(after, asf::id::extendedContent), extended);
+  EXPECT_EQ(asf::findObject(after, asf::id::headerExtension), extension);
+  EXPECT_EQ(asf::findObject(after, asf::id::contentDescription), asf::contentDescription(u"New title", u"Artist"));
+  EXPECT_EQ(after.size(), before.size());
+
+  // The same record saved whole replaces what it holds and deletes what it does not.
   SaveWMATags(path, record);
-  EXPECT_EQ(storedAttributes(path), (std::vector<NamedValue>{stored(u"WM/TrackNumber", u"8")}));
+  TTagsData back = loaded(path);
+  EXPECT_EQ(back.Composer, "Second");
+  EXPECT_EQ(back.URL, std::string(255, 'u'));
+  EXPECT_EQ(back.Lyrics, u"");
+  EXPECT_EQ(readBytes(path).size(), before.size());
+}
+
+TEST(WmaReader, ShortTextsAreWrittenCutTo255CharactersWideTextsWhole) {
+  TempFolder folder;
+  const std::string path = writeFile(folder, {asf::fileProperties(), asf::paddingObject(2000)});
+  TTagsData record;
+  std::string accented;
+  for (int i = 0; i < 300; ++i) accented += "\u00e9";
+  record.Title = std::string(300, 'T');
+  record.Composer = accented;
+  record.Description = std::u16string(300, u'D');
+  SaveWMATags(path, record);
+  EXPECT_EQ(storedAttributes(path),
+            (std::vector<NamedValue>{stored(u"Title", std::u16string(255, u'T')),
+                                     stored(u"Description", std::u16string(300, u'D')),
+                                     stored(u"WM/Composer", std::u16string(255, u'\u00e9'))}));
 }
 
 TEST(WmaReader, EmptyFieldsDeleteEverySpellingOfTheirAttributeAndAddNothing) {

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "asffixture.h"
 #include "formats/wmareader.h"
@@ -25,6 +27,31 @@ Bytes richFile() {
                     asf::headerExtension(
                         {asf::metadataLibrary({{0, 0, u"WM/Lyrics", asf::String, asf::text(u"Words")}})}),
                     asf::paddingObject(512)});
+}
+
+// The file's attributes as the editor lists them: name, type and value bytes.
+std::vector<std::tuple<std::u16string, WMT_ATTR_DATATYPE, Bytes>> listed(const std::string& path) {
+  std::unique_ptr<IWMMetadataEditor> editor;
+  WMCreateEditor(editor);
+  EXPECT_EQ(editor->Open(path), wmOk);
+  std::vector<std::tuple<std::u16string, WMT_ATTR_DATATYPE, Bytes>> all;
+  std::uint16_t count = 0;
+  editor->GetAttributeCount(0, &count);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    std::uint16_t stream = 0, nameLength = 0, valueLength = 0;
+    WMT_ATTR_DATATYPE type{};
+    // Values past 64 KiB cannot be listed; their place in the list still shows.
+    if (editor->GetAttributeByIndex(i, &stream, nullptr, &nameLength, &type, nullptr, &valueLength) < 0) {
+      all.emplace_back(u"(too long)", WMT_TYPE_BINARY, Bytes{});
+      continue;
+    }
+    std::u16string name(nameLength, u'\0');
+    Bytes value(valueLength);
+    editor->GetAttributeByIndex(i, &stream, name.data(), &nameLength, &type, value.data(), &valueLength);
+    name.pop_back();
+    all.emplace_back(name, type, value);
+  }
+  return all;
 }
 
 const FormatRow& wmaRow(const TagDispatch& dispatch) {
@@ -94,6 +121,61 @@ TEST(WmaRow, SavingThePanelKeepsWhatThePanelDoesNotShow) {
   const Bytes saved = readBytes(path);
   EXPECT_EQ(saved.size(), original.size());  // the padding took the change
   EXPECT_EQ(asf::body(saved), asf::body(original));
+}
+
+TEST(WmaRow, ASaveChangesOnlyTheAttributeOfTheBoxThatChanged) {
+  // Numbers, a language, two values of one name, texts past 255 characters and values of other types.
+  const Bytes extended = asf::extendedContent(
+      {{u"WM/TrackNumber", asf::Dword, asf::number(3, 4)}, {u"WM/Year", asf::Qword, asf::number(1999, 8)},
+       text(u"WM/Genre", u"Pop"), text(u"WM/Composer", u"First"), text(u"WM/Composer", u"Second"),
+       text(u"WM/URL", std::u16string(300, u'u')), {u"WM/EncodedBy", asf::Dword, asf::number(5, 4)},
+       {u"WM/Lyrics", asf::Binary, Bytes{1, 2, 3}}, text(u"Custom", u"kept")});
+  const Bytes extension = asf::headerExtension(
+      {asf::metadataLibrary({{7, 0, u"WM/AlbumTitle", asf::String, asf::text(u"Album")},
+                             {0, 0, u"WM/Lyrics", asf::String, asf::text(std::u16string(40'000, u'L'))}}),
+       asf::paddingObject(3000)});
+  const Bytes original =
+      asf::file({asf::fileProperties(), asf::contentDescription(std::u16string(300, u'T'), u"Artist", u"(c)", u"Note"),
+                 extended, extension});
+  const struct Case {
+    std::string audiotag::*box;
+    std::u16string attribute;
+  } cases[] = {{&audiotag::Title, u"Title"},       {&audiotag::Artist, u"Author"},
+               {&audiotag::Album, u"WM/AlbumTitle"}, {&audiotag::Track, u"WM/TrackNumber"},
+               {&audiotag::Year, u"WM/Year"},       {&audiotag::Genre, u"WM/Genre"},
+               {&audiotag::Comment, u"Description"}, {&audiotag::Copyright, u"Copyright"}};
+  TempFolder folder;
+  const std::string path = folder.file("song.wma");
+  TagDispatch dispatch;
+  const FormatRow& row = wmaRow(dispatch);
+  const auto others = [](std::vector<std::tuple<std::u16string, WMT_ATTR_DATATYPE, Bytes>> all,
+                         const std::u16string& name) {
+    std::erase_if(all, [&](const auto& attribute) { return std::get<0>(attribute) == name; });
+    return all;
+  };
+  for (const Case& c : cases) {
+    writeBytes(path, original);
+    const auto before = listed(path);
+    audiotag panel = panelOf(row, path);
+    EXPECT_EQ(panel, (audiotag{std::string(255, 'T'), "Artist", "Album", "3", "1999", "Pop", "Note", "(c)"}));
+    // Unchanged boxes change nothing at all.
+    ASSERT_TRUE(row.save(path, panel));
+    EXPECT_EQ(readBytes(path), original);
+
+    panel.*c.box = "12";
+    ASSERT_TRUE(row.save(path, panel));
+    EXPECT_EQ(panelOf(row, path), panel);
+    const auto after = listed(path);
+    EXPECT_EQ(others(after, c.attribute), others(before, c.attribute)) << panel.*c.box;
+    EXPECT_TRUE(std::count(after.begin(), after.end(),
+                           std::make_tuple(c.attribute, WMT_TYPE_STRING, asf::text(u"12"))))
+        << std::string(c.attribute.begin(), c.attribute.end());
+    const Bytes saved = readBytes(path);
+    // The padding inside the header extension took the change: no padding at the top, same size.
+    EXPECT_EQ(saved.size(), original.size());
+    EXPECT_EQ(asf::objectKinds(saved), asf::objectKinds(original));
+    EXPECT_EQ(asf::body(saved), asf::body(original));
+  }
 }
 
 TEST(WmaRow, RemovingDeletesTheTwelveAttributesAndNothingElse) {

@@ -320,6 +320,53 @@ TEST(WmEditor, PaddingAbsorbsTheChangeInPlaceAndAGrowingHeaderIsReplaced) {
   EXPECT_EQ(attributesOf(path).front(), (Listed{u"Title", WMT_TYPE_STRING, textValue(u"T")}));
 }
 
+TEST(WmEditor, PaddingInsideTheHeaderExtensionIsUsedBeforeTheHeaderGrows) {
+  // As the common Windows encoder writes it: no padding at the top, 4 KB inside the header extension.
+  const Bytes library = asf::metadataLibrary({{0, 0, u"WM/Lyrics", asf::String, asf::text(u"Words")}});
+  const auto fileWith = [&](std::size_t extensionPadding, std::vector<Bytes> more) {
+    std::vector<Bytes> objects = {asf::fileProperties(), asf::contentDescription(u"Title", u"Artist"),
+                                  asf::headerExtension({library, asf::paddingObject(extensionPadding)})};
+    objects.insert(objects.end(), more.begin(), more.end());
+    return asf::file(objects);
+  };
+  TempFolder folder;
+  const std::string path = folder.file("a.wma");
+  const Bytes original = fileWith(4096, {});
+  writeBytes(path, original);
+  const ino_t inode = inodeOf(path);
+  const auto setTitle = [&](const std::u16string& title) {
+    Editor editor(path);
+    EXPECT_EQ(setText(*editor.info, 0, title), wmOk);
+    EXPECT_EQ(editor.editor->Flush(), wmOk);
+  };
+
+  // 60 characters take 110 bytes more than "Title": in place, the padding inside gives them.
+  setTitle(std::u16string(60, u'T'));
+  Bytes saved = readBytes(path);
+  EXPECT_EQ(inodeOf(path), inode);
+  EXPECT_EQ(saved.size(), original.size());
+  EXPECT_EQ(asf::findObject(saved, asf::id::headerExtension),
+            asf::headerExtension({library, asf::paddingObject(4096 - 110)}));
+  EXPECT_EQ(asf::objectKinds(saved), asf::objectKinds(original));
+  EXPECT_EQ(asf::body(saved), asf::body(original));
+
+  // 3000 characters outgrow it: the header grows, with fresh padding of 1 KiB where the old one was.
+  setTitle(std::u16string(3000, u'T'));
+  saved = readBytes(path);
+  EXPECT_EQ(saved.size(), original.size() + 5990 - 4096 + 1024);
+  EXPECT_EQ(asf::findObject(saved, asf::id::headerExtension), asf::headerExtension({library, asf::paddingObject(1024)}));
+  EXPECT_EQ(asf::body(saved), asf::body(original));
+  EXPECT_EQ(attributesOf(path).front(), (Listed{u"Title", WMT_TYPE_STRING, textValue(std::u16string(3000, u'T'))}));
+
+  // Beside top-level padding, the room gathers at the top and the header extension keeps none.
+  writeBytes(path, fileWith(500, {asf::paddingObject(200)}));
+  setTitle(std::u16string(60, u'T'));
+  saved = readBytes(path);
+  EXPECT_EQ(saved.size(), fileWith(500, {asf::paddingObject(200)}).size());
+  EXPECT_EQ(asf::findObject(saved, asf::id::headerExtension), asf::headerExtension({library}));
+  EXPECT_EQ(asf::findObject(saved, asf::id::padding).size(), 200u + 500 - 110);
+}
+
 TEST(WmEditor, UnchangedValuesAndEmptyDescriptionsAreHandledWithoutNeedlessWrites) {
   TempFolder folder;
   const std::string path = folder.file("a.wma");
