@@ -152,7 +152,12 @@ bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherCommen
   const FileEditSession edit(fileName);
   InputFile file;
   FileInfo info;
-  if (!edit.isOpen() || !analyseOggVorbis(edit.path(), file, info)) return false;
+  if (!edit.isOpen()) {
+    // The reader raises the platform's open error for a file that cannot be opened.
+    analyseOggVorbis(fileName, file, info);
+    return false;
+  }
+  if (!analyseOggVorbis(edit.path(), file, info)) return false;
   // Only a comment header read whole, with its framing bit behind the comments, is rewritten.
   if (info.Multiplexed || !info.HasComments || !info.CommentsWhole) return false;
   HeaderPackets headers;

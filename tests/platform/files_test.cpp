@@ -8,17 +8,6 @@
 
 #include "testfiles.h"
 
-namespace {
-
-std::vector<std::string> folderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-}  // namespace
-
 TEST(Files, InputFileReadsAndReportsShortReads) {
   TempFolder folder;
   writeBytes(folder.file("a"), toBytes("0123456789"));

@@ -46,13 +46,6 @@ struct Outcome {
   long steps = 0;                   // file steps taken
 };
 
-std::vector<std::string> folderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The file alone, or with a second hard link beside it.
 struct Layout {
   const char* name;

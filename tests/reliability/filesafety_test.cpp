@@ -25,12 +25,6 @@ struct stat statusOf(const std::string& path) {
   return status;
 }
 
-std::vector<std::string> folderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string xattrValue(const std::string& path, const char* name) {
   std::string value(4096, '\0');
