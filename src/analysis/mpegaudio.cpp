@@ -45,7 +45,7 @@ std::int32_t bigEndian32(const std::uint8_t* bytes) {
                                    std::uint32_t{bytes[2]} << 8 | bytes[3]);
 }
 
-// Distance from the frame start to where an encoder puts a Xing or VBRI header: behind the
+// Distance from the frame start to where an encoder puts a Xing, Info or VBRI header: behind the
 // 4-byte header and the Layer III side information.
 std::int32_t sideInfoOffset(const MpegFrameInfo& frame) {
   if (frame.VersionIndex == mpeg1) return frame.ChannelMode == mono ? 21 : 36;
@@ -55,7 +55,9 @@ std::int32_t sideInfoOffset(const MpegFrameInfo& frame) {
 VBRData readVBRHeader(const Window& window, std::int32_t p) {
   VBRData vbr;
   const std::uint8_t* at = window.data() + p;
-  if (std::memcmp(at, "Xing", 4) == 0) {
+  // A constant-bit-rate file of the common encoder carries the same layout under "Info", in a
+  // first frame whose bit rate may differ from the stream's: its count is the only true length.
+  if (std::memcmp(at, "Xing", 4) == 0 || std::memcmp(at, "Info", 4) == 0) {
     vbr.FrameCount = bigEndian32(at + 8);
     vbr.ByteCount = bigEndian32(at + 12);
     vbr.Quality = at[119];

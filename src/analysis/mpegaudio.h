@@ -1,4 +1,5 @@
-// Play time of an MPEG audio file from its first frame header and a Xing or VBRI header behind it.
+// Play time of an MPEG audio file from its first frame header and a Xing (or Info) or VBRI header
+// behind it.
 #pragma once
 
 #include <array>
@@ -31,7 +32,7 @@ struct MpegFrameInfo {
   bool operator==(const MpegFrameInfo&) const = default;
 };
 
-// The Xing or VBRI header of the first frame.
+// The Xing, Info or VBRI header of the first frame.
 struct VBRData {
   bool Present = false;
   std::array<char, 4> Signature{};

@@ -4,82 +4,11 @@
 
 #include "formats/genres.h"
 #include "formats/id3v2frames.h"
+#include "formats/id3v2text.h"
 #include "platform/text.h"
 #include "workbench/audiotag.h"
 
 namespace {
-
-// The reader looks at no more than this many bytes of a frame's content.
-constexpr std::uint32_t frameBufferSize = 500;
-
-enum TextEncoding : unsigned char { latin1 = 0, utf16 = 1, utf16BigEndian = 2, utf8 = 3 };
-
-bool isUtf16(unsigned char encoding) { return encoding == utf16 || encoding == utf16BigEndian; }
-
-// UTF-16 text up to its first zero code unit; a byte-order mark counts only at the very start,
-// and without one the encoding's own byte order holds.
-std::string decodeUtf16(std::string_view bytes, bool bigEndian) {
-  std::u16string units;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto first = static_cast<unsigned char>(bytes[i]);
-    const auto second = static_cast<unsigned char>(bytes[i + 1]);
-    if (i == 0 && first == 0xFF && second == 0xFE) {
-      bigEndian = false;
-      continue;
-    }
-    if (i == 0 && first == 0xFE && second == 0xFF) {
-      bigEndian = true;
-      continue;
-    }
-    const auto unit = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
-    if (unit == 0) break;
-    units += unit;
-  }
-  return utf16ToAnsi(units);
-}
-
-// Text in the given encoding, trimmed. ISO-8859-1 is trimmed before its conversion, which gives the
-// same text without converting the zero bytes that fill the reader's 500-byte buffer.
-std::string decodeText(unsigned char encoding, std::string_view bytes) {
-  switch (encoding) {
-    case latin1: return latin1ToAnsi(trimText(bytes));
-    case utf8: return trimText(utf8PrefixToAnsi(bytes));
-    default: return trimText(decodeUtf16(bytes, encoding == utf16BigEndian));
-  }
-}
-
-// Where the text behind a terminated description starts (0 when the description has no end).
-std::size_t descriptionEnd(unsigned char encoding, std::string_view bytes) {
-  if (!isUtf16(encoding)) {
-    const auto zero = bytes.find('\0');
-    return zero == std::string_view::npos ? 0 : zero + 1;
-  }
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    if (bytes[i] == 0 && bytes[i + 1] == 0) return i + 2;
-  return 0;
-}
-
-std::string_view descriptionAndText(std::string_view content, std::size_t slot) {
-  return content.substr(std::min<std::size_t>(content.size(), slot == slotComment ? 4u : 1u));
-}
-
-// The text behind the description of a COMM (which has a language first) or WXXX frame; a link is
-// always ISO-8859-1.
-std::string textBehindDescription(std::string_view content, std::size_t slot) {
-  if (content.empty()) return {};
-  const auto encoding = static_cast<unsigned char>(content[0]);
-  std::string_view rest = descriptionAndText(content, slot);
-  rest.remove_prefix(descriptionEnd(encoding, rest));
-  return decodeText(slot == slotURL ? static_cast<unsigned char>(latin1) : encoding, rest);
-}
-
-bool hasDescription(std::string_view content, std::size_t slot) {
-  const auto encoding = static_cast<unsigned char>(content[0]);
-  const std::string_view rest = descriptionAndText(content, slot);
-  const std::size_t end = descriptionEnd(encoding, rest);
-  if (end == 0) return !rest.empty();
-  return !decodeText(encoding, rest.substr(0, end)).empty();
-}
 
 std::string slotText(const TagInfo& info, std::size_t slot) {
   const std::string& content = info.frames[slot];
@@ -96,10 +25,15 @@ bool isDecimal(std::string_view text) {
          text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The genre text with leading references resolved: "(17)" and "17" give Rock, "(RX)" Remix,
-// "(CR)" Cover, "(17)Hard" gives Hard; "((" starts text that begins with a parenthesis.
-std::string genreText(const std::string& text) {
-  if (isDecimal(text) && !genreName(std::stoi(text)).empty()) return genreName(std::stoi(text));
+// The genre text with leading references resolved: "(17)" gives Rock, "(RX)" Remix, "(CR)" Cover,
+// "(17)Hard" gives Hard; "((" starts text that begins with a parenthesis. Version 4 refers by the
+// bare number or keyword ("17", "RX"); before it, "17" is a genre of that name.
+std::string genreText(const std::string& text, int version) {
+  if (version >= 4) {
+    if (isDecimal(text) && !genreName(std::stoi(text)).empty()) return genreName(std::stoi(text));
+    if (text == "RX") return "Remix";
+    if (text == "CR") return "Cover";
+  }
   std::string referenced;
   std::size_t at = 0;
   while (at + 1 < text.size() && text[at] == '(' && text[at + 1] != '(') {
@@ -129,33 +63,13 @@ std::string yearOfTime(const std::string& time) {
   return time.substr(0, end);
 }
 
-// What the reader sees of a frame: the first 500 bytes of its data, zero-filled to 500, with
-// what its flags put in front removed; nothing when the frame is passed over (compressed or
-// encrypted) or cannot be read.
-std::optional<std::string> frameBuffer(FrameWalker& walker, const FrameHeader& frame,
-                                       bool tagUnsynchronised) {
-  std::string data;
-  if (walker.version() == 3) {
-    if (frame.format & (v23Compressed | v23Encrypted)) return std::nullopt;
-    const std::uint32_t group = (frame.format & v23Grouped) ? 1 : 0;
-    if (!walker.content(data, frameBufferSize + group)) return std::nullopt;
-    data.erase(0, group);
-  } else if (walker.version() == 4) {
-    if (frame.format & (v24Compressed | v24Encrypted)) return std::nullopt;
-    const bool unsynchronised = tagUnsynchronised || (frame.format & v24Unsynchronised);
-    const std::uint32_t prefix = ((frame.format & v24Grouped) ? 1 : 0) + ((frame.format & v24DataLength) ? 4 : 0);
-    // Undoing unsynchronisation at most halves the bytes.
-    const std::uint32_t wanted = (unsynchronised ? 2 : 1) * (prefix + frameBufferSize);
-    std::string raw;
-    if (!walker.content(raw, wanted)) return std::nullopt;
-    auto split = splitV24Content(raw, frame.format, unsynchronised);
-    if (!split) return std::nullopt;
-    data = std::move(split->data);
-  } else if (!walker.content(data, frameBufferSize)) {
+// The reader's view of the walker's current frame, read no further than that view needs.
+std::optional<std::string> frameBuffer(FrameWalker& walker, const FrameHeader& frame, bool tagUnsynchronised) {
+  if (framePassedOver(walker.version(), frame)) return std::nullopt;
+  std::string content;
+  if (!walker.content(content, contentBytesFor(walker.version(), frame, tagUnsynchronised, frameBufferSize)))
     return std::nullopt;
-  }
-  data.resize(frameBufferSize, '\0');
-  return data;
+  return frameBuffer(walker.version(), frame, content, tagUnsynchronised);
 }
 
 }  // namespace
@@ -203,12 +117,8 @@ bool TID3v2::ReadTag(const std::string& fileName) {
       const auto slot = frameSlot(frame.identifier, tagVersion_);
       const auto buffer = frameBuffer(walker, frame, tagUnsynchronised);
       if (!slot || !buffer || static_cast<unsigned char>((*buffer)[0]) > utf8) continue;
-      // iTunes and others add comments with a description (iTunNORM, ...) beside the user's own,
-      // which has none: those never replace it.
       const bool described = *slot == slotComment || *slot == slotURL;
-      if (described && !info.frames[*slot].empty() && !hasDescription(info.frames[*slot], *slot) &&
-          hasDescription(*buffer, *slot))
-        continue;
+      if (described && !replacesShownFrame(info.frames[*slot], *buffer, *slot)) continue;
       info.frames[*slot] = *buffer;
     }
   }
@@ -224,7 +134,7 @@ void TID3v2::deriveFields(const TagInfo& info) {
   trackText_ = slotText(info, slotTrack);
   track_ = static_cast<std::uint16_t>(trackNumberOfTagText(trackText_));
   year_ = firstNonEmpty(slotText(info, slotYear), yearOfTime(slotText(info, slotRecordingTime)));
-  genre_ = genreText(slotText(info, slotGenre));
+  genre_ = genreText(slotText(info, slotGenre), tagVersion_);
   comment_ = textBehindDescription(info.frames[slotComment], slotComment);
   composer_ = slotText(info, slotComposer);
   encodedBy_ = slotText(info, slotEncodedBy);

@@ -20,6 +20,13 @@ struct TagInfo {
   std::array<std::string, ID3v2SlotCount> frames;
   // Writing: the old tag's frames that are carried over, ready to go behind the written ones.
   std::string keptFrames;
+  // Writing: the old tag's COMM and WXXX frame that the reader shows, as version-2.3 content, with
+  // the text it shows of them; the save puts its own frame in their place.
+  struct ShownFrame {
+    std::string content;
+    std::string text;
+  };
+  ShownFrame shownComment, shownURL;
   bool rebuild = false;       // writing through a copy of the file rather than in place
   std::int32_t padding = 0;   // zero bytes behind the frames; none when not above 0
 };

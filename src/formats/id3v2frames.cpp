@@ -18,6 +18,20 @@ std::optional<std::size_t> frameSlot(std::string_view identifier, int version) {
   return std::nullopt;
 }
 
+void appendBigEndian32(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
+}
+
+std::string frameBytes(std::string_view identifier, unsigned char status, unsigned char format,
+                       std::string_view content) {
+  std::string frame(identifier);
+  appendBigEndian32(frame, static_cast<std::uint32_t>(content.size()));
+  frame += static_cast<char>(status);
+  frame += static_cast<char>(format);
+  frame += content;
+  return frame;
+}
+
 std::uint32_t syncsafeNumber(const unsigned char* bytes) {
   return (std::uint32_t{bytes[0]} << 21) + (std::uint32_t{bytes[1]} << 14) +
          (std::uint32_t{bytes[2]} << 7) + bytes[3];
@@ -53,6 +67,38 @@ std::optional<V24Content> splitV24Content(std::string_view content, unsigned cha
   }
   split.data = bytes.substr(at);
   return split;
+}
+
+bool framePassedOver(int version, const FrameHeader& frame) {
+  if (version == 3) return frame.format & (v23Compressed | v23Encrypted);
+  return version == 4 && (frame.format & (v24Compressed | v24Encrypted));
+}
+
+std::uint32_t contentBytesFor(int version, const FrameHeader& frame, bool tagUnsynchronised,
+                              std::uint32_t dataBytes) {
+  if (version == 3) return dataBytes + ((frame.format & v23Grouped) ? 1 : 0);
+  if (version != 4) return dataBytes;
+  const bool unsynchronised = tagUnsynchronised || (frame.format & v24Unsynchronised);
+  const std::uint32_t prefix = ((frame.format & v24Grouped) ? 1 : 0) + ((frame.format & v24DataLength) ? 4 : 0);
+  // Undoing unsynchronisation at most halves the bytes.
+  return (unsynchronised ? 2 : 1) * (prefix + dataBytes);
+}
+
+std::optional<std::string> frameData(int version, const FrameHeader& frame, std::string_view content,
+                                     bool tagUnsynchronised) {
+  if (framePassedOver(version, frame)) return std::nullopt;
+  if (version == 3) return std::string(content.substr((frame.format & v23Grouped) && !content.empty() ? 1 : 0));
+  if (version != 4) return std::string(content);
+  auto split = splitV24Content(content, frame.format, tagUnsynchronised || (frame.format & v24Unsynchronised));
+  if (!split) return std::nullopt;
+  return std::move(split->data);
+}
+
+std::optional<std::string> frameBuffer(int version, const FrameHeader& frame, std::string_view content,
+                                       bool tagUnsynchronised) {
+  auto data = frameData(version, frame, content, tagUnsynchronised);
+  if (data) data->resize(frameBufferSize, '\0');
+  return data;
 }
 
 FrameWalker::FrameWalker(const TagInfo& info, std::int32_t tagSize)

@@ -25,6 +25,11 @@ extern const std::array<const char*, ID3v2SlotCount> FrameIdentifiersV22;
 // The slot an identifier feeds in a tag of the given major version, or nothing.
 std::optional<std::size_t> frameSlot(std::string_view identifier, int version);
 
+// A version-3 frame: identifier, content size, the two flag bytes, content.
+std::string frameBytes(std::string_view identifier, unsigned char status, unsigned char format,
+                       std::string_view content);
+void appendBigEndian32(std::string& out, std::uint32_t value);
+
 // Syncsafe number of four bytes; each byte counts whole, as readers of the tag header do.
 std::uint32_t syncsafeNumber(const unsigned char* bytes);
 // Every FF 00 turned back into FF.
@@ -57,6 +62,24 @@ struct V24Content {
 // Nothing when the content is too short for the fields its flags announce.
 std::optional<V24Content> splitV24Content(std::string_view content, unsigned char format,
                                           bool unsynchronised);
+
+// The reader looks at no more than this many bytes of a frame's data.
+constexpr std::uint32_t frameBufferSize = 500;
+
+// True when the reader passes the frame over: compressed or encrypted.
+bool framePassedOver(int version, const FrameHeader& frame);
+// How many bytes of a frame's content hold at least dataBytes bytes of its data.
+std::uint32_t contentBytesFor(int version, const FrameHeader& frame, bool tagUnsynchronised,
+                              std::uint32_t dataBytes);
+// The data of a frame's content (or of its first bytes) as the reader takes it: without the
+// version-3 group byte or the version-4 fields in front, unsynchronisation undone. Nothing when the
+// frame is passed over or its content is too short for the fields its flags announce.
+std::optional<std::string> frameData(int version, const FrameHeader& frame, std::string_view content,
+                                     bool tagUnsynchronised);
+// What the reader sees of a frame: the first frameBufferSize bytes of its data, zero-filled to that
+// size; nothing when the frame is passed over or too short.
+std::optional<std::string> frameBuffer(int version, const FrameHeader& frame, std::string_view content,
+                                       bool tagUnsynchronised);
 
 // Walks the frames of a tag whose header is in info: from behind the header (and an extended
 // header) while the position is inside the tag and the file. A tag of version 2 or 3 marked as

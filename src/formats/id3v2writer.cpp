@@ -3,7 +3,9 @@
 #include <map>
 
 #include "formats/id3v2.h"
+#include "formats/id3v2convert.h"
 #include "formats/id3v2frames.h"
+#include "formats/id3v2text.h"
 #include "platform/text.h"
 
 namespace {
@@ -15,27 +17,37 @@ constexpr std::int64_t largestTag = 0x0FFFFFFF + 10;
 // up to it.
 constexpr std::int32_t paddedTagSize = 4096;
 
-void appendBigEndian32(std::string& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
-}
-
-std::string utf16WithBom(std::string_view text) {
-  std::string out = "\xFF\xFE";
-  for (const char16_t unit : ansiToUtf16(text)) {
-    out += static_cast<char>(unit & 0xFF);
-    out += static_cast<char>(unit >> 8);
-  }
-  return out;
-}
-
 // Encoding byte and text: ISO-8859-1 when every character has a byte there, else UTF-16, so that
-// other readers see what was typed. A described frame puts its empty description in between.
-std::string encodedText(std::string_view text, std::string_view beforeDescription = {},
-                        bool described = false) {
-  if (const auto latin1 = ansiToLatin1(text))
-    return '\0' + std::string(beforeDescription) + (described ? std::string(1, '\0') : "") + *latin1;
-  return '\1' + std::string(beforeDescription) + (described ? utf16WithBom("") + std::string(2, '\0') : "") +
-         utf16WithBom(text);
+// other readers see what was typed.
+std::string encodedText(std::string_view text) {
+  const std::u16string units = ansiToUtf16(text);
+  const unsigned char encoding = fitsLatin1(units) ? latin1 : utf16;
+  return static_cast<char>(encoding) + encodeUnits(encoding, units);
+}
+
+// A leading parenthesis would read as a genre reference: version 2.3 escapes it by doubling.
+std::string genreFrameText(const std::string& genre) { return genre.rfind('(', 0) == 0 ? '(' + genre : genre; }
+
+// The description of a shown COMM (behind encoding and language) or WXXX (behind the encoding).
+std::u16string shownDescription(const std::string& content, std::size_t from) {
+  if (content.size() < from) return {};
+  const auto encoding = static_cast<unsigned char>(content[0]);
+  const std::string_view rest = std::string_view(content).substr(from);
+  const std::size_t end = descriptionEnd(encoding, rest);
+  return end == 0 ? std::u16string() : textUnits(encoding, rest.substr(0, end - terminator(encoding).size()));
+}
+
+// The comment in the place of the COMM frame the reader showed: that frame as it was while the text
+// is unchanged, else the new text under its language and description (eng and none without one).
+std::string commentContent(const std::string& comment, const TagInfo::ShownFrame& shown) {
+  if (comment.empty()) return {};
+  if (!shown.content.empty() && comment == shown.text) return shown.content;
+  const std::string language = shown.content.size() >= 4 ? shown.content.substr(1, 3) : "eng";
+  const std::u16string description = shownDescription(shown.content, 4);
+  const std::u16string units = ansiToUtf16(comment);
+  const unsigned char encoding = fitsLatin1(units) && fitsLatin1(description) ? latin1 : utf16;
+  return static_cast<char>(encoding) + language + encodeUnits(encoding, description) + terminator(encoding) +
+         encodeUnits(encoding, units);
 }
 
 // The ISO-8859-1 bytes of a link as the reader decoded it (bytes 0x80-0x9F included); a character
@@ -55,66 +67,13 @@ std::string linkBytes(std::string_view link) {
   return out;
 }
 
-std::string frameBytes(std::string_view identifier, unsigned char status, unsigned char format,
-                       std::string_view content) {
-  std::string frame(identifier);
-  appendBigEndian32(frame, static_cast<std::uint32_t>(content.size()));
-  frame += static_cast<char>(status);
-  frame += static_cast<char>(format);
-  frame += content;
-  return frame;
-}
-
-// A version-4 frame as a version-3 one: size as a plain number, flags moved to their version-3
-// bits, unsynchronisation and data length removed; nothing when it cannot be expressed.
-std::optional<std::string> asVersion3Frame(const FrameHeader& frame, std::string_view content,
-                                           bool tagUnsynchronised) {
-  const bool unsynchronised = tagUnsynchronised || (frame.format & v24Unsynchronised);
-  const auto split = splitV24Content(content, frame.format, unsynchronised);
-  const bool compressed = frame.format & v24Compressed;
-  if (!split || (compressed && !split->dataLength)) return std::nullopt;
-  std::string extras;
-  unsigned char format = 0;
-  if (compressed) {
-    appendBigEndian32(extras, *split->dataLength);
-    format |= v23Compressed;
-  }
-  if (frame.format & v24Encrypted) {
-    extras += split->method;
-    format |= v23Encrypted;
-  }
-  if (frame.format & v24Grouped) {
-    extras += split->group;
-    format |= v23Grouped;
-  }
-  // Tag alter, file alter and read-only preservation sit one bit higher in version 3.
-  const auto status = static_cast<unsigned char>((frame.status & 0x70) << 1);
-  return frameBytes(frame.identifier, status, format, extras + split->data);
-}
-
-// Collects the frames of an old version-3 or version-4 tag that the frame table does not name;
-// false when the old tag cannot be read.
-bool collectKeptFrames(const std::string& fileName, TagInfo& info) {
-  const int version = info.header[3];
-  const std::int32_t tagSize = TID3v2::FullTagSize(info);
-  if (tagSize == 0 || (version != 3 && version != 4)) return true;
-  FrameWalker walker(info, tagSize);
-  const bool tagUnsynchronised = info.header[5] & headerUnsynchronised;
-  FrameHeader frame;
-  std::string content;
-  if (walker.open(fileName)) {
-    while (walker.next(frame)) {
-      if (frameSlot(frame.identifier, version) ||
-          !walker.content(content, std::numeric_limits<std::uint32_t>::max()))
-        continue;
-      if (version == 3) {
-        info.keptFrames += frameBytes(frame.identifier, frame.status, frame.format, content);
-      } else if (const auto converted = asVersion3Frame(frame, content, tagUnsynchronised)) {
-        info.keptFrames += *converted;
-      }
-    }
-  }
-  return !walker.failed();
+// The link in the place of the WXXX frame the reader showed, under its description.
+std::string linkContent(const std::string& link, const TagInfo::ShownFrame& shown) {
+  if (link.empty()) return {};
+  if (!shown.content.empty() && link == shown.text) return shown.content;
+  const std::u16string description = shownDescription(shown.content, 1);
+  const unsigned char encoding = fitsLatin1(description) ? latin1 : utf16;
+  return static_cast<char>(encoding) + encodeUnits(encoding, description) + terminator(encoding) + linkBytes(link);
 }
 
 std::string buildTag(const TagInfo& info) {
@@ -143,13 +102,13 @@ void TID3v2::fillFrames(TagInfo& info) const {
   info.frames[slotAlbum] = text(album_);
   info.frames[slotTrack] = track_ == 0 ? std::string() : encodedText(std::to_string(track_));
   info.frames[slotYear] = text(year_);
-  info.frames[slotGenre] = text(genre_);
-  info.frames[slotComment] = comment_.empty() ? std::string() : encodedText(comment_, "eng", true);
+  info.frames[slotGenre] = text(genreFrameText(genre_));
+  info.frames[slotComment] = commentContent(comment_, info.shownComment);
   info.frames[slotComposer] = text(composer_);
   info.frames[slotEncodedBy] = text(encodedBy_);
   info.frames[slotCopyright] = text(copyright_);
   info.frames[slotLanguage] = text(language_);
-  info.frames[slotURL] = url_.empty() ? std::string() : std::string(2, '\0') + linkBytes(url_);
+  info.frames[slotURL] = linkContent(url_, info.shownURL);
   for (const std::size_t slot : {slotRecordingTime, slotOriginalArtist, slotContentGroup, slotOriginalAlbum})
     info.frames[slot].clear();
 }
@@ -176,8 +135,8 @@ bool TID3v2::SaveTag(const std::string& fileName) {
   TagInfo info;
   // Without the header the old tag's frames could not be carried over.
   if (!LoadTagHeader(edit.path(), info)) return false;
-  fillFrames(info);
   if (!collectKeptFrames(edit.path(), info)) return false;
+  fillFrames(info);
   PrepareHeader(info);
   const std::string tag = buildTag(info);
   if (static_cast<std::int64_t>(tag.size()) > largestTag) return false;

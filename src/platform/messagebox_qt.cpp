@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/messages.h"
@@ -14,16 +15,37 @@ QMessageBox::Icon iconOf(MessageKind kind) {
     case MessageKind::Information: return QMessageBox::Information;
     case MessageKind::Warning: return QMessageBox::Warning;
     case MessageKind::Error: return QMessageBox::Critical;
-    case MessageKind::Question: return QMessageBox::Question;
+    case MessageKind::Question:
+    case MessageKind::Confirmation: return QMessageBox::Question;
   }
   return QMessageBox::NoIcon;
 }
 
+// A message may carry text from outside (a version file from the network, a file name) of any length:
+// the box shows its beginning, and Qt wraps what is too wide, so that the box stays on the screen.
+constexpr qsizetype longestShownText = 1000;
+constexpr qsizetype mostShownLines = 15;
+
+QString shownText(const std::string& text) {
+  QString shown = QString::fromStdString(text);
+  qsizetype end = std::min(shown.size(), longestShownText);
+  qsizetype lineEnd = -1;
+  for (qsizetype line = 0; line < mostShownLines; ++line) {
+    lineEnd = shown.indexOf(u'\n', lineEnd + 1);
+    if (lineEnd < 0) break;
+  }
+  if (lineEnd >= 0) end = std::min(end, lineEnd);
+  if (end < shown.size()) shown = shown.left(end) + u'\u2026';
+  return shown;
+}
+
 bool showBox(MessageKind kind, const std::string& text) {
   const bool question = kind == MessageKind::Question;
-  QMessageBox box(iconOf(kind), ApplicationTitle, QString::fromStdString(text),
+  QMessageBox box(iconOf(kind), ApplicationTitle, shownText(text),
                   question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                   QApplication::activeWindow());
+  // Markup in a text from outside is shown as it stands, never as a link or a picture.
+  box.setTextFormat(Qt::PlainText);
   return box.exec() == QMessageBox::Yes;
 }
 

@@ -4,7 +4,8 @@
 #include <functional>
 #include <string>
 
-enum class MessageKind { Information, Warning, Error, Question };
+// A Question asks yes or no; a Confirmation carries the question icon but only an OK button.
+enum class MessageKind { Information, Warning, Error, Question, Confirmation };
 
 // For a Question the sink answers true for "yes"; other kinds ignore the answer.
 using MessageSink = std::function<bool(MessageKind kind, const std::string& text)>;

@@ -23,6 +23,11 @@ ShellHandler setShellHandler(ShellHandler handler);
 
 // Opens a file or address with the user's default viewer, browser or mail program.
 bool shellOpen(const std::string& target);
+// The same through the desktop's opener, whose outcome counts: failed runs later on this thread when
+// the opener cannot start or ends with a failure status (no browser set up, say). Returns at once.
+void shellOpenWatched(const std::string& target, std::function<void()> failed);
+// The opener program of shellOpenWatched, "xdg-open" unless set; gives back the one it replaces.
+std::string setDesktopOpener(std::string program);
 // Opens a file with the program the desktop associates with it.
 bool shellOpenFile(const std::string& path);
 // Starts a program with one argument (which may be empty), never through a shell.

@@ -129,7 +129,7 @@ TmGetNewVer::~TmGetNewVer() {
 
 void TmGetNewVer::CheckNewVersion() {
   if (checkRunning()) return;
-  download_ = std::make_unique<TVInfoDownload>(this, FailureDlg, &buffer_, URLCurrVerFile);
+  download_ = std::make_unique<TVInfoDownload>(this, FailureDlg, &buffer_, URLCurrVerFile, stallTimeout_);
   download_->start();
 }
 
@@ -144,7 +144,7 @@ void TmGetNewVer::EvaluateVersionFile() {
   const auto newer = IsNewerVersion(published->version, own.front());
   if (!newer) return;
   if (!*newer) {
-    showMessage(MessageKind::Information,
+    showMessage(MessageKind::Confirmation,
                 "You already have a latest version " + published->version + " of this program");
     return;
   }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +55,8 @@ public:
 
   // The program file that holds the running version; the running program unless set.
   void setOwnExecutable(std::string path) { ownExecutable_ = std::move(path); }
+  // How long a transfer may go without receiving anything before it counts as failed.
+  void setStallTimeout(std::chrono::milliseconds timeout) { stallTimeout_ = timeout; }
 
 private:
   friend class TVInfoDownload;
@@ -63,4 +66,5 @@ private:
   // Set while the component goes: a download's last hand-over must then show nothing.
   bool closing_ = false;
   std::string ownExecutable_;
+  std::chrono::milliseconds stallTimeout_{30000};
 };

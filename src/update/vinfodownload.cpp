@@ -5,6 +5,7 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <memory>
 
 #include "platform/messages.h"
@@ -30,10 +31,18 @@ bool readFailed(const QNetworkReply& reply) {
   return error < QNetworkReply::ContentAccessDenied || error == QNetworkReply::ProtocolFailure;
 }
 
+// A version file is a few kilobytes; anything larger is refused before it fills the memory.
+constexpr qint64 largestVersionFile = 1024 * 1024;
+
 }  // namespace
 
-TVInfoDownload::TVInfoDownload(TmGetNewVer* owner, bool showFailure, QByteArray* buffer, std::string address)
-    : owner_(owner), showFailure_(showFailure), buffer_(buffer), address_(std::move(address)) {}
+TVInfoDownload::TVInfoDownload(TmGetNewVer* owner, bool showFailure, QByteArray* buffer, std::string address,
+                               std::chrono::milliseconds stallTimeout)
+    : owner_(owner),
+      showFailure_(showFailure),
+      buffer_(buffer),
+      address_(std::move(address)),
+      stallTimeout_(stallTimeout) {}
 
 void TVInfoDownload::cancel() {
   requestInterruption();
@@ -55,27 +64,48 @@ int TVInfoDownload::DownloadToBuffer(const std::string& address, QByteArray& buf
   // The bytes counted must be those announced: no transparent decompression.
   request.setRawHeader("Accept-Encoding", "identity");
   const std::unique_ptr<QNetworkReply> reply(manager.get(request));
+  // Qt holds back no more than this much of what the server sends ahead of the reads.
+  reply->setReadBufferSize(64 * 1024);
 
+  QEventLoop loop;
+  // A server that stops sending, or sends more than a version file holds, ends the transfer.
+  bool givenUp = false;
+  QTimer stalled;
+  stalled.setSingleShot(true);
+  stalled.setInterval(stallTimeout_);
+  connect(&stalled, &QTimer::timeout, &loop, [&] {
+    givenUp = true;
+    loop.quit();
+  });
   qint64 total = 0;
   const auto readBlocks = [&] {
     char block[1024];
     qint64 count;
-    while ((count = reply->read(block, sizeof block)) > 0) {
+    while (!givenUp && (count = reply->read(block, sizeof block)) > 0) {
+      if (total + count > largestVersionFile) {
+        givenUp = true;
+        loop.quit();
+        return;
+      }
       buffer.append(block, count);
       yieldCurrentThread();
       total += count;
     }
+    if (!givenUp) stalled.start();
   };
-  QEventLoop loop;
   connect(reply.get(), &QNetworkReply::readyRead, &loop, readBlocks);
+  connect(reply.get(), &QNetworkReply::metaDataChanged, &stalled, qOverload<>(&QTimer::start));
   connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  stalled.start();
   if (!reply->isFinished()) loop.exec();
+  stalled.stop();
   if (isInterruptionRequested()) {
     reply->abort();
     return -1;
   }
   readBlocks();
-  if (readFailed(*reply)) {
+  if (givenUp || readFailed(*reply)) {
+    reply->abort();
     callOwnerThread([] { showMessage(MessageKind::Error, "Unable to download file."); });
     return -1;
   }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QThread>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -11,7 +12,9 @@ class TmGetNewVer;
 class TVInfoDownload : public QThread {
   Q_OBJECT
 public:
-  TVInfoDownload(TmGetNewVer* owner, bool showFailure, QByteArray* buffer, std::string address);
+  // A transfer that receives nothing for stallTimeout fails.
+  TVInfoDownload(TmGetNewVer* owner, bool showFailure, QByteArray* buffer, std::string address,
+                 std::chrono::milliseconds stallTimeout);
 
   // Ends the transfer early; neither a failure nor the file is then reported.
   void cancel();
@@ -21,7 +24,8 @@ protected:
 
 private:
   void Execute();
-  // 0 when the whole file arrived (as many bytes as announced), -1 otherwise.
+  // 0 when the whole file arrived (as many bytes as announced, and no more than a version file can
+  // hold), -1 otherwise.
   int DownloadToBuffer(const std::string& address, QByteArray& buffer);
   // Runs on the user-interface thread while the worker waits.
   void DownloadDone();
@@ -32,5 +36,6 @@ private:
   bool showFailure_;
   QByteArray* buffer_;
   std::string address_;
+  std::chrono::milliseconds stallTimeout_;
   bool failed_ = true;
 };

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QHeaderView>
+#include <QStyleOptionHeader>
 #include <QTableView>
 
 #include <algorithm>
@@ -155,6 +156,19 @@ void FileListModel::sortRows() {
 void FileListModel::setAutoSort(bool on) {
   autoSort_ = on;
   if (on) sortRows();
+}
+
+void fitColumnWidths(QTableView* list, const std::array<int, FileColumnCount>& widths) {
+  QHeaderView* header = list->horizontalHeader();
+  for (int column = 0; column < FileColumnCount; ++column) {
+    QStyleOptionHeader caption;
+    caption.initFrom(header);
+    caption.orientation = Qt::Horizontal;
+    caption.text = header->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    caption.sortIndicator = QStyleOptionHeader::SortDown;
+    const int needed = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &caption, {}, header).width();
+    list->setColumnWidth(column, std::max(widths[static_cast<std::size_t>(column)], needed));
+  }
 }
 
 // Qt draws the indicator of an ascending column as a down arrow and of a descending one as an up arrow.

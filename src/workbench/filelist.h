@@ -6,10 +6,12 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QTableView;
@@ -24,6 +26,7 @@ struct FileRow {
   QString date;      // the locale's short date
   std::int64_t seconds = 0;
   std::int64_t modified = 0;  // the file's last change, seconds since 1970; what the date column sorts by
+  std::string fileName;       // the bare file name as its bytes; the caption only shows it
 };
 
 // The date column of a file's last change (local time): its short-date text and its sort time.
@@ -74,6 +77,10 @@ private:
   Compare compare_;
   bool autoSort_ = false;
 };
+
+// Gives each column its width, widened where the caption and a sort arrow would not fit the
+// header's font.
+void fitColumnWidths(QTableView* list, const std::array<int, FileColumnCount>& widths);
 
 enum class ColumnArrow { None, Up, Down };
 

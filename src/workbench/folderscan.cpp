@@ -28,25 +28,28 @@ struct FolderCloser {
 constexpr std::size_t handOverBatch = 64;
 constexpr qint64 handOverBudgetMs = 15;
 
-VelmoraError folderError(const char* what) {
-  return VelmoraError(std::string(what) + " the working folder: " + std::strerror(errno));
+VelmoraError folderError(const char* what, const std::string& folder) {
+  return VelmoraError(std::string(what) + " the folder " + folder + ": " + std::strerror(errno));
 }
 
 }  // namespace
 
-CThread::CThread(QObject* ui, FileHandler addfile) : ui_(ui), addfile_(std::move(addfile)) {}
+CThread::CThread(QObject* ui, std::string folder, FileHandler addfile)
+    : ui_(ui), folder_(std::move(folder)), addfile_(std::move(addfile)) {}
 
 void CThread::run() {
   error_ = nullptr;
   try {
     std::vector<FoundFile> found;
-    const std::unique_ptr<DIR, FolderCloser> folder(::opendir("."));
-    if (!folder) throw folderError("Cannot read");
+    const std::unique_ptr<DIR, FolderCloser> folder(::opendir(folder_.c_str()));
+    // A folder removed meanwhile holds no files: there is nothing to list and nothing to report.
+    if (!folder && errno == ENOENT) return;
+    if (!folder) throw folderError("Cannot read", folder_);
     while (!isInterruptionRequested()) {
       errno = 0;
       const dirent* entry = ::readdir(folder.get());
       if (entry == nullptr) {
-        if (errno != 0) throw folderError("Cannot go on reading");
+        if (errno != 0) throw folderError("Cannot go on reading", folder_);
         break;
       }
       struct stat info {};

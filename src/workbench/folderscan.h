@@ -1,5 +1,5 @@
-// The folder scan: a worker thread that only enumerates the working folder and hands the audio files
-// to the user-interface thread, waiting until their rows are built there.
+// The folder scan: a worker thread that only enumerates a folder and hands the audio files to the
+// user-interface thread, waiting until their rows are built there.
 #pragma once
 
 #include <QThread>
@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
+// Named as the design names the scan thread ("C" for a class of its own beside the library's TThread).
 class CThread : public QThread {
   Q_OBJECT
 public:
   // The file's last change comes from the scan's own look at the folder entry.
   using FileHandler = std::function<void(const std::string& fileName, std::time_t modified)>;
 
-  // addfile runs on the thread of ui for each file found; an error it raises ends the scan.
-  CThread(QObject* ui, FileHandler addfile);
+  // addfile runs on the thread of ui for each file found in the folder, given the file's bare name;
+  // an error it raises ends the scan.
+  CThread(QObject* ui, std::string folder, FileHandler addfile);
 
   // Requests the stop and waits for the end while the calling (user-interface) thread keeps serving
   // the pending hand-over and the termination event.
@@ -41,6 +43,7 @@ private:
   void synchronize(const std::function<void()>& call);
 
   QObject* ui_;
+  std::string folder_;
   FileHandler addfile_;
   std::exception_ptr error_;
 };

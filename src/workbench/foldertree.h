@@ -5,29 +5,24 @@
 
 #include <string>
 
-class QFileSystemModel;
+class FolderModel;
 
 class FolderTree : public QTreeView {
   Q_OBJECT
 public:
   explicit FolderTree(QWidget* parent = nullptr);
 
-  // The path of the selected folder; empty when none is selected.
+  // The path of the selected folder, as its bytes; empty when none is selected.
   std::string selectedPath() const;
   // Selects and shows the folder without raising folderSelected; false when it is not in the tree.
   bool selectFolder(const std::string& path);
-
-protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
+  FolderModel* folders() const { return folders_; }
 
 signals:
   // The user selected a folder.
   void folderSelected();
 
 private:
-  QFileSystemModel* folders_;
+  FolderModel* folders_;
   bool quiet_ = false;  // set while the selection moves for a reason other than the user
-  bool scrollPending_ = false;  // a folder selected by path is kept in view
 };

@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
 
   TMainForm MainForm;
   MainForm.aboutform = new Taboutform(&MainForm);
+  // QApplication has taken its own options out of argv; the rest is a folder or file to open.
+  if (argc > 1) MainForm.openPath(argv[1]);
   MainForm.show();
   return QApplication::exec();
 }

@@ -26,16 +26,14 @@
 
 namespace {
 
-constexpr int ColumnWidths[FileColumnCount] = {170, 125, 125, 60, 70};
+constexpr std::array<int, FileColumnCount> ColumnWidths = {170, 125, 125, 60, 70};
 
 QAction* makeAction(QObject* owner, const char* menuText, const char* caption, const char* hint = nullptr,
                     const char* image = nullptr) {
   auto* action = new QAction(menuText, owner);
   action->setIconText(caption);
-  if (hint != nullptr) {
-    action->setToolTip(hint);
-    action->setStatusTip(hint);
-  }
+  // The hint is a tool tip only: a status tip would push the scan count off the status bar.
+  if (hint != nullptr) action->setToolTip(hint);
   // The images are resources of the program; a library user without them gets plain actions.
   if (image != nullptr) {
     const QString path = QString(":/icons/") + image + ".svg";
@@ -179,13 +177,20 @@ QWidget* TMainForm::createTagPage() {
   return page;
 }
 
+// The panels are one permanent widget across the whole bar, so that no passing message (a status tip
+// of a menu or tool item) hides the scan count.
 void TMainForm::createStatusBar() {
   const int widths[] = {200, 50};
+  auto* panels = new QWidget;
+  auto* layout = new QHBoxLayout(panels);
+  layout->setContentsMargins(0, 0, 0, 0);
   for (std::size_t panel = 0; panel < StatusBar1.size(); ++panel) {
-    StatusBar1[panel] = new QLabel(this);
+    StatusBar1[panel] = new QLabel(panels);
     StatusBar1[panel]->setFixedWidth(widths[panel]);
-    statusBar()->addWidget(StatusBar1[panel]);
+    layout->addWidget(StatusBar1[panel]);
   }
+  layout->addStretch();
+  statusBar()->addPermanentWidget(panels, 1);
   statusBar()->setSizeGripEnabled(true);
 }
 
@@ -217,7 +222,7 @@ void TMainForm::createControls() {
   files->horizontalHeader()->setSectionsClickable(true);
   files->horizontalHeader()->setHighlightSections(false);
   files->horizontalHeader()->setStretchLastSection(true);
-  for (int column = 0; column < FileColumnCount; ++column) files->setColumnWidth(column, ColumnWidths[column]);
+  fitColumnWidths(files, ColumnWidths);
 
   PageControl1 = new QTabWidget;
   TabSheet1 = createTagPage();

@@ -3,8 +3,7 @@
 #include <unistd.h>
 
 #include <QAction>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -22,6 +22,7 @@
 #include "platform/messages.h"
 #include "platform/shell.h"
 #include "workbench/filelist.h"
+#include "workbench/foldermodel.h"
 #include "workbench/folderscan.h"
 #include "workbench/foldertree.h"
 #include "workbench/listrow.h"
@@ -44,9 +45,21 @@ std::string bareName(const std::string& fileName) {
   return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
 }
 
+// Empty when the working folder is gone.
+std::string workingFolder() {
+  std::error_code error;
+  return std::filesystem::current_path(error).native();
+}
+
+std::string inFolder(std::string folder, const std::string& name) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder + name;
+}
+
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), locale_(QLocale::system()) {
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), scanFolder_(workingFolder()), locale_(QLocale::system()) {
   AppConfig = config{};
   LoadConfig(AppConfig);
   createControls();
@@ -105,11 +118,10 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
-  const QString archive = QString::fromStdString(AppConfig.archive);
   // Without a remembered folder the tree shows the working folder, which is the one listed, so that
   // the commands act on the files the list shows.
-  if (archive.isEmpty() || !QFileInfo(archive).isDir() || !ShellTreeView1->selectFolder(AppConfig.archive))
-    ShellTreeView1->selectFolder(QDir::currentPath().toStdString());
+  if (!isFolder(AppConfig.archive) || !ShellTreeView1->selectFolder(AppConfig.archive))
+    ShellTreeView1->selectFolder(scanFolder_);
   RefreshActionExecute();
   SortColumn = 0;
   SortDown = false;
@@ -126,11 +138,16 @@ void TMainForm::stopScan() {
 void TMainForm::RefreshActionExecute() {
   stopScan();
   filesModel->clear();
-  const std::string folder = ShellTreeView1->selectedPath();
-  if (!folder.empty() && QFileInfo(QString::fromStdString(folder)).isDir() && ::chdir(folder.c_str()) != 0)
-    throw VelmoraError("Cannot open the folder " + folder + ": " + std::strerror(errno));
+  // The scan reads the folder by its path; the process's working folder is left as it is.
+  if (const std::string folder = ShellTreeView1->selectedPath(); isFolder(folder)) {
+    if (::access(folder.c_str(), X_OK) != 0)
+      throw VelmoraError("Cannot open the folder " + folder + ": " + std::strerror(errno));
+    scanFolder_ = folder;
+  }
   filesModel->setAutoSort(false);
-  scanThread_ = std::make_unique<CThread>(this, [this](const std::string& fileName, std::time_t modified) { addfile(fileName, modified); });
+  scanThread_ = std::make_unique<CThread>(this, scanFolder_, [this](const std::string& fileName, std::time_t modified) {
+    addfile(fileName, modified);
+  });
   connect(scanThread_.get(), &QThread::finished, this, &TMainForm::onterminate);
   scanThread_->start();
 }
@@ -143,13 +160,14 @@ void TMainForm::ShellTreeView1FolderSelected() {
 
 void TMainForm::addfile(const std::string& fileName, std::time_t modified) {
   RowTexts.clear();
-  const std::optional<ListEntry> entry = takeListEntry(dispatch_, AppConfig, fileName);
+  const std::optional<ListEntry> entry = takeListEntry(dispatch_, AppConfig, inFolder(scanFolder_, fileName));
   if (!entry) return;
   const std::int64_t seconds = roundedSeconds(entry->duration);
   RowTexts << QString::fromStdString(entry->title) << QString::fromStdString(entry->artist)
            << QString::fromStdString(durationText(seconds)) << shortDate(modified, locale_);
-  filesModel->append({QString::fromStdString(bareName(fileName)), RowTexts[0], RowTexts[1], RowTexts[2],
-                      RowTexts[3], seconds, sortTime(modified)});
+  const std::string name = bareName(fileName);
+  filesModel->append({QFile::decodeName(name.c_str()), RowTexts[0], RowTexts[1], RowTexts[2], RowTexts[3], seconds,
+                      sortTime(modified), name});
 }
 
 void TMainForm::onterminate() {
@@ -178,10 +196,9 @@ int TMainForm::selectedRow() const {
 
 std::string TMainForm::selectedfile() const {
   const int row = selectedRow();
-  std::string folder = ShellTreeView1->selectedPath();
+  const std::string folder = ShellTreeView1->selectedPath();
   if (row < 0 || folder.empty()) return {};
-  if (folder.back() != '/') folder += '/';
-  return folder + filesModel->row(row).name.toStdString();
+  return inFolder(folder, filesModel->row(row).fileName);
 }
 
 std::array<QLineEdit*, 8> TMainForm::tagEdits() const {

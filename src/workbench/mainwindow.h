@@ -43,6 +43,10 @@ public:
   int selectedRow() const;
 
   void RefreshActionExecute();
+  // The program's argument (openpath.cpp): a folder is opened, a file opens its folder with its row
+  // selected once the scan has listed it. Before the window is shown, it is the folder shown first.
+  void openPath(const std::string& path);
+  // The folder tree's event: the user selected a folder.
   void ShellTreeView1FolderSelected();
   void addfile(const std::string& fileName, std::time_t modified);
   void onterminate();
@@ -54,6 +58,7 @@ public:
   void filesClick();
   void filesDblClick();
   void ClearAll();
+  // The "Clear" button's handler.
   void Button5Click();
   void SaveTagActionExecute();
   void RemoveTagActionExecute();
@@ -97,15 +102,15 @@ public:
   QMenu* ToolsMenu;
   QMenu* HelpMenu;
   QToolBar* ToolBar1;
-  QMenu* PopupActionBar1;
+  QMenu* PopupActionBar1;  // the list's pop-up menu
 
-  FolderTree* ShellTreeView1;
-  QSplitter* Splitter1;
-  QWidget* Panel1;
+  FolderTree* ShellTreeView1;  // the folder tree
+  QSplitter* Splitter1;        // between the tree and Panel1
+  QWidget* Panel1;             // holds the file list and the tag page
   QTableView* files;
   FileListModel* filesModel;
   QTabWidget* PageControl1;
-  QWidget* TabSheet1;
+  QWidget* TabSheet1;  // the page " Tag Info "
   QLineEdit* TitleEdit;
   QLineEdit* ArtistEdit;
   QLineEdit* AlbumEdit;
@@ -114,11 +119,13 @@ public:
   QLineEdit* GenreEdit;
   QLineEdit* CommentEdit;
   QLineEdit* CopyrightEdit;
+  // The page's buttons: Save Tag, Remove Tag, Copy Tag, Paste Tag, Clear.
   QPushButton* Button1;
   QPushButton* Button2;
   QPushButton* Button3;
   QPushButton* Button4;
   QPushButton* Button5;
+  // The status bar's two panels: the scan count and one left empty.
   std::array<QLabel*, 2> StatusBar1;
 
   TsettingsForm* settingsForm;
@@ -152,6 +159,9 @@ private:
   std::array<QLineEdit*, 8> tagEdits() const;
 
   TagDispatch dispatch_;
+  // The folder the rows come from: the tree's last selected folder that exists, at first the
+  // process's working folder.
+  std::string scanFolder_;
   std::unique_ptr<CThread> scanThread_;
   QStringList RowTexts;
   audiotag CopiedTag;

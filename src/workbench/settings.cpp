@@ -30,6 +30,20 @@ bool readFlag(const QSettings& store, const char* name, bool fallback) {
   return number != 0;
 }
 
+// A folder's path is bytes: stored as text when it is valid UTF-8, and as the bytes themselves
+// otherwise, so that no name loses its bytes on the way through the store.
+std::string readPath(const QSettings& store, const char* name) {
+  const QVariant value = store.value(name);
+  if (value.typeId() == QMetaType::QByteArray) return value.toByteArray().toStdString();
+  return readString(store, name, "");
+}
+
+QVariant storedPath(const std::string& path) {
+  const QString text = QString::fromStdString(path);
+  if (text.toStdString() == path) return text;
+  return QByteArray::fromStdString(path);
+}
+
 }  // namespace
 
 void LoadConfig(config& settings) {
@@ -37,7 +51,7 @@ void LoadConfig(config& settings) {
   if (store.status() != QSettings::NoError) return;
   store.beginGroup(Group);
   settings.path = readString(store, "path", programFolder());
-  settings.archive = readString(store, "archive", "");
+  settings.archive = readPath(store, "archive");
   settings.mp3 = readFlag(store, "mp3", true);
   settings.wma = readFlag(store, "wma", true);
   settings.ogg = readFlag(store, "ogg", true);
@@ -50,7 +64,7 @@ void SaveConfig(const config& settings) {
   if (store.status() != QSettings::NoError) return;
   store.beginGroup(Group);
   store.setValue("path", QString::fromStdString(settings.path));
-  store.setValue("archive", QString::fromStdString(settings.archive));
+  store.setValue("archive", storedPath(settings.archive));
   store.setValue("mp3", settings.mp3 ? 1 : 0);
   store.setValue("wma", settings.wma ? 1 : 0);
   store.setValue("ogg", settings.ogg ? 1 : 0);

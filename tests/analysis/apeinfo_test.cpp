@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "testfiles.h"
+#include "encodedfiles.h"
 #include "workbench/dispatch.h"
 #include "workbench/listrow.h"
 
@@ -227,7 +227,27 @@ TEST(Monkey, ListEntryGivesPlayTimeAndTagNames) {
   EXPECT_EQ(empty->title, "");
 }
 
-TEST(Monkey, PeerFilesMatchFfprobe) {
+TEST(Monkey, EncodedFilesMatchFfprobe) {
+  for (const char* name : {"tone.ape", "tone-tagged.ape"}) {
+    const std::string path = encodedFile(name);
+    TMonkey monkey;
+    ASSERT_TRUE(monkey.ReadFile(path)) << name;
+    EXPECT_EQ(monkey.SampleRate(), 44100) << name;
+    EXPECT_EQ(monkey.Channels(), 2) << name;
+    EXPECT_EQ(monkey.BitsPerSample(), 16) << name;
+    EXPECT_EQ(monkey.TotalSamples(), 22050u) << name;
+    EXPECT_DOUBLE_EQ(monkey.Duration(), 0.5) << name;
+    if (!haveProgram("ffprobe")) continue;
+    std::string output;
+    ASSERT_EQ(runProgram({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                          "default=noprint_wrappers=1:nokey=1", path},
+                         &output),
+              0);
+    EXPECT_NEAR(monkey.Duration(), std::strtod(output.c_str(), nullptr), 1e-5) << name;
+  }
+}
+
+TEST(Monkey, PeerCorpusFilesMatchFfprobe) {
   const bool ffprobe = haveProgram("ffprobe");
   // ffprobe refuses the two broken files; they must only read without harm.
   struct Case {

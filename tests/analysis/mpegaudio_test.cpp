@@ -140,6 +140,10 @@ TEST(MpegAudio, VbrHeadersGiveTheDurationFromTheFrameCount) {
   const FrameLayout monoSpec{Mpeg1, Layer3, 9, 0, false, Mono};
   const FrameLayout mpeg2Stereo{Mpeg2, Layer3, 8, 0, false, Stereo};
   const FrameLayout mpeg2Mono{Mpeg2, Layer3, 8, 0, false, Mono};
+  // The common encoder's 8 kbit/s stream at 8 kHz, behind an "Info" frame at 24 kbit/s that is
+  // large enough for the header.
+  const FrameLayout stream8k{Mpeg25, Layer3, 1, 2, false, Mono};
+  const FrameLayout info24k{Mpeg25, Layer3, 3, 2, false, Mono};
   struct Case {
     const char* name;
     Bytes first;
@@ -156,6 +160,10 @@ TEST(MpegAudio, VbrHeadersGiveTheDurationFromTheFrameCount) {
        true, 500 * 576 / 22050.0},
       {"Xing, MPEG-2 mono at 13", xingFrame(mpeg2Mono, 208, 13, 500, 100'000, 57), mpeg2Mono, 208, true,
        500 * 576 / 22050.0},
+      {"Info, MPEG-2.5 mono at 13, first frame faster than the stream",
+       xingFrame(info24k, 216, 13, 50'000, 3'600'000, 0, "Info"), stream8k, 72, true, 50'000 * 576 / 8000.0},
+      {"Info, MPEG-1 stereo at 36", xingFrame(cbr128, 417, 36, 1000, 417'000, 0, "Info"), cbr128, 417, true,
+       1000 * 1152 / 44100.0},
       {"VBRI at 36", vbriFrame(cbr128, 417, 36, 2000, 400'000, 75), cbr128, 417, true,
        2000 * 1152 / 44100.0},
       // Looked for at the one place the channel mode gives, nowhere else.
@@ -198,6 +206,14 @@ TEST(MpegAudio, VbrHeaderFieldsAtTheirFixedPlaces) {
   EXPECT_EQ(a->mpeg.VBRHeader().FrameCount, 4321);
   EXPECT_EQ(a->mpeg.VBRHeader().ByteCount, 98'765);
   EXPECT_EQ(a->mpeg.VBRHeader().Quality, 77);
+
+  file = xingFrame(cbr128, 417, 36, 2345, 678'901, 59, "Info");
+  append(file, frames(cbr128, 417, 3));
+  a = analyse(file);
+  EXPECT_EQ((a->mpeg.VBRHeader().Signature), (std::array<char, 4>{'I', 'n', 'f', 'o'}));
+  EXPECT_EQ(a->mpeg.VBRHeader().FrameCount, 2345);
+  EXPECT_EQ(a->mpeg.VBRHeader().ByteCount, 678'901);
+  EXPECT_EQ(a->mpeg.VBRHeader().Quality, 59);
 }
 
 TEST(MpegAudio, AHeaderCountsOnlyWithItsSuccessorWhereItsLengthSays) {

@@ -34,9 +34,9 @@ Bytes bigEndian(std::uint32_t value) {
 }  // namespace
 
 Bytes xingFrame(const FrameLayout& layout, int length, int offset, std::int32_t frameCount,
-                std::int32_t byteCount, std::uint8_t quality) {
+                std::int32_t byteCount, std::uint8_t quality, const char* signature) {
   Bytes bytes = frame(layout, length);
-  put(bytes, offset, toBytes("Xing"));
+  put(bytes, offset, toBytes(signature));
   put(bytes, offset + 4, bigEndian(0x0F));
   put(bytes, offset + 8, bigEndian(static_cast<std::uint32_t>(frameCount)));
   put(bytes, offset + 12, bigEndian(static_cast<std::uint32_t>(byteCount)));

@@ -25,9 +25,10 @@ Bytes frameHeader(const FrameLayout& layout);
 Bytes frame(const FrameLayout& layout, int length);
 // count frames of the given length back to back.
 Bytes frames(const FrameLayout& layout, int length, int count);
-// A frame carrying a Xing or VBRI header at the given distance from its start.
+// A frame carrying a Xing (or, with that signature, Info) or VBRI header at the given distance from
+// its start.
 Bytes xingFrame(const FrameLayout& layout, int length, int offset, std::int32_t frameCount,
-                std::int32_t byteCount, std::uint8_t quality);
+                std::int32_t byteCount, std::uint8_t quality, const char* signature = "Xing");
 Bytes vbriFrame(const FrameLayout& layout, int length, int offset, std::int32_t frameCount,
                 std::int32_t byteCount, std::uint8_t quality);
 // An ID3v2.3 tag of the given full size (header included), holding only zero padding.

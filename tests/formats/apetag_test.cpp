@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "testfiles.h"
+#include "encodedfiles.h"
 #include "workbench/dispatch.h"
 
 namespace {
@@ -457,24 +457,25 @@ TEST(ApeTag, RowReadsSavesAndRemoves) {
   EXPECT_EQ(tag, audiotag{});
 }
 
-TEST(ApeTag, PeerFilesReadSaveAndKeepTheirAudio) {
-  struct Case {
-    const char* name;
-    const char* title;
-    std::int32_t tagEnd;  // bytes from the end of the file to the end of the APE tag
-  } cases[] = {{"ape.mp3", "Title", 0},
-               {"ape-id3v1.mp3", "Title", 128},
-               {"ape-id3v2.mp3", "Title", 0},
-               {"mac-399-tagged.ape", nullptr, 128}};
+namespace {
+
+struct RealApeFile {
+  std::string source;
+  const char* title;     // nullptr: 250 'x', longer on disk and cut on reading
+  std::int32_t tagEnd;  // bytes from the end of the file to the end of the APE tag
+};
+
+// A save keeps every byte in front of the old tag and reads back.
+void expectReadSaveAndAudioKept(const std::vector<RealApeFile>& files) {
   TempFolder folder;
-  for (const Case& c : cases) {
-    const std::string source = PEER_FILE(c.name);
-    const std::string path = folder.file(c.name);
-    std::filesystem::copy_file(source, path);
+  for (const RealApeFile& c : files) {
+    const std::string name = std::filesystem::path(c.source).filename().string();
+    const std::string path = folder.file(name);
+    std::filesystem::copy_file(c.source, path);
     const TAPEtag original = readTag(path);
-    ASSERT_TRUE(original.Exists()) << c.name;
+    ASSERT_TRUE(original.Exists()) << name;
     if (c.title) EXPECT_EQ(original.Title(), c.title);
-    else EXPECT_EQ(original.Title(), std::string(250, 'x'));  // longer on disk, cut on reading
+    else EXPECT_EQ(original.Title(), std::string(250, 'x'));
     const Bytes before = readBytes(path);
     const std::size_t footer = before.size() - c.tagEnd - 32;
     const bool header = before[footer + 23] & 0x80;
@@ -483,14 +484,39 @@ TEST(ApeTag, PeerFilesReadSaveAndKeepTheirAudio) {
     TAPEtag ape;
     ape.SetTitle("\xD0\x9D\xD0\xBE\xD0\xB2\xD1\x8B\xD0\xB9");
     ape.SetTrack(5);
-    ASSERT_TRUE(ape.SaveTag(path)) << c.name;
+    ASSERT_TRUE(ape.SaveTag(path)) << name;
     const Bytes after = readBytes(path);
     ASSERT_GE(after.size(), front);
-    EXPECT_TRUE(std::equal(before.begin(), before.begin() + static_cast<long>(front), after.begin())) << c.name;
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + static_cast<long>(front), after.begin())) << name;
     const TAPEtag back = readTag(path);
     EXPECT_EQ(back.Title(), ape.Title());
     EXPECT_EQ(back.Track(), 5);
   }
+}
+
+}  // namespace
+
+TEST(ApeTag, EncodedFileReadsSavesAndKeepsItsAudio) {
+  expectReadSaveAndAudioKept({{encodedFile("tone-tagged.ape"), "Tone", 0}});
+  // The untouched stream in front of a new tag is the whole untagged file.
+  TempFolder folder;
+  const std::string path = folder.file("tone.ape");
+  std::filesystem::copy_file(encodedFile("tone.ape"), path);
+  const Bytes audio = readBytes(path);
+  TAPEtag ape;
+  ape.SetTitle("Tone");
+  ASSERT_TRUE(ape.SaveTag(path));
+  const Bytes after = readBytes(path);
+  ASSERT_GT(after.size(), audio.size());
+  EXPECT_TRUE(std::equal(audio.begin(), audio.end(), after.begin()));
+  EXPECT_EQ(readTag(path).Title(), "Tone");
+}
+
+TEST(ApeTag, PeerCorpusFilesReadSaveAndKeepTheirAudio) {
+  expectReadSaveAndAudioKept({{PEER_FILE("ape.mp3"), "Title", 0},
+                              {PEER_FILE("ape-id3v1.mp3"), "Title", 128},
+                              {PEER_FILE("ape-id3v2.mp3"), "Title", 0},
+                              {PEER_FILE("mac-399-tagged.ape"), nullptr, 128}});
 }
 
 TEST(ApeTag, MutagenReadsWhatIsWrittenAndWritesWhatIsRead) {

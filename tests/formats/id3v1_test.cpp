@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "testfiles.h"
+#include "encodedfiles.h"
 
 namespace {
 
@@ -145,7 +145,23 @@ TEST(ID3v1, FailedReadLeavesTheObjectReset) {
   }
 }
 
-TEST(ID3v1, PeerFilesWithAndWithoutTag) {
+TEST(ID3v1, EncodedFilesWithAndWithoutTag) {
+  const std::string tagged = encodedFile("lame-id3v1.mp3");
+  const std::string untagged = encodedFile("lame-cbr.mp3");
+  if (tagged.empty() || untagged.empty()) GTEST_SKIP() << "lame is not installed";
+  TID3v1 id3;
+  ASSERT_TRUE(id3.ReadTag(tagged));
+  EXPECT_TRUE(id3.Exists());
+  EXPECT_EQ(id3.Title(), "Title");
+  EXPECT_EQ(id3.Artist(), "Artist");
+  EXPECT_EQ(id3.Album(), "Album");
+  EXPECT_EQ(id3.Year(), "2024");
+  EXPECT_EQ(id3.Track(), 3);
+  ASSERT_TRUE(id3.ReadTag(untagged));
+  EXPECT_FALSE(id3.Exists());
+}
+
+TEST(ID3v1PeerCorpus, FilesWithAndWithoutTag) {
   TID3v1 id3;
   ASSERT_TRUE(id3.ReadTag(PEER_FILE("ape-id3v1.mp3")));
   EXPECT_TRUE(id3.Exists());

@@ -58,6 +58,7 @@ elif command == "rich":
     tags.add(TXXX(encoding=encoding, desc="replaygain_track_gain", text=["-1.02 dB"]))
     tags.add(USLT(encoding=encoding, lang="eng", desc="", text="Words ǿ\nand more"))
     tags.add(PRIV(owner="owner@example.org", data=b"\x00\x01\xff"))
+    tags.add(COMM(encoding=encoding, lang="eng", desc="", text=["Old comment"]))
     tags.add(COMM(encoding=encoding, lang="eng", desc="iTunNORM", text=[" 0000021F 00000210"]))
     tags.add(POPM(email="me@example.org", rating=196, count=3))
     tags.add(WOAR(url="http://example.org/artist"))
@@ -68,8 +69,8 @@ elif command == "dump":
     print("version=%d.%d" % tags.version[:2])
     for key in sorted(tags.keys()):
         frame = tags[key]
-        if frame.FrameID not in TABLE:
-            print("frame:" + repr(frame))
+        if frame.FrameID not in TABLE:  # the encoding may change: version 2.3 lacks UTF-8
+            print("frame:%s %r" % (key, sorted((k, v) for k, v in vars(frame).items() if k != "encoding")))
     for name in ["TIT2", "TPE1", "TALB", "TRCK", "TDRC", "TCON", "TCOP", "TCOM"]:
         if name in tags:
             print("%s=%s" % (name, tags[name].text[0]))
@@ -163,19 +164,22 @@ TEST_F(Interop, SavedTagsReadBackInMutagen) {
     EXPECT_EQ(linesStartingWith(dumpAfter, "T"),
               (std::vector<std::string>{"TIT2=Заголовок – 日本", "TPE1=Café", "TALB=Album ǿ", "TRCK=7", "TDRC=2024",
                                         "TCON=Rock", "TCOP=© Me", "TCOM=Composer ǿ"}));
-    EXPECT_EQ(linesStartingWith(dumpAfter, "COMM"), std::vector<std::string>{"COMM:eng:=Коммент 😀"});
+    // Only the comment the panel showed changes.
+    EXPECT_EQ(linesStartingWith(dumpAfter, "COMM"),
+              (std::vector<std::string>{"COMM:eng:=Коммент 😀", "COMM:eng:iTunNORM= 0000021F 00000210"}));
     EXPECT_EQ(Bytes(after.begin() + tagSize(after), after.end()), Bytes(before.begin() + tagSize(before), before.end()))
         << "audio changed";
 
     if (version == 3) {
-      // Frames the program does not edit are carried byte for byte.
-      std::vector<WrittenFrame> kept, carried;
-      for (const WrittenFrame& frame : WrittenTag(before).frames)
-        if (frame.identifier != "TIT2" && frame.identifier != "TCOM" && frame.identifier != "COMM")
-          kept.push_back(frame);
+      // Frames the program does not write from its fields are carried byte for byte.
+      const Bytes ownComment = text(1, "eng") + utf16(u"") + Bytes{0, 0};
       const auto frames = WrittenTag(after).frames;
-      carried.assign(frames.end() - std::min(frames.size(), kept.size()), frames.end());
-      EXPECT_EQ(carried, kept);
+      for (const WrittenFrame& frame : WrittenTag(before).frames) {
+        const bool edited = frame.identifier == "TIT2" || frame.identifier == "TCOM" ||
+                            (frame.identifier == "COMM" && std::equal(ownComment.begin(), ownComment.end(),
+                                                                      frame.content.begin()));
+        if (!edited) EXPECT_NE(std::find(frames.begin(), frames.end(), frame), frames.end()) << frame.identifier;
+      }
     }
   }
 }

@@ -5,7 +5,7 @@
 #include "formats/genres.h"
 #include "formats/id3v2.h"
 #include "id3v2_builder.h"
-#include "testfiles.h"
+#include "encodedfiles.h"
 
 using namespace id3;
 
@@ -293,18 +293,23 @@ TEST(ID3v2Read, UnsynchronisationIsUndone) {
   EXPECT_EQ(f.tag.Title(), "ÿǿ");
 }
 
+// Before version 4 only "(n)" refers to a genre; version 4 refers by the bare number or keyword.
 TEST(ID3v2Read, GenreReferences) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"(17)", "Rock"},          {"(17)Hard Rock", "Hard Rock"}, {"17", "Rock"},
-      {"0", "Blues"},            {"(RX)", "Remix"},              {"(CR)", "Cover"},
-      {"Rock (live)", "Rock (live)"}, {"(51)(39)", "Techno-Industrial"}, {"(191)", "Psybient"},
-      {"(192)", "(192)"},        {"255", "255"},                 {"((Words))", "(Words))"},
-      {"(17)((Paren)", "(Paren)"}, {"(abc)", "(abc)"},           {"Pop", "Pop"},
-      {"", ""}};
-  for (const auto& [stored, shown] : cases) {
-    SCOPED_TRACE(stored);
+  const std::tuple<int, std::string, std::string> cases[] = {
+      {3, "(17)", "Rock"},          {3, "(17)Hard Rock", "Hard Rock"}, {3, "17", "17"},
+      {3, "0", "0"},                {3, "101", "101"},                 {3, "(RX)", "Remix"},
+      {3, "(CR)", "Cover"},         {3, "RX", "RX"},                   {3, "Rock (live)", "Rock (live)"},
+      {3, "(51)(39)", "Techno-Industrial"}, {3, "(191)", "Psybient"}, {3, "(192)", "(192)"},
+      {3, "255", "255"},            {3, "((Words))", "(Words))"},      {3, "(17)((Paren)", "(Paren)"},
+      {3, "(abc)", "(abc)"},        {3, "Pop", "Pop"},                 {3, "", ""},
+      {2, "(17)", "Rock"},          {2, "17", "17"},
+      {4, "17", "Rock"},            {4, "0", "Blues"},                 {4, "101", "Speech"},
+      {4, "255", "255"},            {4, "RX", "Remix"},                {4, "CR", "Cover"},
+      {4, "(17)", "Rock"},          {4, "Pop", "Pop"}};
+  for (const auto& [version, stored, shown] : cases) {
+    SCOPED_TRACE(std::to_string(version) + ": " + stored);
     ReadFixture f;
-    ASSERT_TRUE(f.read(tag(3, {frame(3, "TCON", latin1(stored))})));
+    ASSERT_TRUE(f.read(tag(version, {frame(version, version == 2 ? "TCO" : "TCON", latin1(stored))})));
     EXPECT_EQ(f.tag.Genre(), shown);
   }
   EXPECT_EQ(genreName(-1), "");
@@ -345,6 +350,37 @@ TEST(ID3v2Read, PeerCorpusFilesReadWithoutHarm) {
     ++read;
   }
   EXPECT_GT(read, 30);
+}
+
+// The tags lame and ffmpeg wrote (ID3v2.3 and 2.4) hold what they were given.
+TEST(ID3v2Read, EncodedTagsReadAsGiven) {
+  struct Case {
+    const char* file;
+    int version;
+    std::string title, artist, album, year, genre, comment;
+    int track;
+  };
+  const Case cases[] = {
+      {"lame-id3v2.mp3", 3, "Title", "Artist", "Album", "2024", "Rock", "Comment", 3},
+      {"ffmpeg-id3v23.mp3", 3, "Title", "Artist", "Album", "", "", "", 3},
+      {"ffmpeg-id3v24.mp3", 4, "Title", "Artist", "", "2024", "Rock", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = encodedFile(c.file);
+    if (path.empty()) GTEST_SKIP() << "lame or ffmpeg is not installed";
+    TID3v2 tag;
+    ASSERT_TRUE(tag.ReadTag(path));
+    EXPECT_TRUE(tag.Exists());
+    EXPECT_EQ(tag.TagVersion(), c.version);
+    EXPECT_EQ(tag.Title(), c.title);
+    EXPECT_EQ(tag.Artist(), c.artist);
+    EXPECT_EQ(tag.Album(), c.album);
+    EXPECT_EQ(tag.Year(), c.year);
+    EXPECT_EQ(tag.Genre(), c.genre);
+    EXPECT_EQ(tag.Comment(), c.comment);
+    EXPECT_EQ(tag.Track(), c.track);
+  }
 }
 
 // What other readers (mutagen, and the bytes themselves) find in the real files.

@@ -8,7 +8,7 @@
 #include "formats/id3v2.h"
 #include "id3v2_builder.h"
 #include "platform/files.h"
-#include "testfiles.h"
+#include "encodedfiles.h"
 #include "workbench/dispatch.h"
 
 using namespace id3;
@@ -112,8 +112,9 @@ TEST(ID3v2Write, FrameLayoutAndEncodings) {
   EXPECT_EQ(reader.Copyright(), "😀");
 }
 
-// Composer, encoder, language and link are written as the last read found them; the fallback
-// slots are not written; the track comes back as the bare number.
+// Composer, encoder, language and link are written as the last read found them; the track comes
+// back as the bare number. The frames that only stood in for empty ones stay as they were, and the
+// recording time leaves its date behind the year.
 TEST(ID3v2Write, FieldsOfTheLastReadAreWrittenBack) {
   TempFolder folder;
   const std::string path = folder.file("a.mp3");
@@ -132,12 +133,15 @@ TEST(ID3v2Write, FieldsOfTheLastReadAreWrittenBack) {
   EXPECT_EQ(tag.Exists(), exists);
   EXPECT_EQ(tag.TagSize(), size);
   const WrittenTag written(readBytes(path));
-  const std::vector<std::string> order = {"TIT2", "TPE1", "TALB", "TRCK", "TYER", "TCOM", "TENC", "TLAN", "WXXX"};
+  const std::vector<std::string> order = {"TIT2", "TPE1", "TALB", "TRCK", "TYER", "TCOM", "TENC", "TLAN",
+                                          "WXXX", "TDAT", "TOPE", "TIT1", "TOAL"};
   EXPECT_EQ(written.identifiers(), order);
   EXPECT_EQ(written.find("TRCK")->content, latin1("3"));
   EXPECT_EQ(written.find("TYER")->content, latin1("2004"));
+  EXPECT_EQ(written.find("TDAT")->content, latin1("0605"));
   EXPECT_EQ(written.find("TPE1")->content, latin1("Orig"));
-  EXPECT_EQ(written.find("WXXX")->content, latin1(zero + "http://a.b/\x80"));
+  EXPECT_EQ(written.find("TOPE")->content, latin1("Orig"));
+  EXPECT_EQ(written.find("WXXX")->content, latin1("Site" + zero + "http://a.b/\x80"));
   EXPECT_EQ(written.find("TLAN")->content, latin1("deu"));
 }
 
@@ -177,7 +181,7 @@ TEST(ID3v2Write, Version4FramesAreTranslated) {
   const Bytes data = Bytes{0, 0xFF, 0xE0, 1};  // needs unsynchronisation
   const std::vector<Bytes> oldFrames = {
       frame(4, "TIT2", latin1("Old")),
-      frame(4, "TXXX", plain, 0x70, 0),                                     // status bits move up
+      frame(4, "TXXX", plain, 0x30, 0),                                     // status bits move up
       frame(4, "PRIV", unsynchronise(syncsafe(4) + data), 0, 0x03),         // unsynchronised, data length
       frame(4, "GEOB", Bytes{0x90} + data, 0, 0x40),                        // grouped
       frame(4, "MCDI", Bytes{0x90, 0x81} + syncsafe(300) + data, 0, 0x4D),  // grouped, compressed, encrypted
@@ -195,7 +199,7 @@ TEST(ID3v2Write, Version4FramesAreTranslated) {
   ASSERT_TRUE(tag.SaveTag(path));
   const WrittenTag written(readBytes(path));
   ASSERT_EQ(written.identifiers(), (std::vector<std::string>{"TIT2", "TXXX", "PRIV", "GEOB", "MCDI", "USLT"}));
-  EXPECT_EQ(written.frames[1], (WrittenFrame{"TXXX", 0xE0, 0, plain}));
+  EXPECT_EQ(written.frames[1], (WrittenFrame{"TXXX", 0x60, 0, plain}));
   EXPECT_EQ(written.frames[2], (WrittenFrame{"PRIV", 0, 0, data}));
   EXPECT_EQ(written.frames[3], (WrittenFrame{"GEOB", 0, 0x20, Bytes{0x90} + data}));
   Bytes compressedSize;
@@ -204,15 +208,61 @@ TEST(ID3v2Write, Version4FramesAreTranslated) {
   EXPECT_EQ(written.frames[5].content, latin1("eng") + Bytes(200, 'x'));
 }
 
-TEST(ID3v2Write, Version2FramesOutsideTheTableAreDropped) {
+// Version-2.2 frames take their version-2.3 identifiers, a picture its MIME type; frames without a
+// version-2.3 form are dropped.
+TEST(ID3v2Write, Version2FramesAreTranslated) {
+  const std::string zero(1, '\0');
   TempFolder folder;
   const std::string path = folder.file("a.mp3");
-  writeBytes(path, tag(2, {frame(2, "TT2", latin1("Old")), frame(2, "PIC", latin1("PNG\3pic")),
-                           frame(2, "TCM", latin1("Comp"))}, 100) + audio());
+  writeBytes(path, tag(2, {frame(2, "TT2", latin1("Old")), frame(2, "PIC", latin1("PNG\3" + zero + "\x89PNG")),
+                           frame(2, "PIC", text(1, "JPG\4") + utf16(u"Зад") + Bytes{0, 0, 0xFF, 0xD8}),
+                           frame(2, "PIC", latin1("PNG\3no end")),  // no description terminator
+                           frame(2, "TXX", latin1("key" + zero + "value")), frame(2, "TCM", latin1("Comp")),
+                           frame(2, "ULT", latin1("eng" + zero + "Words")), frame(2, "CRM", latin1("x")),
+                           frame(2, "COM", latin1("eng" + zero + "Mine")),
+                           frame(2, "COM", latin1("engiTunNORM" + zero + " 0001")),
+                           frame(2, "WXX", latin1("Site" + zero + "http://a.b")), frame(2, "TT1", latin1("Group")),
+                           frame(2, "TCP", latin1("1")), frame(2, "TOR", latin1("1971"))},
+                   100) +
+                       audio());
   TID3v2 tag;
   ASSERT_TRUE(tag.ReadTag(path));
+  EXPECT_EQ(tag.Comment(), "Mine");
   ASSERT_TRUE(tag.SaveTag(path));
-  EXPECT_EQ(WrittenTag(readBytes(path)).identifiers(), (std::vector<std::string>{"TIT2", "TCOM"}));
+  const WrittenTag written(readBytes(path));
+  // The original year stands in for the missing year, and stays.
+  EXPECT_EQ(written.identifiers(), (std::vector<std::string>{"TIT2", "TYER", "COMM", "TCOM", "WXXX", "APIC", "APIC",
+                                                             "TXXX", "USLT", "COMM", "TIT1", "TCMP", "TORY"}));
+  EXPECT_EQ(written.frames[2].content, latin1("eng" + zero + "Mine"));
+  EXPECT_EQ(written.frames[4].content, latin1("Site" + zero + "http://a.b"));
+  EXPECT_EQ(written.frames[5].content, latin1("image/png" + zero + "\3" + zero + "\x89PNG"));
+  EXPECT_EQ(written.frames[6].content, (text(1, "image/jpeg") + Bytes{0, 4} + utf16(u"Зад") + Bytes{0, 0, 0xFF, 0xD8}));
+  EXPECT_EQ(written.frames[7].content, latin1("key" + zero + "value"));
+  EXPECT_EQ(written.frames[8].content, latin1("eng" + zero + "Words"));
+  EXPECT_EQ(written.frames[9].content, latin1("engiTunNORM" + zero + " 0001"));
+  EXPECT_EQ(written.frames[11].content, latin1("1"));
+  EXPECT_EQ(written.frames[12].content, latin1("1971"));
+}
+
+// A genre reads back as typed: a leading "(" is escaped, so it is never taken for a reference.
+TEST(ID3v2Write, GenresReadBackAsTyped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"(1)", "((1)"},         {"((x", "(((x"},         {"101", "101"},   {"Rock", "Rock"},
+      {"(17)Rock", "((17)Rock"}, {"(", "(("},           {"17", "17"},     {"Rock (live)", "Rock (live)"},
+      {"(RX)", "((RX)"},       {"Ü (Mix)", "Ü (Mix)"}};
+  for (const auto& [typed, stored] : cases) {
+    SCOPED_TRACE(typed);
+    TempFolder folder;
+    const std::string path = folder.file("a.mp3");
+    writeBytes(path, audio());
+    TID3v2 tag;
+    tag.SetGenre(typed);
+    ASSERT_TRUE(tag.SaveTag(path));
+    EXPECT_EQ(WrittenTag(readBytes(path)).find("TCON")->content, latin1(stored == "Ü (Mix)" ? "\xDC (Mix)" : stored));
+    TID3v2 reader;
+    ASSERT_TRUE(reader.ReadTag(path));
+    EXPECT_EQ(reader.Genre(), typed);
+  }
 }
 
 TEST(ID3v2Write, RemoveTag) {
@@ -336,16 +386,13 @@ TEST(ID3v2Write, FailureAtEveryStepLeavesTheFileAsItWas) {
 
 // Real files of other encoders: a save keeps every byte behind the old tag, a removal leaves
 // exactly those bytes.
-TEST(ID3v2Write, PeerCorpusFilesKeepTheirAudio) {
-  const std::string corpus = PEER_FILE("");
+void expectAudioKept(const std::vector<std::string>& sources) {
   TagDispatch dispatch;
-  int saved = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    if (entry.path().extension() != ".mp3") continue;
-    SCOPED_TRACE(entry.path().filename().string());
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(std::filesystem::path(source).filename().string());
     TempFolder folder;
     const std::string path = folder.file("a.mp3");
-    const Bytes original = readBytes(entry.path().string());
+    const Bytes original = readBytes(source);
     writeBytes(path, original);
     TagInfo info;
     ASSERT_TRUE(TID3v2::LoadTagHeader(path, info));
@@ -359,9 +406,23 @@ TEST(ID3v2Write, PeerCorpusFilesKeepTheirAudio) {
     EXPECT_EQ(tail(after, WrittenTag(after).size), behind);
     row.remove(path);
     EXPECT_EQ(readBytes(path), behind);
-    ++saved;
   }
-  EXPECT_GT(saved, 15);
+}
+
+TEST(ID3v2Write, EncodedFilesKeepTheirAudio) {
+  std::vector<std::string> sources;
+  for (const std::string& name : encodedFileNames(".mp3"))
+    if (const std::string path = encodedFile(name); !path.empty()) sources.push_back(path);
+  if (sources.empty()) GTEST_SKIP() << "lame and ffmpeg are not installed";
+  expectAudioKept(sources);
+}
+
+TEST(ID3v2Write, PeerCorpusFilesKeepTheirAudio) {
+  std::vector<std::string> sources;
+  for (const auto& entry : std::filesystem::directory_iterator(PEER_FILE("")))
+    if (entry.path().extension() == ".mp3") sources.push_back(entry.path().string());
+  EXPECT_GT(sources.size(), 15u);
+  expectAudioKept(sources);
 }
 
 }  // namespace

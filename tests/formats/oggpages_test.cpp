@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "encodedfiles.h"
 #include "oggfixtures.h"
 
 namespace {
@@ -38,16 +39,8 @@ Bytes streamOf(const std::vector<Bytes>& packets, std::size_t segmentsPerPage, s
   return out;
 }
 
-}  // namespace
-
-TEST(OggPages, ChecksumMatchesTheBitwiseDefinitionAndRealPages) {
-  for (const std::size_t size : {0u, 1u, 27u, 4096u}) {
-    const Bytes data = patterned(size, 5);
-    EXPECT_EQ(oggChecksum(data.data(), data.size()), oggfixture::bitwiseCrc(data)) << size;
-  }
-  // Every page libvorbis wrote carries the checksum computed over it with the field zeroed.
-  const Bytes file = readBytes(PEER_FILE("empty.ogg"));
-  const auto pages = oggfixture::pagesOf(file);
+void expectRealPageChecksums(const std::string& path) {
+  const auto pages = oggfixture::pagesOf(readBytes(path));
   ASSERT_GE(pages.size(), 3u);
   for (const auto& p : pages) {
     const std::uint32_t header = oggChecksum(p.bytes.data(), 22);
@@ -56,6 +49,21 @@ TEST(OggPages, ChecksumMatchesTheBitwiseDefinitionAndRealPages) {
     EXPECT_EQ(crc, oggfixture::littleEndian(p.bytes, 22, 4)) << p.sequence;
   }
 }
+
+}  // namespace
+
+TEST(OggPages, ChecksumMatchesTheBitwiseDefinitionAndRealPages) {
+  for (const std::size_t size : {0u, 1u, 27u, 4096u}) {
+    const Bytes data = patterned(size, 5);
+    EXPECT_EQ(oggChecksum(data.data(), data.size()), oggfixture::bitwiseCrc(data)) << size;
+  }
+  // Every page libvorbis wrote carries the checksum computed over it with the field zeroed.
+  const std::string real = encodedFile("oggenc-untagged.ogg");
+  if (real.empty()) GTEST_SKIP() << "oggenc is not installed";
+  expectRealPageChecksums(real);
+}
+
+TEST(OggPagesPeerCorpus, ChecksumMatchesRealPages) { expectRealPageChecksums(PEER_FILE("empty.ogg")); }
 
 TEST(OggPages, PacketReaderFollowsPacketsAcrossPages) {
   const std::vector<Bytes> packets = {patterned(30, 1), patterned(255, 2), patterned(0, 3),

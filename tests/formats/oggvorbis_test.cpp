@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "encodedfiles.h"
 #include "oggfixtures.h"
 #include "platform/errors.h"
 
@@ -284,6 +285,34 @@ TEST(OggVorbisReader, AFileThatCannotBeOpenedRaisesTheOpenError) {
   writeBytes(big, vorbisFile(StreamSpec{}));
   std::filesystem::resize_file(big, 1ull << 31);
   EXPECT_FALSE(ogg.ReadFile(big));
+}
+
+TEST(OggVorbisReader, EncodedFilesReadAsWritten) {
+  struct Expect {
+    const char* name;
+    const char* title;
+    const char* artist;
+    const char* album;
+    int track;
+    const char* vendorStart;
+  };
+  const Expect cases[] = {{"oggenc.ogg", "Title", "Artist", "Album", 3, "Xiph.Org libVorbis"},
+                          {"oggenc-untagged.ogg", "", "", "", 0, "Xiph.Org libVorbis"},
+                          {"ffmpeg.ogg", "Title", "Artist", "", 0, "Lavf"}};
+  for (const Expect& c : cases) {
+    const std::string path = encodedFile(c.name);
+    if (path.empty()) GTEST_SKIP() << "oggenc or ffmpeg is not installed";
+    TOggVorbis ogg;
+    ASSERT_TRUE(ogg.ReadFile(path)) << c.name;
+    EXPECT_TRUE(ogg.IsValid()) << c.name;
+    EXPECT_EQ(ogg.Title, c.title) << c.name;
+    EXPECT_EQ(ogg.Artist, c.artist) << c.name;
+    EXPECT_EQ(ogg.Album, c.album) << c.name;
+    EXPECT_EQ(ogg.Track, c.track) << c.name;
+    EXPECT_EQ(ogg.Vendor.rfind(c.vendorStart, 0), 0u) << c.name << ": " << ogg.Vendor;
+    EXPECT_EQ(ogg.SampleRate(), 44100) << c.name;
+    EXPECT_NEAR(ogg.Duration(), 1.0, 0.01) << c.name;
+  }
 }
 
 TEST(OggVorbisReader, EveryPeerCorpusOggFileReadsWithoutHarm) {

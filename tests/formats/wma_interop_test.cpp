@@ -9,7 +9,7 @@
 
 #include "asffixture.h"
 #include "platform/text.h"
-#include "testfiles.h"
+#include "encodedfiles.h"
 #include "workbench/dispatch.h"
 
 namespace {
@@ -166,19 +166,19 @@ TEST(WmaInterop, FfmpegFileRetaggedByMutagenShowsAndSavesLikeMutagenReadsIt) {
   EXPECT_EQ(asf::body(readBytes(path)), asf::body(bytesBefore));
 }
 
-TEST(WmaInterop, EveryWmaOfThePeerCorpusLoadsAndSurvivesASaveAndARemove) {
-  const std::string corpus = PEER_FILE("");
+namespace {
+
+// Each file keeps its stream through a save and a remove: the listed play time is what mutagen
+// reads, and ffprobe sees the same stream afterwards.
+void expectSaveAndRemoveKeepTheStream(const std::vector<std::string>& sources) {
   const bool probe = haveProgram("ffprobe");
   const bool mutagen = haveMutagen();
   TagDispatch dispatch;
   TempFolder folder;
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    if (lowerExtension(entry.path().filename().string()) != ".wma") continue;
-    ++files;
-    const std::string name = entry.path().filename().string();
+  for (const std::string& source : sources) {
+    const std::string name = std::filesystem::path(source).filename().string();
     const std::string path = folder.file(name);
-    const Bytes original = readBytes(entry.path().string());
+    const Bytes original = readBytes(source);
     writeBytes(path, original);
     const FormatRow& row = *dispatch.rowFor(path);
     const ListEntry listed = row.listEntry(path);
@@ -203,10 +203,31 @@ TEST(WmaInterop, EveryWmaOfThePeerCorpusLoadsAndSurvivesASaveAndARemove) {
       EXPECT_EQ(ffprobeSummary(path), probed) << name;
     }
   }
-  EXPECT_GE(files, 3);
+}
 
+}  // namespace
+
+TEST(WmaInterop, EncodedFilesLoadAndSurviveASaveAndARemove) {
+  const std::string wmav2 = encodedFile("ffmpeg-wmav2.wma");
+  const std::string wmav1 = encodedFile("ffmpeg-wmav1.wma");
+  if (wmav2.empty() || wmav1.empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  TagDispatch dispatch;
+  EXPECT_EQ(panelOf(*dispatch.rowFor(wmav2), wmav2), (audiotag{"Title", "Artist", "Album", "3", "", "Rock", "", ""}));
+  EXPECT_EQ(panelOf(*dispatch.rowFor(wmav1), wmav1), audiotag{});
+  expectSaveAndRemoveKeepTheStream({wmav2, wmav1});
+}
+
+TEST(WmaInterop, EveryWmaOfThePeerCorpusLoadsAndSurvivesASaveAndARemove) {
+  std::vector<std::string> sources;
+  for (const auto& entry : std::filesystem::directory_iterator(PEER_FILE("")))
+    if (lowerExtension(entry.path().filename().string()) == ".wma") sources.push_back(entry.path().string());
+  EXPECT_GE(sources.size(), 3u);
+  expectSaveAndRemoveKeepTheStream(sources);
+
+  TempFolder folder;
   const std::string example = folder.file("real_example.wma");
   writeBytes(example, readBytes(PEER_FILE("real_example.wma")));
+  TagDispatch dispatch;
   EXPECT_EQ(panelOf(*dispatch.rowFor(example), example),
             (audiotag{"Wake Up, Get Up, Get Out There", "Shoji Meguro", "Persona 5: Sounds of Rebellion", "1", "",
                       "Alternative", "", ""}));

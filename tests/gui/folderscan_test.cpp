@@ -23,31 +23,32 @@ protected:
     writeBytes(folder.file("empty.mp3"), {});
     writeBytes(folder.file("notes.txt"), toBytes("data"));
     std::filesystem::create_directory(folder.file("sub.mp3"));
-    QDir::setCurrent(QString::fromStdString(folder.path()));
   }
-  void TearDown() override { QDir::setCurrent(workingFolder); }
 
   TempFolder folder;
-  QString workingFolder = QDir::currentPath();
   Recorder recorder;
   QObject ui;
 };
 
 }  // namespace
 
-TEST_F(FolderScan, HandsOverEveryNonEmptyAudioFileOfTheWorkingFolder) {
+TEST_F(FolderScan, HandsOverEveryNonEmptyAudioFileOfTheFolderByItsBareName) {
+  const std::string notUtf8 = "caf\xE9 \xFF.mp3";
+  writeBytes(folder.file(notUtf8), toBytes("data"));
+  const std::filesystem::path working = std::filesystem::current_path();
   std::vector<std::string> found;
-  CThread scan(&ui, [&](const std::string& name, std::time_t) { found.push_back(name); });
+  CThread scan(&ui, folder.path(), [&](const std::string& name, std::time_t) { found.push_back(name); });
   scan.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isFinished(); }, 10000));
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<std::string>{"1.mp3", "2.ogg", "3.APE", "4.wma", "5.mp3"}));
+  EXPECT_EQ(found, (std::vector<std::string>{"1.mp3", "2.ogg", "3.APE", "4.wma", "5.mp3", notUtf8}));
+  EXPECT_EQ(std::filesystem::current_path(), working) << "the scan leaves the working folder alone";
   EXPECT_TRUE(recorder.events.empty());
 }
 
 TEST_F(FolderScan, AnErrorInTheHandOverEndsTheScanWithTheErrorBox) {
   int calls = 0;
-  CThread scan(&ui, [&](const std::string&, std::time_t) {
+  CThread scan(&ui, folder.path(), [&](const std::string&, std::time_t) {
     if (++calls == 2) throw VelmoraError("The file is broken");
   });
   scan.start();
@@ -59,7 +60,7 @@ TEST_F(FolderScan, AnErrorInTheHandOverEndsTheScanWithTheErrorBox) {
 TEST_F(FolderScan, StoppingStillServesThePendingHandOverAndTheEnd) {
   int calls = 0;
   bool ended = false;
-  CThread scan(&ui, [&](const std::string&, std::time_t) { ++calls; });
+  CThread scan(&ui, folder.path(), [&](const std::string&, std::time_t) { ++calls; });
   QObject::connect(&scan, &QThread::finished, &ui, [&] { ended = true; });
   scan.start();
   // No events are served meanwhile: the worker waits in its first hand-over.
@@ -70,13 +71,12 @@ TEST_F(FolderScan, StoppingStillServesThePendingHandOverAndTheEnd) {
   EXPECT_EQ(calls, scan.FileName.empty() ? 0 : 1) << "the file handed over before the stop still gets its call";
 }
 
-TEST_F(FolderScan, AWorkingFolderRemovedBeforeTheScanListsNothing) {
+TEST_F(FolderScan, AFolderRemovedBeforeTheScanListsNothing) {
   const std::string gone = folder.file("gone");
   std::filesystem::create_directory(gone);
-  QDir::setCurrent(QString::fromStdString(gone));
   std::filesystem::remove(gone);
   int calls = 0;
-  CThread scan(&ui, [&](const std::string&, std::time_t) { ++calls; });
+  CThread scan(&ui, gone, [&](const std::string&, std::time_t) { ++calls; });
   scan.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isFinished(); }, 10000));
   EXPECT_EQ(calls, 0);

@@ -14,7 +14,6 @@
 
 #include "recorder.h"
 #include "testfiles.h"
-#include "workbench/dispatch.h"
 #include "workbench/filelist.h"
 #include "workbench/mainwindow.h"
 
@@ -44,12 +43,6 @@ void storeSetting(const char* name, const QVariant& value) {
 QVariant storedSetting(const char* name) {
   QSettings store("Quenmar", "Velmora");
   return store.value(QString("Settings/") + name);
-}
-
-bool rowLists(const std::string& extension) {
-  const TagDispatch dispatch;
-  const FormatRow* row = dispatch.rowFor("x" + extension);
-  return row != nullptr && row->listEntry;
 }
 
 bool waitForScan(TMainForm& window, int scans) {

@@ -24,9 +24,6 @@ void clearSettings();
 void storeSetting(const char* name, const QVariant& value);
 QVariant storedSetting(const char* name);
 
-// True when the extension's row lists files (its list entry is built).
-bool rowLists(const std::string& extension);
-
 // Opens a window with the folder as the remembered one and waits until its first scan ended.
 std::unique_ptr<TMainForm> openWindow(const std::string& folder);
 // Runs the refresh command (as from the tool bar) and waits until that scan ended.

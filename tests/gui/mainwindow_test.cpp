@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusTipEvent>
+#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -21,18 +23,18 @@
 
 #include <filesystem>
 
+#include "../formats/oggfixtures.h"
+#include "asffixture.h"
 #include "guisupport.h"
 #include "recorder.h"
 #include "testfiles.h"
 #include "workbench/filelist.h"
+#include "workbench/foldermodel.h"
 #include "workbench/foldertree.h"
 #include "workbench/settings.h"
 #include "workbench/settingsform.h"
 
 namespace {
-
-#define NEED_LISTED(extension) \
-  if (!rowLists(extension)) GTEST_SKIP() << "files of type " extension " are not listed yet"
 
 class MainWindow : public ::testing::Test {
 protected:
@@ -68,9 +70,9 @@ protected:
                                      window.YearEdit,  window.GenreEdit,  window.CommentEdit, window.CopyrightEdit};
     for (qsizetype field = 0; field < edits.size(); ++field) edits[field]->setText(texts[field]);
   }
+  // As a click in the tree would.
   static void chooseFolder(TMainForm& window, const std::string& path) {
-    auto* folders = static_cast<QFileSystemModel*>(window.ShellTreeView1->model());
-    window.ShellTreeView1->setCurrentIndex(folders->index(QString::fromStdString(path)));
+    window.ShellTreeView1->setCurrentIndex(window.ShellTreeView1->folders()->folderIndex(path));
   }
 
   TempFolder folder;
@@ -116,7 +118,6 @@ TEST_F(MainWindow, LayoutCaptionsMenusAndToolBar) {
 }
 
 TEST_F(MainWindow, ScanListsTheNonEmptyAudioFilesOfTheFolderOnly) {
-  NEED_LISTED(".mp3");
   addFile("a.mp3");
   addFile("b.ogg");
   addFile("c.txt");
@@ -128,8 +129,7 @@ TEST_F(MainWindow, ScanListsTheNonEmptyAudioFilesOfTheFolderOnly) {
   addFile("sub/f.mp3");
   auto window = openWindow(folder.path());
 
-  QStringList expected = {"a.mp3", "A.MP3", ".hidden.mp3"};
-  if (rowLists(".ogg")) expected << "b.ogg";
+  QStringList expected = {"a.mp3", "A.MP3", ".hidden.mp3", "b.ogg"};
   QStringList listed = listedNames(*window);
   listed.sort();
   expected.sort();
@@ -140,7 +140,6 @@ TEST_F(MainWindow, ScanListsTheNonEmptyAudioFilesOfTheFolderOnly) {
 }
 
 TEST_F(MainWindow, DurationsRoundToWholeSecondsHalfToEven) {
-  NEED_LISTED(".ogg");
   if (!haveProgram("oggenc")) GTEST_SKIP() << "oggenc is not installed";
   // Silence at 8000 Hz: the last granule position is the sample count, so the play times are exact.
   const std::pair<const char*, double> lengths[] = {{"a.ogg", 59.4}, {"b.ogg", 59.5}, {"c.ogg", 60.5}, {"d.ogg", 61.5}};
@@ -173,19 +172,15 @@ TEST_F(MainWindow, AnEmptyFolderAndAVanishedRememberedFolder) {
   window = openWindow(gone);
   // The tree shows the working folder, which is the one listed.
   EXPECT_EQ(window->ShellTreeView1->selectedPath(), folder.path());
-  if (rowLists(".mp3")) {
-    EXPECT_EQ(listedNames(*window), QStringList({"here.mp3"}));
-  }
+  EXPECT_EQ(listedNames(*window), QStringList({"here.mp3"}));
   EXPECT_TRUE(recorder.events.empty());
 }
 
 TEST_F(MainWindow, TypeSwitchesTakeEffectAtTheNextScan) {
-  NEED_LISTED(".mp3");
   addFile("a.mp3");
   addFile("b.ogg");
   auto window = openWindow(folder.path());
-  const bool oggListed = rowLists(".ogg");
-  EXPECT_EQ(window->filesModel->rowCount(), oggListed ? 2 : 1);
+  EXPECT_EQ(window->filesModel->rowCount(), 2);
 
   window->OptionsAction->trigger();
   EXPECT_TRUE(window->settingsForm->isVisible());
@@ -193,7 +188,7 @@ TEST_F(MainWindow, TypeSwitchesTakeEffectAtTheNextScan) {
   window->settingsForm->OGGBox->click();
   EXPECT_FALSE(AppConfig.mp3);
   EXPECT_FALSE(AppConfig.ogg);
-  EXPECT_EQ(window->filesModel->rowCount(), oggListed ? 2 : 1) << "the list is not refreshed by the switch";
+  EXPECT_EQ(window->filesModel->rowCount(), 2) << "the list is not refreshed by the switch";
   refreshAndWait(*window);
   EXPECT_EQ(window->filesModel->rowCount(), 0);
   EXPECT_EQ(statusText(*window), "Total files found: 0");
@@ -203,11 +198,10 @@ TEST_F(MainWindow, TypeSwitchesTakeEffectAtTheNextScan) {
   EXPECT_EQ(listedNames(*window), QStringList({"a.mp3"}));
   window->settingsForm->OGGBox->click();
   refreshAndWait(*window);
-  EXPECT_EQ(window->filesModel->rowCount(), oggListed ? 2 : 1);
+  EXPECT_EQ(window->filesModel->rowCount(), 2);
 }
 
 TEST_F(MainWindow, StartsSortedByNameZToAThenFollowsHeaderClicks) {
-  NEED_LISTED(".mp3");
   for (const char* name : {"b.mp3", "C.mp3", "a.mp3", "d.mp3"}) addFile(name);
   auto window = openWindow(folder.path());
   EXPECT_EQ(listedNames(*window), QStringList({"d.mp3", "C.mp3", "b.mp3", "a.mp3"}));
@@ -235,7 +229,6 @@ TEST_F(MainWindow, StartsSortedByNameZToAThenFollowsHeaderClicks) {
 }
 
 TEST_F(MainWindow, ChoosingAnotherFolderDuringAScanStopsItAndListsTheNewFolder) {
-  NEED_LISTED(".mp3");
   TempFolder large;
   for (int i = 0; i < 3000; ++i) writeBytes(large.file("track" + std::to_string(i) + ".mp3"), toBytes("x"));
   addFile("one.mp3");
@@ -263,7 +256,6 @@ TEST_F(MainWindow, ChoosingAnotherFolderDuringAScanStopsItAndListsTheNewFolder) 
 }
 
 TEST_F(MainWindow, CommandsAreEnabledOnceARowIsSelected) {
-  NEED_LISTED(".mp3");
   addFile("a.mp3");
   auto window = openWindow(folder.path());
   EXPECT_FALSE(commandsEnabled(*window));
@@ -286,7 +278,6 @@ TEST_F(MainWindow, CommandsAreEnabledOnceARowIsSelected) {
 }
 
 TEST_F(MainWindow, ShowSaveAndRemoveTheTagOfAnMp3Row) {
-  NEED_LISTED(".mp3");
   addFile("song.mp3");
   addFile("other.mp3");
   auto window = openWindow(folder.path());
@@ -323,7 +314,6 @@ TEST_F(MainWindow, ShowSaveAndRemoveTheTagOfAnMp3Row) {
 }
 
 TEST_F(MainWindow, ClearChangesNoFileAndASaveAfterItWritesEmptyFields) {
-  NEED_LISTED(".mp3");
   addFile("song.mp3");
   auto window = openWindow(folder.path());
   ASSERT_TRUE(selectFile(*window, "song.mp3"));
@@ -341,7 +331,6 @@ TEST_F(MainWindow, ClearChangesNoFileAndASaveAfterItWritesEmptyFields) {
 }
 
 TEST_F(MainWindow, CopyAndPasteCarryThePanelToAnotherFile) {
-  NEED_LISTED(".mp3");
   addFile("first.mp3");
   addFile("second.mp3");
   auto window = openWindow(folder.path());
@@ -378,7 +367,6 @@ TEST_F(MainWindow, LongAndMultiLineTextsPassThePanelWhole) {
 }
 
 TEST_F(MainWindow, PlayOpensTheSelectedFile) {
-  NEED_LISTED(".mp3");
   addFile("my song.mp3");
   auto window = openWindow(folder.path());
   window->PlayAction->trigger();
@@ -411,4 +399,123 @@ TEST_F(MainWindow, SettingsAreWrittenAtExitAndReadAtTheNextStart) {
   EXPECT_EQ(window->ShellTreeView1->selectedPath(), folder.path());
   EXPECT_FALSE(window->settingsForm->OGGBox->isChecked());
   EXPECT_TRUE(window->settingsForm->MP3Box->isChecked());
+}
+
+// Every row of the dispatch table through the window: the panel after a save shows what the file
+// now holds, and after a remove the file holds no tag.
+TEST_F(MainWindow, SaveAndRemoveTheTagOfEveryRow) {
+  struct Case {
+    const char* name;
+    Bytes content;
+    const char* copyrightShown;  // after the save; an Ogg Vorbis file shows its vendor string there
+    const char* copyrightAfterRemove;
+  };
+  const Case cases[] = {
+      {"song.mp3", toBytes("not really audio"), "(c) us", ""},
+      {"song.ogg", oggfixture::vorbisFile({}), "fixture vendor", "fixture vendor"},
+      {"song.ape", toBytes(std::string(1000, 'x')), "(c) us", ""},  // longer than an ID3v1 tag
+      {"song.wma", asf::typicalFile(), "(c) us", ""},
+  };
+  for (const Case& c : cases) writeBytes(folder.file(c.name), c.content);
+  addFile("other.mp3");
+  auto window = openWindow(folder.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(selectFile(*window, c.name)) << "the row lists the file";
+    setPanel(*window, {"Title One", "The Band", "An Album", "5", "1999", "Rock", "Nice", "(c) us"});
+    window->SaveTagAction->trigger();
+    EXPECT_EQ(panelTexts(*window),
+              QStringList({"Title One", "The Band", "An Album", "5", "1999", "Rock", "Nice", c.copyrightShown}));
+    EXPECT_EQ(window->filesModel->row(window->selectedRow()).title, "Title One");
+    EXPECT_EQ(window->filesModel->row(window->selectedRow()).artist, "The Band");
+
+    window->RemoveTagAction->trigger();
+    EXPECT_EQ(panelTexts(*window), emptyPanel);
+    ASSERT_TRUE(selectFile(*window, "other.mp3"));
+    ASSERT_TRUE(selectFile(*window, c.name));
+    QStringList removed = emptyPanel;
+    removed.back() = c.copyrightAfterRemove;
+    EXPECT_EQ(panelTexts(*window), removed) << "the tag is gone from the file";
+  }
+  EXPECT_EQ(recorder.events, std::vector<std::string>{});
+}
+
+// Names that are not UTF-8 keep their bytes from the folder to the file and back to the settings.
+TEST_F(MainWindow, FileAndFolderNamesThatAreNotUtf8) {
+  const std::string album = folder.file("Alb\xE9m \xFF");
+  std::filesystem::create_directory(album);
+  const std::string song = "caf\xE9 \xFE.mp3";
+  writeBytes(album + "/" + song, toBytes("not really audio"));
+  writeBytes(album + "/other.mp3", toBytes("not really audio"));
+  storeSetting("archive", QByteArray::fromStdString(album));  // as the window stores such a name
+  auto window = std::make_unique<TMainForm>();
+  window->show();
+  ASSERT_TRUE(waitForScan(*window));
+  EXPECT_EQ(window->ShellTreeView1->selectedPath(), album) << "the remembered folder is selected";
+  const QString shown = QFile::decodeName(song.c_str());
+  ASSERT_EQ(listedNames(*window), QStringList({"other.mp3", shown}));
+
+  ASSERT_TRUE(selectFile(*window, shown));
+  EXPECT_EQ(window->selectedfile(), album + "/" + song);
+  setPanel(*window, {"T", "A", "Al", "3", "2001", "Jazz", "C", "Cp"});
+  window->SaveTagAction->trigger();
+  EXPECT_TRUE(recorder.events.empty());
+  ASSERT_TRUE(selectFile(*window, "other.mp3"));
+  ASSERT_TRUE(selectFile(*window, shown));
+  EXPECT_EQ(panelTexts(*window), QStringList({"T", "A", "Al", "3", "2001", "Jazz", "C", "Cp"}));
+  EXPECT_EQ(window->filesModel->row(window->selectedRow()).title, "T");
+
+  window->ExitAction->trigger();
+  window.reset();
+  window = std::make_unique<TMainForm>();
+  window->show();
+  ASSERT_TRUE(waitForScan(*window));
+  EXPECT_EQ(window->ShellTreeView1->selectedPath(), album) << "the folder is remembered as its bytes";
+  EXPECT_EQ(storedSetting("archive").toByteArray().toStdString(), album);
+  EXPECT_EQ(listedNames(*window).size(), 2);
+}
+
+TEST_F(MainWindow, AScanLeavesTheWorkingFolderAlone) {
+  addFile("a.mp3");
+  const std::filesystem::path working = std::filesystem::current_path();
+  auto window = openWindow(folder.path());
+  EXPECT_EQ(listedNames(*window), QStringList({"a.mp3"}));
+  EXPECT_EQ(std::filesystem::current_path(), working);
+}
+
+TEST_F(MainWindow, TheScanCountStaysWhileTipsPass) {
+  addFile("a.mp3");
+  auto window = openWindow(folder.path());
+  ASSERT_EQ(statusText(*window), "Total files found: 1");
+  QStatusTipEvent tip("Refresh Folder");
+  QCoreApplication::sendEvent(window.get(), &tip);
+  QTest::mouseMove(window->ToolBar1->widgetForAction(window->RefreshAction));
+  EXPECT_TRUE(window->StatusBar1[0]->isVisible());
+  EXPECT_EQ(statusText(*window), "Total files found: 1");
+}
+
+// Each column fits its caption beside the sort arrow, in the font in use, large or small.
+TEST_F(MainWindow, ColumnsFitTheirCaptionsAndTheSortArrow) {
+  const QFont standard = QApplication::font();
+  for (const int pixels : {11, 15, 22}) {
+    SCOPED_TRACE(pixels);
+    QFont font = standard;
+    font.setPixelSize(pixels);
+    QApplication::setFont(font);
+    TMainForm window;
+    window.show();
+    const QHeaderView* header = window.files->horizontalHeader();
+    for (int column = 0; column < FileColumnCount; ++column) {
+      QStyleOptionHeader section;
+      section.initFrom(header);
+      section.state |= QStyle::State_Horizontal;
+      section.orientation = Qt::Horizontal;
+      section.sortIndicator = QStyleOptionHeader::SortDown;
+      section.rect = QRect(0, 0, header->sectionSize(column), header->height());
+      const QString caption = window.filesModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+      const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &section, header);
+      EXPECT_GE(label.width(), header->fontMetrics().horizontalAdvance(caption)) << caption.toStdString();
+    }
+  }
+  QApplication::setFont(standard);
 }

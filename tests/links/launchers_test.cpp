@@ -27,6 +27,11 @@ public:
     QSettings settings(MakerName, key);
     settings.setValue("Settings/language", "en");
   }
+  // The settings file as a person would write it.
+  void writeFile(const char* key, const std::string& text) {
+    std::filesystem::create_directories(folder.file(MakerName));
+    writeBytes(folder.file(std::string(MakerName) + "/" + key + ".conf"), toBytes(text));
+  }
   bool exists(const char* key) const {
     return std::filesystem::exists(folder.file(std::string(MakerName) + "/" + key + ".conf"));
   }
@@ -72,6 +77,36 @@ TEST(Launchers, StartInstalledProgramsWithTheFileAsOneArgument) {
     launchSibling(row(c.key), c.selectedFile);
     EXPECT_EQ(recorder.events, std::vector<std::string>{c.expected}) << c.key;
   }
+}
+
+// Whatever characters the folder's name holds, the value is read whole.
+TEST(Launchers, ReadTheInstallFolderWhole) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string program;
+  };
+  const Case cases[] = {
+      {"comma", "[Settings]\npath=/opt/My,Programs/\n", "/opt/My,Programs/"},
+      {"semicolon", "[Settings]\npath=/opt/a;b/\n", "/opt/a;b/"},
+      {"blanks around, CR LF", "[General]\r\npath=/wrong/\r\n[Settings]\r\nlanguage=en\r\npath = /opt/x y/ \r\n",
+       "/opt/x y/"},
+      {"written by Qt", "[Settings]\npath=\"/opt/a, b;c\\\\d/\"\n", "/opt/a, b;c\\d/"},
+      {"not UTF-8", "[Settings]\npath=/opt/caf\xE9/\n", "/opt/caf\xE9/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SiblingSettings settings;
+    settings.writeFile("AudioConverter", c.file);
+    Recorder recorder;
+    launchSibling(row("AudioConverter"), "/music/a.mp3");
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"start: " + c.program + "audioconverter [/music/a.mp3]"});
+  }
+  SiblingSettings settings;
+  settings.setPath("AudioConverter", "/opt/Q, r;s/");
+  Recorder recorder;
+  launchSibling(row("AudioConverter"), "");
+  EXPECT_EQ(recorder.events, std::vector<std::string>{"start: /opt/Q, r;s/audioconverter []"}) << "as Qt wrote it";
 }
 
 TEST(Launchers, MissingProgramsAreReportedAndTheirPageOpened) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/versionblock.h"
 #include "platform/versioninfo.h"
 #include "versionfixture.h"
@@ -93,10 +95,31 @@ TEST(VersionInfo, DamagedBlocksAreReadWithinTheirBounds) {
     const std::span<const unsigned char> cut(block.data(), size);
     for (const char* path : paths) EXPECT_EQ(VerQueryValueA(cut, path), std::nullopt) << size;
   }
+  // A damaged byte may change what is found, but a binary value found is still bytes of the block,
+  // a string found still fits in it, and damage after the strings leaves them as they were.
+  const std::string productName = *VerQueryValueA(block, paths[2]);
+  const std::u16string varFileInfo = u"VarFileInfo";
+  const auto varStart = std::search(block.begin(), block.end(), reinterpret_cast<const unsigned char*>(varFileInfo.data()),
+                                    reinterpret_cast<const unsigned char*>(varFileInfo.data() + varFileInfo.size()));
+  ASSERT_NE(varStart, block.end());
+  const std::size_t afterStrings = static_cast<std::size_t>(varStart - block.begin()) - 6;  // its length, value length and type
   for (std::size_t at = 0; at < block.size(); ++at) {
+    SCOPED_TRACE(at);
     Bytes damaged = block;
     damaged[at] ^= 0xA5;
-    for (const char* path : paths) VerQueryValueA(damaged, path);  // must stay inside the block
+    const std::string bytes(damaged.begin(), damaged.end());
+    for (const char* binary : {paths[0], paths[1]}) {
+      if (const auto value = VerQueryValueA(damaged, binary)) {
+        EXPECT_NE(bytes.find(*value), std::string::npos) << binary;
+      }
+    }
+    const auto name = VerQueryValueA(damaged, paths[2]);
+    if (name) {
+      EXPECT_LE(name->size(), block.size() * 3 / 2);
+    }
+    if (at >= afterStrings) {
+      EXPECT_EQ(name, productName);
+    }
   }
 }
 

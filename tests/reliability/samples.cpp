@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "encodedfiles.h"
+
 Bytes mpegFrames(int count) {
   Bytes out;
   for (int i = 0; i < count; ++i) {
@@ -66,12 +68,25 @@ std::vector<std::string> peerSamples(const std::string& extension) {
 
 }  // namespace
 
+std::string encodedSample(const std::string& extension) {
+  if (extension == ".mp3") return "lame-id3v2.mp3";
+  if (extension == ".ogg") return "oggenc.ogg";
+  if (extension == ".ape") return "tone-tagged.ape";
+  if (extension == ".wma") return "ffmpeg-wmav2.wma";
+  return {};
+}
+
 std::vector<Sample> samplesFor(const std::string& extension) {
   std::vector<Sample> samples;
   if (extension == ".mp3") {
     samples.push_back({"untagged-id3v1.mp3", joined({mpegFrames(12), id3v1Tag("Old")})});
     samples.push_back({"tagged-2048.mp3", joined({id3v23Tag(2048, "Old title"), mpegFrames(12)})});
   }
+  if (extension == ".ape")
+    samples.push_back({"id3v2-in-front.ape", joined({id3v23Tag(1024, "Old title"), readBytes(encodedFile("tone.ape"))})});
+  const std::string encoded = encodedSample(extension);
+  if (const std::string path = encoded.empty() ? "" : encodedFile(encoded); !path.empty())
+    samples.push_back({encoded, readBytes(path)});
   if (!peerCorpus().empty())
     for (const std::string& name : peerSamples(extension))
       if (std::filesystem::exists(peerCorpus() + "/" + name)) samples.push_back({name, readBytes(peerCorpus() + "/" + name)});

@@ -12,9 +12,11 @@ struct Sample {
   Bytes bytes;
 };
 
-// Small files of the extension built in code, plus the peer-corpus files of that kind when the corpus
-// is there.
+// Small files of the extension built in code or made by its encoder, plus the peer-corpus files of
+// that kind when the corpus is there.
 std::vector<Sample> samplesFor(const std::string& extension);
+// The name of a tagged file of the extension made by its encoder (see encodedFile).
+std::string encodedSample(const std::string& extension);
 
 // MPEG-1 Layer III frames at 128 kbit/s and 44100 Hz, 417 bytes each.
 Bytes mpegFrames(int count);

@@ -13,6 +13,7 @@
 #include "childprocess.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
+#include "encodedfiles.h"
 #include "samples.h"
 #include "workbench/dispatch.h"
 
@@ -41,23 +42,13 @@ const char* const mutagenPython = "/usr/bin/python3";
 
 bool haveMutagen() { return runProgram({mutagenPython, "-c", "import mutagen"}) == 0; }
 
-// A real file of the extension in the folder: made by its encoder, or taken from the peer corpus.
+// A copy of a tagged real file of the extension in the folder.
 std::string makeSoakFile(const std::string& extension, const TempFolder& folder) {
+  const std::string source = encodedFile(encodedSample(extension));
+  if (source.empty()) return {};
   const std::string path = folder.file("soak" + extension);
-  const std::string wav = folder.file("tone.wav");
-  if (extension != ".ape" && haveProgram("ffmpeg"))
-    runProgram({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
-                "-ac", "2", wav});
-  if (extension == ".mp3" && haveProgram("lame"))
-    runProgram({"lame", "--quiet", "-V", "5", "--tt", "Tone", wav, path});
-  if (extension == ".ogg" && haveProgram("oggenc"))
-    runProgram({"oggenc", "--quiet", "-q", "1", "-t", "Tone", "-o", path, wav});
-  if (extension == ".wma" && haveProgram("ffmpeg"))
-    runProgram({"ffmpeg", "-loglevel", "error", "-y", "-i", wav, "-c:a", "wmav2", "-metadata", "title=Tone", path});
-  if (extension == ".ape" && !peerCorpus().empty())
-    std::filesystem::copy_file(peerCorpus() + "/mac-399-tagged.ape", path);
-  std::filesystem::remove(wav);
-  return std::filesystem::exists(path) ? path : std::string();
+  std::filesystem::copy_file(source, path);
+  return path;
 }
 
 struct PeerView {
@@ -106,7 +97,7 @@ TEST_P(Soak, AlternatingSavesKeepTheFileValidAndBounded) {
   // On tmpfs the thousand flushes cost nothing.
   TempFolder folder(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "");
   const std::string path = makeSoakFile(extension, folder);
-  if (path.empty()) GTEST_SKIP() << "no encoder or peer file for " << extension;
+  if (path.empty()) GTEST_SKIP() << "no encoder for " << extension;
   const PeerView original = mutagenView(path);
   ASSERT_TRUE(original.readable);
   const MessageSink previousSink = setMessageSink([](MessageKind, const std::string& text) {

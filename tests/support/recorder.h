@@ -23,7 +23,7 @@ public:
   Recorder() {
     widgetApplication();
     previousSink_ = setMessageSink([this](MessageKind kind, const std::string& text) {
-      static const char* const kinds[] = {"information: ", "warning: ", "error: ", "question: "};
+      static const char* const kinds[] = {"information: ", "warning: ", "error: ", "question: ", "confirmation: "};
       events.push_back(kinds[static_cast<int>(kind)] + text);
       return answer;
     });

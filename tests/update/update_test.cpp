@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
+#include "platform/messagebox_qt.h"
 #include "recorder.h"
 #include "update/getnewver.h"
 #include "versionfixture.h"
@@ -27,7 +32,20 @@ std::string newVersion(const std::string& version) {
 }
 
 std::string latestVersion(const std::string& version) {
-  return "information: You already have a latest version " + version + " of this program";
+  return "confirmation: You already have a latest version " + version + " of this program";
+}
+
+// A version file of exactly `size` bytes, filled up with a comment.
+QByteArray paddedVersionFile(const std::string& version, qsizetype size) {
+  QByteArray file = versionFile(version);
+  const qsizetype padding = size - file.size() - 7;
+  file.insert(file.indexOf("<XML_DIZ_INFO>"), "<!--" + QByteArray(padding, '-').replace("--", "- ") + "-->");
+  return file;
+}
+
+const std::vector<std::string> failedDownload(const std::string& address) {
+  return {"error: Unable to download file.",
+          "warning: Couldn't download file version information from:\r\n" + address + " !"};
 }
 
 // A checker whose running version is 1.0.1.5, pointed at the test server.
@@ -64,8 +82,7 @@ protected:
 
 TEST_F(UpdateCheck, TellsTheUserWhatTheVersionFileSays) {
   const QByteArray newer = versionFile("1.0.2.0");
-  QByteArray large = versionFile("1.0.2.0");
-  large.insert(large.indexOf("<XML_DIZ_INFO>"), "<!--" + QByteArray(3000 - large.size() - 7, '-').replace("--", "- ") + "-->");
+  const QByteArray large = paddedVersionFile("1.0.2.0", 3000);
   ASSERT_EQ(large.size(), 3000);
   const std::string warning =
       "warning: Couldn't download file version information from:\r\n" + server.address() + " !";
@@ -108,9 +125,96 @@ TEST_F(UpdateCheck, RefusedConnectionIsReportedTwice) {
   closed.close();
   checker.URLCurrVerFile = address;
   check();
-  EXPECT_EQ(recorder.events,
-            (std::vector<std::string>{"error: Unable to download file.",
-                                      "warning: Couldn't download file version information from:\r\n" + address + " !"}));
+  EXPECT_EQ(recorder.events, failedDownload(address));
+}
+
+TEST_F(UpdateCheck, ATransferThatStopsMovingFailsAndALaterCheckWorks) {
+  checker.setStallTimeout(std::chrono::milliseconds(400));
+  struct Case {
+    const char* name;
+    QByteArray reply;
+    bool closeAfterReply;
+    int pieceDelayMs;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"no answer at all", "", true, 0, failedDownload(server.address())},
+      {"stops in the middle of the body", httpReply(versionFile("1.0.1.4"), Length::Short), false, 0,
+       failedDownload(server.address())},
+      {"slow but moving", httpReply(paddedVersionFile("1.0.1.4", 3000)), true, 150, {latestVersion("1.0.1.4")}},
+      {"answers again", httpReply(versionFile("1.0.1.3")), true, 0, {latestVersion("1.0.1.3")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.events.clear();
+    server.reply = c.reply;
+    server.closeAfterReply = c.closeAfterReply;
+    server.pieceDelayMs = c.pieceDelayMs;
+    check();
+    EXPECT_EQ(recorder.events, c.events);
+  }
+}
+
+TEST_F(UpdateCheck, RefusesBodiesLargerThanOneMebibyteWhateverTheyAnnounce) {
+  const qsizetype mebibyte = 1024 * 1024;
+  struct Case {
+    const char* name;
+    QByteArray reply;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"1 MiB", httpReply(paddedVersionFile("1.0.1.4", mebibyte)), {latestVersion("1.0.1.4")}},
+      {"1 MiB and a byte", httpReply(paddedVersionFile("1.0.1.4", mebibyte + 1)), failedDownload(server.address())},
+      {"8 MiB without a length", httpReply(paddedVersionFile("1.0.1.4", 8 * mebibyte), Length::Chunked),
+       failedDownload(server.address())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.events.clear();
+    server.reply = c.reply;
+    check();
+    EXPECT_EQ(recorder.events, c.events);
+  }
+}
+
+// The boxes themselves: what a hostile version file sends is shown as plain text in a box that fits
+// the screen.
+TEST_F(UpdateCheck, BoxesShowTheVersionFileAsPlainTextOnTheScreen) {
+  const MessageSink recorded = setMessageSink({});
+  installMessageBoxes();
+  const std::string link = "<a href=\"file:///etc/passwd\">Download</a><img src=\"file:///x\">";
+  const std::string hostile = link + std::string(5000, 'W') + std::string(200, '\n') + "end";
+  std::string escaped = QString::fromStdString(hostile).toHtmlEscaped().toStdString();
+  server.reply = httpReply(versionFile(escaped));
+
+  struct Seen {
+    QString text;
+    Qt::TextFormat format;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    bool fitsTheScreen;
+  };
+  std::vector<Seen> seen;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    const QSize screen = box->screen()->availableGeometry().size();
+    seen.push_back({box->text(), box->textFormat(), box->icon(), box->standardButtons(),
+                    box->width() <= screen.width() && box->height() <= screen.height()});
+    box->button(QMessageBox::Ok)->click();
+  });
+  watcher.start(20);
+  check();
+  setMessageSink(recorded);
+
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].format, Qt::PlainText);
+  EXPECT_TRUE(seen[0].text.startsWith("You already have a latest version " + QString::fromStdString(link)));
+  EXPECT_EQ(seen[0].icon, QMessageBox::Question);
+  EXPECT_EQ(seen[0].buttons, QMessageBox::Ok);
+  EXPECT_TRUE(seen[0].fitsTheScreen);
+  EXPECT_EQ(published, std::vector<std::string>{hostile + " " + download}) << "the file's text itself is whole";
 }
 
 TEST_F(UpdateCheck, YesOpensOnlyWebAddresses) {

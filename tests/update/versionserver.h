@@ -5,6 +5,7 @@
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <string>
 
 class VersionServer {
@@ -19,9 +20,13 @@ public:
     });
   }
 
-  // The reply sent whole to each request, after which the connection closes; an empty reply
-  // leaves the request waiting.
+  // The reply sent to each request, after which the connection closes; an empty reply leaves the
+  // request waiting.
   QByteArray reply;
+  // When above 0, the reply goes out in eight pieces this many milliseconds apart.
+  int pieceDelayMs = 0;
+  // False leaves the connection open after the reply: a server that stops in the middle.
+  bool closeAfterReply = true;
   // The head (request line and headers) of every request.
   QList<QByteArray> requests;
 
@@ -38,8 +43,21 @@ private:
     requests.push_back(received.left(end));
     received.clear();
     if (reply.isEmpty()) return;
-    socket->write(reply);
-    socket->disconnectFromHost();
+    if (pieceDelayMs <= 0) {
+      finish(socket, reply);
+      return;
+    }
+    const qsizetype piece = reply.size() / 8 + 1;
+    for (int at = 0; at < 8; ++at)
+      QTimer::singleShot(at * pieceDelayMs, socket, [this, socket, part = reply.mid(at * piece, piece), at] {
+        if (at < 7) socket->write(part);
+        else finish(socket, part);
+      });
+  }
+
+  void finish(QTcpSocket* socket, const QByteArray& last) {
+    socket->write(last);
+    if (closeAfterReply) socket->disconnectFromHost();
   }
 
   QTcpServer server_;
