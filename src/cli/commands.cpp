@@ -26,6 +26,12 @@ bool report(const RowResult& result, const std::string& path) {
   return static_cast<bool>(result);
 }
 
+// A FIFO, device or folder named like an audio file: refused before anything reads it.
+bool isNotARegularFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 void printTag(const audiotag& tag) {
   for (std::size_t i = 0; i < AudiotagFieldNames.size(); ++i)
     std::cout << AudiotagFieldNames[i] << '=' << escapeLine(audiotagField(tag, i)) << '\n';
@@ -173,6 +179,11 @@ int saveFiles(const TagDispatch& dispatch, const Arguments& arguments) {
   for (std::size_t i = 0; i < arguments.operands.size(); ++i) {
     const std::string& path = arguments.operands[i];
     if (i > 0) std::cout << '\n';
+    if (isNotARegularFile(path)) {
+      printMessage("Can not save tag to the file: " + path);
+      status = 1;
+      continue;
+    }
     // The fields not given keep what the file holds.
     audiotag texts;
     if (!report(dispatch.readTag(path, texts), path)) {

@@ -197,15 +197,14 @@ std::string foreignItems(const HeldFileEnd& fileEnd, const TagInfo& info, std::u
 
 // Replaces the end of the file that the info's stripped length covers with what newEnd makes of it.
 // The replaced bytes are kept and put back when a step fails, so a failure leaves the file as it was.
-bool replaceFileEnd(const std::string& fileName, const TagInfo& info,
+bool replaceFileEnd(const FileEditSession& edit, const TagInfo& info,
                     const std::function<std::string(const HeldFileEnd&)>& newEndOf) {
   const std::int64_t length = info.strippedLength();
   const std::int64_t keep = info.fileSize - length;
   if (keep < 0) return false;
-  if (!makeWritable(fileName)) return false;
   UpdateFile file;
   // A file that changed since its footer was read is left alone.
-  if (!file.open(fileName) || file.size() != info.fileSize) return false;
+  if (!file.open(edit) || file.size() != info.fileSize) return false;
   const auto start = static_cast<std::int32_t>(keep);
   std::string old(static_cast<std::size_t>(length), '\0');
   if (!file.readAt(start, old.data(), static_cast<std::int32_t>(length))) return false;
@@ -299,8 +298,9 @@ bool TAPEtag::ReadTag(const std::string& fileName) {
 bool TAPEtag::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
   TagInfo info;
   info.values = {title_, artist_, album_, trackText(track_), year_, genre_, comment_, copyright_};
-  if (!readFooterOf(fileName, info)) return false;
-  return replaceFileEnd(fileName, info, [&info, &pictures](const HeldFileEnd& oldEnd) {
+  const FileEditSession edit(fileName);
+  if (!edit.isOpen() || !readFooterOf(edit.path(), info)) return false;
+  return replaceFileEnd(edit, info, [&info, &pictures](const HeldFileEnd& oldEnd) {
     std::uint32_t keptCount = 0;
     std::string keptItems = info.hasSignature() ? foreignItems(oldEnd, info, keptCount) : std::string();
     applyApePictureEdit(keptItems, keptCount, pictures);
@@ -310,8 +310,9 @@ bool TAPEtag::SaveTag(const std::string& fileName, const PictureEdit& pictures) 
 
 bool TAPEtag::RemoveTag(const std::string& fileName) {
   TagInfo info;
-  if (!readFooterOf(fileName, info)) return false;
-  return replaceFileEnd(fileName, info, [](const HeldFileEnd&) { return std::string(); });
+  const FileEditSession edit(fileName);
+  if (!edit.isOpen() || !readFooterOf(edit.path(), info)) return false;
+  return replaceFileEnd(edit, info, [](const HeldFileEnd&) { return std::string(); });
 }
 
 bool TAPEtag::ReadItemBytes(const std::string& fileName, std::string& items, std::uint32_t& count) {

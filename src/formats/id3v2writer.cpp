@@ -131,39 +131,42 @@ void TID3v2::PrepareHeader(TagInfo& info) {
 }
 
 bool TID3v2::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
+  const FileEditSession edit(fileName);
+  if (!edit.isOpen()) return false;
   TagInfo info;
   // Without the header the old tag's frames could not be carried over.
-  if (!LoadTagHeader(fileName, info)) return false;
-  if (!collectKeptFrames(fileName, info)) return false;
+  if (!LoadTagHeader(edit.path(), info)) return false;
+  if (!collectKeptFrames(edit.path(), info)) return false;
   applyPictureEdit(info.keptFrames, pictures);
   fillFrames(info);
   PrepareHeader(info);
   const std::string tag = buildTag(info);
   if (static_cast<std::int64_t>(tag.size()) > largestTag) return false;
-  return info.rebuild ? RewriteFile(fileName, tag) : OverwriteTag(fileName, tag);
+  return info.rebuild ? RewriteFile(edit.path(), tag) : OverwriteTag(edit.path(), tag);
 }
 
 bool TID3v2::RemoveTag(const std::string& fileName) { return RewriteFile(fileName, std::nullopt); }
 
 bool TID3v2::OverwriteTag(const std::string& fileName, std::string_view tag) {
-  if (!fileExists(fileName) || !makeWritable(fileName)) return false;
+  const FileEditSession edit(fileName);
   UpdateFile file;
   const auto size = static_cast<std::int32_t>(tag.size());
   std::string old(tag.size(), '\0');
-  if (!file.open(fileName) || !file.readAt(0, old.data(), size)) return false;
+  if (!file.open(edit) || !file.readAt(0, old.data(), size)) return false;
   if (file.writeAt(0, tag.data(), size) && file.flush()) return true;
   if (file.writeAt(0, old.data(), size)) file.flush();
   return false;
 }
 
 bool TID3v2::RewriteFile(const std::string& fileName, std::optional<std::string_view> tag) {
+  const FileEditSession edit(fileName);
   TagInfo info;
-  if (!fileExists(fileName) || !makeWritable(fileName) || !LoadTagHeader(fileName, info)) return false;
+  if (!edit.isOpen() || !LoadTagHeader(edit.path(), info)) return false;
   const bool hasTag = std::memcmp(info.header.data(), "ID3", 3) == 0;
   if (!tag && !hasTag) return false;
   InputFile source;
-  ReplacementFile replacement(fileName);
-  if (!source.open(fileName) || !replacement.create()) return false;
+  ReplacementFile replacement(edit);
+  if (!source.open(edit.path()) || !replacement.create()) return false;
   if (tag && !replacement.write(tag->data(), static_cast<std::int32_t>(tag->size()))) return false;
   return replacement.copyFrom(source, hasTag ? FullTagSize(info) : 0) && replacement.commit();
 }

@@ -154,9 +154,15 @@ bool TOggVorbis::RemoveTag(const std::string& fileName) {
 }
 
 bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherComments, const PictureEdit& pictures) {
+  const FileEditSession edit(fileName);
   InputFile file;
   FileInfo info;
-  if (!analyseOggVorbis(fileName, file, info)) return false;
+  if (!edit.isOpen()) {
+    // The reader raises the platform's open error for a file that cannot be opened.
+    analyseOggVorbis(fileName, file, info);
+    return false;
+  }
+  if (!analyseOggVorbis(edit.path(), file, info)) return false;
   // Only a comment header read whole, with its framing bit behind the comments, is rewritten.
   if (info.Multiplexed || !info.HasComments || !info.CommentsWhole) return false;
   HeaderPackets headers;
@@ -169,8 +175,7 @@ bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherCommen
   const OggBytes packet = buildCommentPacket(info, headers.comment,
                                              {Title, Artist, Album, trackText(Track), Year, Genre, Comment},
                                              keepOtherComments, pictureComments);
-  if (!makeWritable(fileName)) return false;
-  ReplacementFile out(fileName);
+  ReplacementFile out(edit);
   if (!out.create()) return false;
   const bool fitsSecondPage =
       headers.commentEndPage == 0 &&

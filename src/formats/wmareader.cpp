@@ -242,6 +242,12 @@ WmaOutcome WriteWMAAttributes(const std::string& fileName, const TTagsData& data
   WmaOutcome outcome;
   const WMCreateEditorEntry createEditor = createEditorEntry(library, outcome);
   if (createEditor == nullptr) return outcome;
+  // Held from the read of the header to the flush, which joins it.
+  const FileEditSession edit(fileName);
+  if (!edit.isOpen()) {
+    outcome.succeeded = false;
+    return outcome;
+  }
   EditorSession session(createEditor, fileName);
   IWMHeaderInfo3& headerInfo = session.headerInfo();
   TTagsData current;

@@ -12,19 +12,19 @@ std::vector<std::uint8_t> valueBytes(const std::uint8_t* value, std::uint32_t le
 }
 
 // Overwrites a header of unchanged size; puts the old one back when that fails.
-bool overwriteHeader(const std::string& path, std::int32_t expectedFileSize, const std::vector<std::uint8_t>& oldHeader,
-                     const std::vector<std::uint8_t>& newHeader) {
+bool overwriteHeader(const FileEditSession& edit, std::int32_t expectedFileSize,
+                     const std::vector<std::uint8_t>& oldHeader, const std::vector<std::uint8_t>& newHeader) {
   UpdateFile file;
-  if (!file.open(path) || file.size() != expectedFileSize) return false;
+  if (!file.open(edit) || file.size() != expectedFileSize) return false;
   const auto size = static_cast<std::int32_t>(newHeader.size());
   if (file.writeAt(0, newHeader.data(), size) && file.flush()) return true;
   if (file.writeAt(0, oldHeader.data(), size)) file.flush();
   return false;
 }
 
-bool replaceHeader(const std::string& path, InputFile& source, std::int32_t oldHeaderSize,
+bool replaceHeader(const FileEditSession& edit, InputFile& source, std::int32_t oldHeaderSize,
                    const std::vector<std::uint8_t>& newHeader) {
-  ReplacementFile replacement(path);
+  ReplacementFile replacement(edit);
   return replacement.create() &&
          replacement.write(newHeader.data(), static_cast<std::int32_t>(newHeader.size())) &&
          replacement.copyFrom(source, oldHeaderSize) && replacement.commit();
@@ -126,11 +126,13 @@ WmResult IWMHeaderInfo3::DeleteAttribute(std::uint16_t streamNumber, std::uint16
 WmResult IWMMetadataEditor::Open(const std::string& path) {
   Close();
   if (!file_.open(path)) return wmErrorCannotOpenFile;
-  header_ = AsfHeader::read(file_);
+  const auto opened = file_.identity();
+  if (opened) header_ = AsfHeader::read(file_);
   if (!header_) {
     file_.close();
     return wmErrorInvalidFile;
   }
+  opened_ = *opened;
   path_ = path;
   return wmOk;
 }
@@ -140,10 +142,13 @@ WmResult IWMMetadataEditor::Flush() {
   if (!header_->changed()) return wmOk;
   const std::int32_t oldHeaderSize = header_->size();
   const auto header = header_->build(file_.size() - oldHeaderSize);
-  if (!header || !makeWritable(path_)) return wmErrorWriteFailed;
+  // Joins the caller's edit of the file when there is one; else the header was read unlocked, and
+  // a file another writer changed since is left as it is.
+  const FileEditSession edit(path_);
+  if (!header || !edit.isOpen() || !edit.holds(opened_)) return wmErrorWriteFailed;
   const bool written = static_cast<std::int32_t>(header->size()) == oldHeaderSize
-                           ? overwriteHeader(path_, file_.size(), header_->bytes(), *header)
-                           : replaceHeader(path_, file_, oldHeaderSize, *header);
+                           ? overwriteHeader(edit, file_.size(), header_->bytes(), *header)
+                           : replaceHeader(edit, file_, oldHeaderSize, *header);
   if (!written) return wmErrorWriteFailed;
   // Read the file again so that the attributes and their indices are those of the file as it now is;
   // the changes are saved even if that fails.

@@ -64,6 +64,7 @@ public:
 private:
   std::string path_;
   InputFile file_;
+  FileIdentity opened_;  // the file whose header was read
 };
 
 WmResult WMCreateEditor(std::unique_ptr<IWMMetadataEditor>& editor);

@@ -60,7 +60,7 @@ TEST(ID3v2Write, SizesPaddingAndPlace) {
     EXPECT_EQ(written.identifiers(), std::vector<std::string>{"TIT2"});
     EXPECT_EQ(written.padding, c.newTagSize - 10 - 11 - c.titleLength);
     EXPECT_EQ(tail(saved, written.size), tail(original, c.oldTag.size())) << "audio changed";
-    EXPECT_FALSE(fileExists(path + "~"));
+    EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"a.mp3"});
   }
 }
 
@@ -287,7 +287,7 @@ TEST(ID3v2Write, RemoveTag) {
     writeBytes(path, c.before);
     EXPECT_EQ(TID3v2().RemoveTag(path), c.removed);
     EXPECT_EQ(readBytes(path), tail(c.before, c.cut));
-    EXPECT_FALSE(fileExists(path + "~"));
+    EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"a.mp3"});
   }
 }
 
@@ -329,7 +329,8 @@ TEST(ID3v2Write, ReadOnlyFilesBecomeWritable) {
   }
 }
 
-TEST(ID3v2Write, LeftoverTemporaryFileIsReplaced) {
+// A file under the name older versions used for their copy may be anyone's: it stays as it is.
+TEST(ID3v2Write, LeftoverOfTheOldTemporaryNameIsNotTouched) {
   TempFolder folder;
   const std::string path = folder.file("a.mp3");
   writeBytes(path, audio());
@@ -338,7 +339,7 @@ TEST(ID3v2Write, LeftoverTemporaryFileIsReplaced) {
   tag.SetTitle("New");
   ASSERT_TRUE(tag.SaveTag(path));
   EXPECT_EQ(readBytes(path).size(), 4096 + audio().size());
-  EXPECT_FALSE(fileExists(path + "~"));
+  EXPECT_EQ(readBytes(path + "~"), Bytes(10000, 'L'));
 }
 
 // A failure at any file step leaves the file byte for byte as it was, and no "~" file behind.
@@ -368,7 +369,7 @@ TEST(ID3v2Write, FailureAtEveryStepLeavesTheFileAsItWas) {
       const bool done = c.remove ? tag.RemoveTag(path) : tag.SaveTag(path);
       const long taken = filefaults::stepsTaken();
       filefaults::disarm();
-      EXPECT_FALSE(fileExists(path + "~")) << "step " << step;
+      EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"a.mp3"}) << "step " << step;
       if (taken < step) {
         EXPECT_TRUE(done) << "no fault, yet no success";
         EXPECT_NE(readBytes(path), c.content);

@@ -295,7 +295,7 @@ TEST(OggVorbisWriter, WhatIsNotUnderstoodIsNotWritten) {
     TOggVorbis ogg;
     ogg.RemoveTag(path);
     EXPECT_EQ(readBytes(path), bytes) << what;
-    EXPECT_FALSE(std::filesystem::exists(path + "~")) << what;
+    EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"a.ogg"}) << what;
   }
   EXPECT_THROW(saveFields(folder.file("missing.ogg"), allSeven), VelmoraError);
 }
@@ -351,7 +351,7 @@ TEST(OggVorbisWriter, AFailureAtAnyFileStepLeavesTheFileAsItWas) {
       }
       const long taken = filefaults::stepsTaken();
       filefaults::disarm();
-      EXPECT_FALSE(std::filesystem::exists(path + "~")) << step;
+      EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"a.ogg"}) << step;
       // A failed step either ends the save with the file untouched, or hit a read the save can do
       // without; the file is never left in between.
       if (saved) {

@@ -108,14 +108,16 @@ TEST(FileReadScope, WritingTheFileDropsWhatWasCached) {
   ASSERT_TRUE(InputFile(path).readAt(0, bytes, 3));
   EXPECT_EQ(std::string(bytes, 3), "old");
   {
+    const FileEditSession edit(path);
     UpdateFile update;
-    ASSERT_TRUE(update.open(path));
+    ASSERT_TRUE(update.open(edit));
     ASSERT_TRUE(update.writeAt(0, "new", 3));
   }
   ASSERT_TRUE(InputFile(path).readAt(0, bytes, 3));
   EXPECT_EQ(std::string(bytes, 3), "new");
   {
-    ReplacementFile replacement(path);
+    const FileEditSession edit(path);
+    ReplacementFile replacement(edit);
     ASSERT_TRUE(replacement.create() && replacement.write("fresh", 5) && replacement.commit());
   }
   ASSERT_TRUE(InputFile(path).readAt(0, bytes, 3));

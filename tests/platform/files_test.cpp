@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -40,8 +41,9 @@ TEST(Files, ReplacementKeepsPermissionsAndLeavesNoTemporary) {
   writeBytes(target, toBytes("old content"));
   ::chmod(target.c_str(), 0640);
   {
+    const FileEditSession edit(target);
     InputFile source(target);
-    ReplacementFile replacement(target);
+    ReplacementFile replacement(edit);
     ASSERT_TRUE(replacement.create());
     ASSERT_TRUE(replacement.write("new ", 4));
     ASSERT_TRUE(replacement.copyFrom(source, 4));
@@ -51,7 +53,7 @@ TEST(Files, ReplacementKeepsPermissionsAndLeavesNoTemporary) {
   struct stat info {};
   ::stat(target.c_str(), &info);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
-  EXPECT_FALSE(std::filesystem::exists(target + "~"));
+  EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"song.mp3"});
 }
 
 TEST(Files, EveryFailedReplacementStepLeavesTheFileAsItWas) {
@@ -63,14 +65,15 @@ TEST(Files, EveryFailedReplacementStepLeavesTheFileAsItWas) {
     filefaults::failAtStep(step);
     bool done = false;
     {
+      const FileEditSession edit(target);
       InputFile source(target);
-      ReplacementFile replacement(target);
-      done = source.isOpen() && replacement.create() && replacement.write("new ", 4) &&
+      ReplacementFile replacement(edit);
+      done = edit.isOpen() && source.isOpen() && replacement.create() && replacement.write("new ", 4) &&
              replacement.copyFrom(source, 4) && replacement.commit();
     }
     const long taken = filefaults::stepsTaken();
     filefaults::disarm();
-    EXPECT_FALSE(std::filesystem::exists(target + "~")) << "step " << step;
+    EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"song.mp3"}) << "step " << step;
     if (done) {
       EXPECT_LT(taken, step);  // every step ran before the armed one
       EXPECT_EQ(readBytes(target), toBytes("new content"));
@@ -85,24 +88,25 @@ TEST(Files, UpdateFileWritesInPlaceAndTruncates) {
   const std::string path = folder.file("a");
   writeBytes(path, toBytes("abcdef"));
   UpdateFile file;
-  ASSERT_TRUE(file.open(path));
+  const FileEditSession edit(path);
+  ASSERT_TRUE(file.open(edit));
   EXPECT_TRUE(file.writeAt(2, "XY", 2));
   EXPECT_TRUE(file.truncate(5));
   EXPECT_TRUE(file.writeAt(5, "!", 1));
   EXPECT_TRUE(file.flush());
   file.close();
   EXPECT_EQ(readBytes(path), toBytes("abXYe!"));
-  EXPECT_FALSE(UpdateFile().open(folder.file("missing")));
+  EXPECT_FALSE(UpdateFile().open(FileEditSession(folder.file("missing"))));
 }
 
-TEST(Files, MakeWritableAddsOwnerWriteOnly) {
+TEST(Files, AnEditMakesTheFileWritableForItsOwnerOnly) {
   TempFolder folder;
   const std::string path = folder.file("a");
   writeBytes(path, toBytes("x"));
   ::chmod(path.c_str(), 0444);
-  EXPECT_TRUE(makeWritable(path));
+  EXPECT_TRUE(FileEditSession(path).isOpen());
   struct stat info {};
   ::stat(path.c_str(), &info);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
-  EXPECT_FALSE(makeWritable(folder.file("missing")));
+  EXPECT_FALSE(FileEditSession(folder.file("missing")).isOpen());
 }

@@ -520,7 +520,7 @@ TEST(WmEditor, EveryFailingFileStepLeavesTheFileAsItWas) {
       if (flushed >= 0 && taken < step) break;
       if (flushed < 0) {
         EXPECT_EQ(readBytes(path), original) << "step " << step << ", title " << titleLength;
-        EXPECT_FALSE(std::filesystem::exists(path + "~")) << "step " << step;
+        EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"a.wma"}) << "step " << step;
       }
       ASSERT_LT(step, 100);
     }

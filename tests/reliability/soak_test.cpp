@@ -1,9 +1,16 @@
 // A thousand alternating saves on one real file of each format: the peers (ffmpeg, mutagen,
 // ogginfo) keep reading it, the last texts read back, and the file does not grow from cycle to cycle.
+// Two processes saving one file at once: every save succeeds, the file is always one whole version.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
+#include "childprocess.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
 #include "encodedfiles.h"
@@ -76,6 +83,10 @@ void expectPeersRead(const std::string& path, const std::string& extension, cons
   EXPECT_EQ(after.title, title) << "mutagen does not see the saved title";
 }
 
+std::size_t folderEntries(const std::string& folder) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
 class Soak : public testing::TestWithParam<const char*> {};
 
 TEST_P(Soak, AlternatingSavesKeepTheFileValidAndBounded) {
@@ -128,6 +139,72 @@ TEST_P(Soak, AlternatingSavesKeepTheFileValidAndBounded) {
     }
   }
   setMessageSink(previousSink);
+}
+
+constexpr int concurrentSaves = 200;
+
+// The texts of save i of a writer: small and large in turn, the title naming the writer and the save.
+audiotag writerTexts(char writer, int i) {
+  audiotag texts = i % 2 == 0 ? smallTexts() : largeTexts();
+  texts.Title = std::string(1, writer) + " save " + std::to_string(i);
+  return texts;
+}
+
+bool saveQuietly(const FormatRow& row, const std::string& path, const audiotag& texts) {
+  return static_cast<bool>(row.save(path, texts));
+}
+
+// Reads the tag as a reader that respects the writers' lock does: between two whole saves.
+audiotag readBetweenSaves(const FormatRow& row, const std::string& path) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat locked {}, named {};
+    const bool same = ::flock(fd, LOCK_SH) == 0 && ::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &named) == 0 &&
+                      locked.st_ino == named.st_ino;
+    audiotag texts;
+    if (same) row.readTag(path, texts);
+    ::close(fd);
+    if (same) return texts;
+  }
+}
+
+TEST_P(Soak, TwoProcessesSavingAtOnceLeaveOneWholeVersion) {
+  const std::string extension = GetParam();
+  TagDispatch dispatch;
+  const FormatRow* row = dispatch.rowFor("file" + extension);
+  if (row == nullptr) GTEST_SKIP() << "no row for " << extension << " yet";
+  if (!haveProgram("ffmpeg") || !haveMutagen()) GTEST_SKIP() << "ffmpeg or mutagen missing";
+  TempFolder folder(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "");
+  const std::string path = makeSoakFile(extension, folder);
+  if (path.empty()) GTEST_SKIP() << "no encoder or peer file for " << extension;
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const PeerView original = mutagenView(path);
+  ASSERT_TRUE(original.readable);
+  const MessageSink previousSink = setMessageSink([](MessageKind, const std::string&) { return false; });
+
+  ChildProcess other([&] {
+    int failed = 0;
+    for (int i = 0; i < concurrentSaves; ++i) failed += saveQuietly(*row, path, writerTexts('B', i)) ? 0 : 1;
+    return std::min(failed, 100);
+  });
+  for (int i = 0; i < concurrentSaves; ++i) {
+    ASSERT_TRUE(saveQuietly(*row, path, writerTexts('A', i))) << "save " << i << " failed";
+    const std::string title = readBetweenSaves(*row, path).Title;
+    ASSERT_TRUE(title.rfind("A save ", 0) == 0 || title.rfind("B save ", 0) == 0)
+        << "after save " << i << " the title reads \"" << title << "\"";
+  }
+  EXPECT_EQ(other.wait(), 0) << "saves of the other process failed";
+  setMessageSink(previousSink);
+
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(folderEntries(folder.path()), 1u) << "a temporary file was left beside it";
+  const std::string title = readBetweenSaves(*row, path).Title;
+  EXPECT_TRUE(title == writerTexts('A', concurrentSaves - 1).Title || title == writerTexts('B', concurrentSaves - 1).Title)
+      << "the last save of neither writer is in place: " << title;
+  expectPeersRead(path, extension, original, title);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, Soak, testing::Values(".mp3", ".ogg", ".ape", ".wma"),

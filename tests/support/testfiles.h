@@ -23,6 +23,8 @@ private:
 };
 
 Bytes readBytes(const std::string& path);
+// The names in a folder, sorted.
+std::vector<std::string> folderNames(const std::string& folder);
 void writeBytes(const std::string& path, const Bytes& bytes);
 Bytes toBytes(const std::string& text);
 // Appends big-endian or little-endian integers of the given byte count.

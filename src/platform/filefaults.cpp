@@ -1,0 +1,44 @@
+#include "platform/filefaults.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace filefaults {
+namespace {
+std::atomic<long> stepCount{0};
+std::atomic<long> failingStep{0};
+std::atomic<long> actionStep{0};
+std::mutex actionMutex;
+std::function<void()> stepAction;
+}  // namespace
+
+void failAtStep(long step) {
+  stepCount = 0;
+  failingStep = step;
+}
+void runAtStep(long step, std::function<void()> action) {
+  const std::lock_guard lock(actionMutex);
+  stepCount = 0;
+  stepAction = std::move(action);
+  actionStep = step;
+}
+void disarm() {
+  const std::lock_guard lock(actionMutex);
+  failingStep = 0;
+  actionStep = 0;
+  stepAction = nullptr;
+  stepCount = 0;
+}
+long stepsTaken() { return stepCount; }
+bool stepSucceeds() {
+  const long failing = failingStep.load(std::memory_order_relaxed);
+  const long acting = actionStep.load(std::memory_order_relaxed);
+  if (failing == 0 && acting == 0) return true;
+  const long step = ++stepCount;
+  if (step == acting) {
+    const std::lock_guard lock(actionMutex);
+    if (stepAction) stepAction();
+  }
+  return step != failing;
+}
+}  // namespace filefaults

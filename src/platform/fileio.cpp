@@ -1,0 +1,83 @@
+#include "platform/fileio.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/filefaults.h"
+
+namespace fileio {
+
+namespace {
+
+bool sizeFits(int fd, std::int32_t& size) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxFileSize) return false;
+  size = static_cast<std::int32_t>(info.st_size);
+  return true;
+}
+
+}  // namespace
+
+int openFile(const std::string& path, int flags, std::int32_t& size) {
+  int fd;
+  do fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  if (!sizeFits(fd, size)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int openChecked(const std::string& path, int flags, std::int32_t& size) {
+  if (!filefaults::stepSucceeds()) return -1;
+  return openFile(path, flags, size);
+}
+
+std::int32_t preadAll(int fd, std::int64_t position, void* buffer, std::int32_t count) {
+  std::int32_t done = 0;
+  auto* bytes = static_cast<char*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::pread(fd, bytes + done, static_cast<size_t>(count - done), position + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<std::int32_t>(n);
+  }
+  return done;
+}
+
+std::int32_t readChecked(int fd, std::int64_t position, void* buffer, std::int32_t count) {
+  if (!filefaults::stepSucceeds()) return -1;
+  return preadAll(fd, position, buffer, count);
+}
+
+bool writeAll(int fd, std::int64_t position, const void* buffer, std::int64_t count) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pwrite(fd, bytes + done, static_cast<size_t>(count - done), position + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+bool writeChecked(int fd, std::int64_t position, const void* buffer, std::int64_t count) {
+  return filefaults::stepSucceeds() && writeAll(fd, position, buffer, count);
+}
+
+bool flushChecked(int fd) { return filefaults::stepSucceeds() && ::fsync(fd) == 0; }
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace fileio

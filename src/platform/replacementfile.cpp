@@ -1,0 +1,146 @@
+#include "platform/replacementfile.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/fileattributes.h"
+#include "platform/fileeditsession.h"
+#include "platform/filefaults.h"
+#include "platform/fileio.h"
+#include "platform/filereadscope.h"
+#include "platform/inputfile.h"
+
+namespace {
+
+// Short and not made from the file's name, so it fits beside a name of the longest length; hidden.
+std::string temporaryName() {
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[10] = {};
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return {};
+  std::string name = ".vlm";
+  for (const unsigned char byte : random) name += letters[byte % (sizeof letters - 1)];
+  return name;
+}
+
+void flushFolder(const std::string& path) {
+  const int folder = ::open(fileio::folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+}
+
+constexpr int createAttempts = 100;
+constexpr std::int32_t copyChunk = 1 << 20;
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(const FileEditSession& session) : session_(session) {}
+
+ReplacementFile::~ReplacementFile() {
+  if (!done_) discard();
+  else if (fd_ >= 0) ::close(fd_);
+}
+
+bool ReplacementFile::create() {
+  discard();
+  if (!session_.isOpen()) return false;
+  FileReadScope::forget(session_.path());
+  if (!filefaults::stepSucceeds()) return false;
+  const std::string folder = fileio::folderOf(session_.path()) + "/";
+  for (int attempt = 0; attempt < createAttempts && fd_ < 0; ++attempt) {
+    const std::string name = temporaryName();
+    if (name.empty()) return false;
+    fd_ = ::open((folder + name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ >= 0) temporaryPath_ = folder + name;
+    else if (errno != EEXIST) return false;
+  }
+  size_ = 0;
+  return fd_ >= 0;
+}
+
+bool ReplacementFile::write(const void* buffer, std::int32_t count) {
+  if (fd_ < 0 || count < 0 || size_ + count > fileio::maxFileSize) return false;
+  if (!fileio::writeChecked(fd_, size_, buffer, count)) return false;
+  size_ += count;
+  return true;
+}
+
+bool ReplacementFile::copyFrom(InputFile& source, std::int32_t position, std::int32_t count) {
+  if (count < 0) count = source.size() - position;
+  if (position < 0 || count < 0 || static_cast<std::int64_t>(position) + count > source.size())
+    return false;
+  std::vector<char> buffer(static_cast<std::size_t>(std::min(count, copyChunk)));
+  if (!source.seek(position)) return false;
+  while (count > 0) {
+    const std::int32_t chunk = std::min<std::int32_t>(count, static_cast<std::int32_t>(buffer.size()));
+    if (!source.readExact(buffer.data(), chunk) || !write(buffer.data(), chunk)) return false;
+    count -= chunk;
+  }
+  return true;
+}
+
+bool ReplacementFile::commit() {
+  if (fd_ < 0 || !session_.isOpen()) return false;
+  const bool linked = session_.status().st_nlink > 1;
+  // The attributes go first, so that the flush covers them too.
+  if (!linked && !fileattributes::copy(session_.fd(), session_.status(), fd_)) return false;
+  if (!fileio::flushChecked(fd_)) return false;
+  const bool committed = linked ? copyOverTarget() : renameOverTarget();
+  FileReadScope::forget(session_.path());
+  return committed;
+}
+
+bool ReplacementFile::renameOverTarget() {
+  if (!filefaults::stepSucceeds() || !session_.unchanged()) return false;
+  if (::rename(temporaryPath_.c_str(), session_.path().c_str()) != 0) return false;
+  done_ = true;
+  ::close(fd_);
+  fd_ = -1;
+  flushFolder(session_.path());
+  return true;
+}
+
+bool ReplacementFile::copyOverTarget() {
+  if (!filefaults::stepSucceeds() || !session_.unchanged()) return false;
+  int target;
+  do target = ::open(session_.path().c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  while (target < 0 && errno == EINTR);
+  const auto opened = target >= 0 ? FileIdentity::ofDescriptor(target) : std::nullopt;
+  if (!opened || !opened->sameFile(FileIdentity::of(session_.status()))) {
+    if (target >= 0) ::close(target);
+    return false;
+  }
+  // From the first byte written on, the temporary file is the one complete copy: it stays when
+  // anything fails, and goes only once the file holds all of it on the disk.
+  done_ = true;
+  std::vector<char> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(size_, 1, copyChunk)));
+  bool copied = true;
+  for (std::int64_t at = 0; copied && at < size_; at += copyChunk) {
+    const auto chunk = static_cast<std::int32_t>(std::min<std::int64_t>(size_ - at, copyChunk));
+    copied = fileio::preadAll(fd_, at, buffer.data(), chunk) == chunk && fileio::writeAll(target, at, buffer.data(), chunk);
+  }
+  copied = copied && ::ftruncate(target, size_) == 0 && ::fsync(target) == 0;
+  ::close(target);
+  if (!copied) return false;
+  discard();
+  flushFolder(session_.path());
+  return true;
+}
+
+void ReplacementFile::discard() {
+  if (fd_ < 0) return;
+  // Only the name this object created, and only while it still names the file it wrote.
+  struct stat named {};
+  const auto written = FileIdentity::ofDescriptor(fd_);
+  if (written && ::lstat(temporaryPath_.c_str(), &named) == 0 && written->sameFile(FileIdentity::of(named)))
+    ::unlink(temporaryPath_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+}

@@ -1,0 +1,203 @@
+// A save of every row on a path that is not a plain, private regular file: a symbolic link, a file
+// with several hard links, another user's file, a file with extended attributes and an ACL, a FIFO,
+// a name of the longest length. The save reaches the file itself and keeps what identifies it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "childprocess.h"
+#include "platform/errors.h"
+#include "platform/messages.h"
+#include "samples.h"
+#include "workbench/dispatch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct stat statusOf(const std::string& path) {
+  struct stat status {};
+  ::lstat(path.c_str(), &status);
+  return status;
+}
+
+
+std::string xattrValue(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+  return size < 0 ? std::string() : value.substr(0, static_cast<std::size_t>(size));
+}
+
+class FileSafety : public testing::TestWithParam<const char*> {
+protected:
+  void SetUp() override {
+    extension_ = GetParam();
+    row_ = dispatch_.rowFor("file" + extension_);
+    if (row_ == nullptr) GTEST_SKIP() << "no row for " << extension_ << " yet";
+    // A file with a tag to carry over, and one whose large texts need the rebuild where a row has one.
+    for (const Sample& sample : samplesFor(extension_))
+      if (sample.name.rfind("untagged", 0) != 0) {
+        sample_ = sample.bytes;
+        break;
+      }
+    if (sample_.empty()) GTEST_SKIP() << "no sample file for " << extension_ << " (peer corpus absent)";
+    previousSink_ = setMessageSink([](MessageKind, const std::string&) { return false; });
+  }
+  void TearDown() override {
+    if (row_ != nullptr && !sample_.empty()) setMessageSink(previousSink_);
+  }
+
+  std::string place(const std::string& name) {
+    const std::string path = folder_.file(name + extension_);
+    writeBytes(path, sample_);
+    return path;
+  }
+  bool save(const std::string& path, const std::string& title) {
+    audiotag texts = largeTexts();
+    texts.Title = title;
+    return static_cast<bool>(row_->save(path, texts));
+  }
+  std::string titleOf(const std::string& path) {
+    audiotag read;
+    row_->readTag(path, read);
+    return read.Title;
+  }
+
+  std::string extension_;
+  TagDispatch dispatch_;
+  const FormatRow* row_ = nullptr;
+  Bytes sample_;
+  TempFolder folder_;
+  MessageSink previousSink_;
+};
+
+TEST_P(FileSafety, ASymbolicLinkIsSavedThroughAndStaysALink) {
+  const std::string real = place("real");
+  const std::string link = folder_.file("link" + extension_);
+  fs::create_symlink("real" + extension_, link);
+  ASSERT_TRUE(save(link, "Through the link"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "real" + extension_);
+  EXPECT_EQ(titleOf(real), "Through the link");
+  EXPECT_EQ(folderNames(folder_.path()), (std::vector<std::string>{"link" + extension_, "real" + extension_}));
+}
+
+TEST_P(FileSafety, AFileWithHardLinksKeepsItsInodeUnderEveryName) {
+  const std::string first = place("first");
+  const std::string second = folder_.file("second" + extension_);
+  fs::create_hard_link(first, second);
+  const ino_t inode = statusOf(first).st_ino;
+  ASSERT_TRUE(save(first, "Linked"));
+  EXPECT_EQ(statusOf(first).st_ino, inode);
+  EXPECT_EQ(statusOf(second).st_ino, inode);
+  EXPECT_EQ(statusOf(first).st_nlink, 2u);
+  EXPECT_EQ(titleOf(second), "Linked");
+  EXPECT_NE(readBytes(second), sample_);
+  EXPECT_EQ(folderNames(folder_.path()), (std::vector<std::string>{"first" + extension_, "second" + extension_}));
+}
+
+TEST_P(FileSafety, AnotherUsersFileKeepsOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
+  const std::string path = place("theirs");
+  ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 02640), 0);
+  ASSERT_TRUE(save(path, "Saved by root"));
+  const struct stat after = statusOf(path);
+  EXPECT_EQ(after.st_uid, 4321u);
+  EXPECT_EQ(after.st_gid, 4322u);
+  EXPECT_EQ(after.st_mode & 07777, 02640u);
+  EXPECT_EQ(titleOf(path), "Saved by root");
+}
+
+TEST_P(FileSafety, ExtendedAttributesAndTheAclAreKept) {
+  const std::string path = place("labelled");
+  const std::string label = "kept label";
+  if (::setxattr(path.c_str(), "user.velmora.test", label.data(), label.size(), 0) != 0)
+    GTEST_SKIP() << "the file system refuses user extended attributes";
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const bool haveAcl =
+      haveProgram("setfacl") && runProgram({"setfacl", "-m", "u:4321:r--,g::r--,m::r--", path}) == 0;
+  const std::string acl = xattrValue(path, "system.posix_acl_access");
+  const mode_t mode = statusOf(path).st_mode & 07777;
+  ASSERT_TRUE(save(path, "Labelled"));
+  EXPECT_EQ(xattrValue(path, "user.velmora.test"), label);
+  EXPECT_EQ(statusOf(path).st_mode & 07777, mode);
+  if (!haveAcl) GTEST_SKIP() << "setfacl missing or the file system refuses ACLs; the attribute was kept";
+  EXPECT_FALSE(acl.empty());
+  EXPECT_EQ(xattrValue(path, "system.posix_acl_access"), acl) << "the ACL changed";
+}
+
+TEST_P(FileSafety, AFifoIsRefusedAtOnce) {
+  const std::string fifo = folder_.file("pipe" + extension_);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const auto status = runInChild(
+      [&] {
+        audiotag read;
+        try {
+          row_->readTag(fifo, read);
+        } catch (const VelmoraError&) {
+        }
+        const bool saved = save(fifo, "Into a pipe");
+        try {
+          row_->remove(fifo);
+        } catch (const VelmoraError&) {
+        }
+        return saved ? 1 : 0;
+      },
+      std::chrono::seconds(1));
+  ASSERT_TRUE(status.has_value()) << "a read, save or remove of a FIFO blocks";
+  EXPECT_EQ(*status, 0) << "the save of a FIFO reported success";
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_P(FileSafety, TheCommandLineRefusesAFifoAtOnce) {
+  const char* binaryDir = std::getenv("VELMORA_BINARY_DIR");
+  const std::string program = binaryDir != nullptr ? std::string(binaryDir) + "/velmora-tag" : "";
+  if (program.empty() || !fs::exists(program)) GTEST_SKIP() << "velmora-tag not built";
+  const std::string fifo = folder_.file("pipe" + extension_);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"save", fifo, "--title", "x"}, "Can not save tag to the file: " + fifo},
+      {{"remove", fifo}, "Can not remove tag from the file: " + fifo},
+      {{"show", fifo}, "Cannot open the file " + fifo},
+  };
+  for (const Case& command : cases) {
+    SCOPED_TRACE(command.arguments[0]);
+    std::vector<std::string> argv = {"sh", "-c", "timeout 1 \"$@\" 2>&1", "sh", program};
+    argv.insert(argv.end(), command.arguments.begin(), command.arguments.end());
+    std::string output;
+    const int status = runProgram(argv, &output);
+    EXPECT_NE(status, 124) << "the command blocks on the FIFO";
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(output.find(command.message), std::string::npos) << output;
+  }
+}
+
+TEST_P(FileSafety, ANameOfTheLongestLengthIsSaved) {
+  const std::string name(255 - extension_.size(), 'n');
+  const std::string path = place(name);
+  ASSERT_TRUE(save(path, "Long name"));
+  EXPECT_EQ(titleOf(path), "Long name");
+  EXPECT_EQ(folderNames(folder_.path()), std::vector<std::string>{name + extension_});
+}
+
+TEST_P(FileSafety, ALeftoverOfTheOldTemporaryNameIsNotTouched) {
+  const std::string path = place("song");
+  const Bytes leftover = toBytes("someone's file");
+  writeBytes(path + "~", leftover);
+  ASSERT_TRUE(save(path, "Beside a leftover"));
+  EXPECT_EQ(readBytes(path + "~"), leftover);
+  EXPECT_EQ(folderNames(folder_.path()), (std::vector<std::string>{"song" + extension_, "song" + extension_ + "~"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, FileSafety, testing::Values(".mp3", ".ogg", ".ape", ".wma"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
+
+}  // namespace
