@@ -305,7 +305,7 @@ std::string mergedPeople(const std::string& first, const std::string& second) {
 
 }  // namespace
 
-bool collectKeptFrames(const std::string& fileName, TagInfo& info) {
+bool collectKeptFrames(const std::string& fileName, TagInfo& info, const std::set<std::string_view>& dropped) {
   const int version = info.header[3];
   const std::int32_t tagSize = TID3v2::FullTagSize(info);
   if (tagSize == 0 || version < 2 || version > 4) return true;
@@ -335,7 +335,7 @@ bool collectKeptFrames(const std::string& fileName, TagInfo& info) {
       }
       if (discarded) continue;
       for (Frame23& converted : frames) {
-        if (writtenFromFields.count(converted.identifier)) continue;
+        if (writtenFromFields.count(converted.identifier) || dropped.count(converted.identifier)) continue;
         if (standsOnce(converted.identifier)) {
           const auto same = std::find_if(kept.begin(), kept.end(),
                                          [&](const Frame23& k) { return k.identifier == converted.identifier; });

@@ -136,7 +136,12 @@ bool TID3v2::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
   TagInfo info;
   // Without the header the old tag's frames could not be carried over.
   if (!LoadTagHeader(edit.path(), info)) return false;
-  if (!collectKeptFrames(edit.path(), info)) return false;
+  // A field saved empty must not read back as the frame the reader falls back to for it.
+  std::set<std::string_view> hiddenFallbacks;
+  if (title_.empty()) hiddenFallbacks.insert("TIT1");
+  if (artist_.empty()) hiddenFallbacks.insert("TOPE");
+  if (album_.empty()) hiddenFallbacks.insert("TOAL");
+  if (!collectKeptFrames(edit.path(), info, hiddenFallbacks)) return false;
   applyPictureEdit(info.keptFrames, pictures);
   fillFrames(info);
   PrepareHeader(info);
