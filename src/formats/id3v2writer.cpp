@@ -141,6 +141,8 @@ bool TID3v2::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
   if (title_.empty()) hiddenFallbacks.insert("TIT1");
   if (artist_.empty()) hiddenFallbacks.insert("TOPE");
   if (album_.empty()) hiddenFallbacks.insert("TOAL");
+  // Any other comment would fill the emptied comment box.
+  if (comment_.empty()) hiddenFallbacks.insert("COMM");
   if (!collectKeptFrames(edit.path(), info, hiddenFallbacks)) return false;
   applyPictureEdit(info.keptFrames, pictures);
   fillFrames(info);
