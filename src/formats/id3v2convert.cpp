@@ -335,7 +335,7 @@ bool collectKeptFrames(const std::string& fileName, TagInfo& info, const std::se
       }
       if (discarded) continue;
       for (Frame23& converted : frames) {
-        if (writtenFromFields.count(converted.identifier) || dropped.count(converted.identifier)) continue;
+        if (writtenFromFields.count(converted.identifier)) continue;
         if (standsOnce(converted.identifier)) {
           const auto same = std::find_if(kept.begin(), kept.end(),
                                          [&](const Frame23& k) { return k.identifier == converted.identifier; });
@@ -361,7 +361,7 @@ bool collectKeptFrames(const std::string& fileName, TagInfo& info, const std::se
     }
   }
   for (const Frame23& kept23 : kept)
-    if (!kept23.identifier.empty())
+    if (!kept23.identifier.empty() && !dropped.count(kept23.identifier))
       info.keptFrames += frameBytes(kept23.identifier, kept23.status, kept23.format, kept23.content);
   return !walker.failed();
 }
