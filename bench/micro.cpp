@@ -211,7 +211,7 @@ const fs::path& bigFile() {
 // safe replacement (written, flushed, renamed over the old one).
 void BM_ID3v2_Rewrite50MB(benchmark::State& state) {
   const std::string tag = [] {
-    TagInfo info;
+    ID3v2TagInfo info;
     TID3v2::LoadTagHeader(bigFile(), info);
     return std::string(reinterpret_cast<const char*>(info.header.data()), 10) +
            std::string(static_cast<std::size_t>(TID3v2::FullTagSize(info) - 10), '\0');

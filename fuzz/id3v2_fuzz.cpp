@@ -5,7 +5,7 @@
 #include "formats/id3v2.h"
 #include "fuzzfile.h"
 #include "utf8check.h"
-#include "workbench/audiotag.h"
+#include "formats/audiotag.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static MemoryFile file;

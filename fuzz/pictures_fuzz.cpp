@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto header = readImageHeader(input)) {
     fuzzCheck(header->mimeType == "image/jpeg" || header->mimeType == "image/png", "only JPEG and PNG are named");
     fuzzCheck(header->mimeType != "image/png" || (header->width > 0 && header->height > 0), "a PNG has a size");
-    const CoverImage cover = frontCoverFromImage(PictureBytes(input.begin(), input.end()));
+    const CoverImage cover = frontCoverFromImage(ByteBuffer(input.begin(), input.end()));
     fuzzCheck(cover.picture && cover.picture->width == header->width && cover.picture->data.size() == size,
               "a readable image becomes a cover whole");
   }

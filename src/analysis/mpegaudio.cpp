@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/byteorder.h"
 
 namespace {
 
@@ -40,11 +41,6 @@ int lengthCoefficient(const MpegFrameInfo& frame) {
   return 144;
 }
 
-std::int32_t bigEndian32(const std::uint8_t* bytes) {
-  return static_cast<std::int32_t>(std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-                                   std::uint32_t{bytes[2]} << 8 | bytes[3]);
-}
-
 // Distance from the frame start to where an encoder puts a Xing, Info or VBRI header: behind the
 // 4-byte header and the Layer III side information.
 std::int32_t sideInfoOffset(const MpegFrameInfo& frame) {
@@ -58,13 +54,13 @@ VBRData readVBRHeader(const Window& window, std::int32_t p) {
   // A constant-bit-rate file of the common encoder carries the same layout under "Info", in a
   // first frame whose bit rate may differ from the stream's: its count is the only true length.
   if (std::memcmp(at, "Xing", 4) == 0 || std::memcmp(at, "Info", 4) == 0) {
-    vbr.FrameCount = bigEndian32(at + 8);
-    vbr.ByteCount = bigEndian32(at + 12);
+    vbr.FrameCount = static_cast<std::int32_t>(bigEndian32(at + 8));
+    vbr.ByteCount = static_cast<std::int32_t>(bigEndian32(at + 12));
     vbr.Quality = at[119];
   } else if (std::memcmp(at, "VBRI", 4) == 0) {
     vbr.Quality = at[9];
-    vbr.ByteCount = bigEndian32(at + 10);
-    vbr.FrameCount = bigEndian32(at + 14);
+    vbr.ByteCount = static_cast<std::int32_t>(bigEndian32(at + 10));
+    vbr.FrameCount = static_cast<std::int32_t>(bigEndian32(at + 14));
   } else {
     return vbr;
   }

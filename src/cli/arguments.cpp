@@ -1,7 +1,7 @@
 #include "cli/arguments.h"
 
 #include "platform/text.h"
-#include "workbench/audiotag.h"
+#include "formats/audiotag.h"
 
 const char* const usageText =
     "usage: velmora-tag list [-r] [--json] FOLDER\n"

@@ -61,10 +61,10 @@ std::string extractPath(std::string pattern, const std::string& file) {
   return pattern;
 }
 
-std::optional<PictureBytes> readWholeFile(const std::string& path) {
+std::optional<ByteBuffer> readWholeFile(const std::string& path) {
   InputFile file;
   if (!file.open(path)) return std::nullopt;
-  PictureBytes bytes(static_cast<std::size_t>(file.size()));
+  ByteBuffer bytes(static_cast<std::size_t>(file.size()));
   if (!file.readAt(0, bytes.data(), file.size())) return std::nullopt;
   return bytes;
 }
@@ -115,7 +115,7 @@ int coverCommand(const std::vector<std::string>& args) {
   if (!parsed) return 2;
   PictureEdit edit;
   if (parsed->option == "--set") {
-    std::optional<PictureBytes> image = readWholeFile(parsed->operand);
+    std::optional<ByteBuffer> image = readWholeFile(parsed->operand);
     if (!image) {
       std::cerr << "Cannot open the file " << parsed->operand << '\n';
       return 1;

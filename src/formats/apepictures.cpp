@@ -74,7 +74,7 @@ void applyApePictureEdit(std::string& items, std::uint32_t& count, const Picture
   }
   if (edit.action != PictureEdit::Action::SetFront) return;
   const std::string fileName = edit.picture.mimeType == "image/png" ? "cover.png" : "cover.jpg";
-  const PictureBytes value = apeCoverItemValue(fileName, edit.picture.data);
+  const ByteBuffer value = apeCoverItemValue(fileName, edit.picture.data);
   for (const std::uint32_t field : {static_cast<std::uint32_t>(value.size()), binaryItemFlag})
     for (int i = 0; i < 4; ++i) items += static_cast<char>(field >> (8 * i));
   items += ApeFrontCoverKey;

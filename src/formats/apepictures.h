@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "workbench/picture.h"
+#include "formats/picture.h"
 
 // The front cover, else the first cover item; nothing when there is none that can be read.
 std::optional<Picture> readApeFrontCover(const std::string& fileName);

@@ -11,7 +11,7 @@
 #include "platform/byteorder.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "workbench/audiotag.h"
+#include "formats/audiotag.h"
 
 namespace {
 
@@ -28,12 +28,8 @@ constexpr std::uint32_t headerPresentFlag = 0x80000000u;
 // Values are cut to this many bytes on reading.
 constexpr std::uint32_t valueLimit = 250;
 
-void appendLittleEndian32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i));
-}
-
 // The working record of one read, write or strip.
-struct TagInfo {
+struct APETagInfo {
   std::array<unsigned char, footerSize> footer{};
   std::uint8_t id3v1Shift = 0;
   std::int32_t fileSize = 0;
@@ -54,7 +50,7 @@ struct TagInfo {
   }
 };
 
-bool readFooter(InputFile& file, TagInfo& info) {
+bool readFooter(InputFile& file, APETagInfo& info) {
   if (!file.isOpen()) return false;
   info.fileSize = file.size();
   char id3v1[3];
@@ -69,7 +65,7 @@ bool readFooter(InputFile& file, TagInfo& info) {
 }
 
 // The file is closed again before it is changed.
-bool readFooterOf(const std::string& fileName, TagInfo& info) {
+bool readFooterOf(const std::string& fileName, APETagInfo& info) {
   InputFile file(fileName);
   return readFooter(file, info);
 }
@@ -130,7 +126,7 @@ std::string cutValue(const std::string& head) {
 // Walks the items in file order; a read error ends the walk, the items seen until then stay seen.
 // The position behind the last item when every item the footer counts was read; nothing otherwise.
 template <class Source>
-std::optional<std::int64_t> walkItems(Source& file, const TagInfo& info,
+std::optional<std::int64_t> walkItems(Source& file, const APETagInfo& info,
                                       const std::function<void(const ApeItem&)>& visit) {
   std::int64_t position = info.firstItemPosition();
   for (std::uint32_t i = 0; i < info.itemCount(); ++i) {
@@ -168,7 +164,7 @@ int keyTablePosition(const std::string& key) {
 
 // Fills the values of the eight keys; the later of two items of one key wins. False when not every
 // item the footer counts could be walked.
-bool readValues(InputFile& file, TagInfo& info) {
+bool readValues(InputFile& file, APETagInfo& info) {
   const bool utf8 = info.version() > 1000;
   return walkItems(file, info, [&](const ApeItem& item) {
     const int position = keyTablePosition(item.key);
@@ -180,7 +176,7 @@ bool readValues(InputFile& file, TagInfo& info) {
 // The items of keys other than the eight, bytes and flags as they lie in the file, with their count.
 // They are taken only when the items the footer counts end exactly at the footer: a tag size that
 // does not match its items would make them pieces of other bytes.
-std::string foreignItems(const HeldFileEnd& fileEnd, const TagInfo& info, std::uint32_t& count) {
+std::string foreignItems(const HeldFileEnd& fileEnd, const APETagInfo& info, std::uint32_t& count) {
   std::string items;
   std::uint32_t found = 0;
   const std::optional<std::int64_t> end = walkItems(fileEnd, info, [&](const ApeItem& item) {
@@ -197,7 +193,7 @@ std::string foreignItems(const HeldFileEnd& fileEnd, const TagInfo& info, std::u
 
 // Replaces the end of the file that the info's stripped length covers with what newEnd makes of it.
 // The replaced bytes are kept and put back when a step fails, so a failure leaves the file as it was.
-bool replaceFileEnd(const FileEditSession& edit, const TagInfo& info,
+bool replaceFileEnd(const FileEditSession& edit, const APETagInfo& info,
                     const std::function<std::string(const HeldFileEnd&)>& newEndOf) {
   const std::int64_t length = info.strippedLength();
   const std::int64_t keep = info.fileSize - length;
@@ -222,7 +218,7 @@ bool replaceFileEnd(const FileEditSession& edit, const TagInfo& info,
   return done;
 }
 
-std::string buildTag(const TagInfo& info, const std::string& keptItems, std::uint32_t keptCount) {
+std::string buildTag(const APETagInfo& info, const std::string& keptItems, std::uint32_t keptCount) {
   std::string tag;
   std::uint32_t count = 0;
   for (std::size_t i = 0; i < keyTable.size(); ++i) {
@@ -276,7 +272,7 @@ void TAPEtag::SetCopyright(std::string_view value) { copyright_ = trimText(value
 
 bool TAPEtag::ReadTag(const std::string& fileName) {
   ResetData();
-  TagInfo info;
+  APETagInfo info;
   InputFile file(fileName);
   if (!readFooter(file, info)) return false;
   if (!info.hasSignature()) return true;
@@ -296,7 +292,7 @@ bool TAPEtag::ReadTag(const std::string& fileName) {
 }
 
 bool TAPEtag::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
-  TagInfo info;
+  APETagInfo info;
   info.values = {title_, artist_, album_, trackText(track_), year_, genre_, comment_, copyright_};
   const FileEditSession edit(fileName);
   if (!edit.isOpen() || !readFooterOf(edit.path(), info)) return false;
@@ -309,14 +305,14 @@ bool TAPEtag::SaveTag(const std::string& fileName, const PictureEdit& pictures) 
 }
 
 bool TAPEtag::RemoveTag(const std::string& fileName) {
-  TagInfo info;
+  APETagInfo info;
   const FileEditSession edit(fileName);
   if (!edit.isOpen() || !readFooterOf(edit.path(), info)) return false;
   return replaceFileEnd(edit, info, [](const HeldFileEnd&) { return std::string(); });
 }
 
 bool TAPEtag::ReadItemBytes(const std::string& fileName, std::string& items, std::uint32_t& count) {
-  TagInfo info;
+  APETagInfo info;
   InputFile file(fileName);
   if (!readFooter(file, info) || !info.hasSignature() || info.tagSize() < footerSize) return false;
   const std::int64_t start = info.firstItemPosition();

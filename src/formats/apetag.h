@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "workbench/picture.h"
+#include "formats/picture.h"
 
 class TAPEtag {
 public:

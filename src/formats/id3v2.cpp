@@ -6,11 +6,11 @@
 #include "formats/id3v2frames.h"
 #include "formats/id3v2text.h"
 #include "platform/text.h"
-#include "workbench/audiotag.h"
+#include "formats/audiotag.h"
 
 namespace {
 
-std::string slotText(const TagInfo& info, std::size_t slot) {
+std::string slotText(const ID3v2TagInfo& info, std::size_t slot) {
   const std::string& content = info.frames[slot];
   if (content.empty()) return {};
   return decodeText(static_cast<unsigned char>(content[0]), std::string_view(content).substr(1));
@@ -85,14 +85,14 @@ void TID3v2::ResetData() {
     text->clear();
 }
 
-bool TID3v2::LoadTagHeader(const std::string& fileName, TagInfo& info) {
+bool TID3v2::LoadTagHeader(const std::string& fileName, ID3v2TagInfo& info) {
   InputFile file;
   if (!file.open(fileName)) return false;
   info.fileSize = file.size();
   return file.readAt(0, info.header.data(), static_cast<std::int32_t>(info.header.size()));
 }
 
-std::int32_t TID3v2::FullTagSize(const TagInfo& info) {
+std::int32_t TID3v2::FullTagSize(const ID3v2TagInfo& info) {
   if (std::memcmp(info.header.data(), "ID3", 3) != 0) return 0;
   std::int64_t size = std::int64_t{syncsafeNumber(info.header.data() + 6)} + 10;
   if (info.header[5] & headerFooter) size += 10;
@@ -101,7 +101,7 @@ std::int32_t TID3v2::FullTagSize(const TagInfo& info) {
 
 bool TID3v2::ReadTag(const std::string& fileName) {
   ResetData();
-  TagInfo info;
+  ID3v2TagInfo info;
   if (!LoadTagHeader(fileName, info)) return false;
   if (std::memcmp(info.header.data(), "ID3", 3) != 0) return true;
   exists_ = true;
@@ -127,7 +127,7 @@ bool TID3v2::ReadTag(const std::string& fileName) {
   return true;
 }
 
-void TID3v2::deriveFields(const TagInfo& info) {
+void TID3v2::deriveFields(const ID3v2TagInfo& info) {
   title_ = firstNonEmpty(slotText(info, slotTitle), slotText(info, slotContentGroup));
   artist_ = firstNonEmpty(slotText(info, slotArtist), slotText(info, slotOriginalArtist));
   album_ = firstNonEmpty(slotText(info, slotAlbum), slotText(info, slotOriginalAlbum));

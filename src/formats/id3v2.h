@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "workbench/picture.h"
+#include "formats/picture.h"
 
 // Number of frame kinds the tag knows; their identifiers are in id3v2frames.h.
 constexpr std::size_t ID3v2SlotCount = 16;
 
 // The working record of one read, write or strip of a tag.
-struct TagInfo {
+struct ID3v2TagInfo {
   std::array<unsigned char, 10> header{};  // the tag header as it lies at offset 0
   std::int32_t fileSize = 0;
   // Per slot of the frame table: reading, the content of the frame that filled the slot;
@@ -42,10 +42,10 @@ public:
   bool ReadTag(const std::string& fileName);
   // Reads the 10-byte header at offset 0 and the file size; false when the file cannot be
   // opened or is shorter than 10 bytes.
-  static bool LoadTagHeader(const std::string& fileName, TagInfo& info);
+  static bool LoadTagHeader(const std::string& fileName, ID3v2TagInfo& info);
   // Full size of the tag, header and footer included; 0 when there is no tag or it does not fit
   // in the file.
-  static std::int32_t FullTagSize(const TagInfo& info);
+  static std::int32_t FullTagSize(const ID3v2TagInfo& info);
 
   bool Exists() const { return exists_; }
   // True when a read error cut the last ReadTag short; the fields hold what was found until then.
@@ -84,15 +84,15 @@ public:
   bool RemoveTag(const std::string& fileName);
   // Sizes, rebuild decision and padding of the tag whose frames are in info; puts its header in
   // place of the old one.
-  static void PrepareHeader(TagInfo& info);
+  static void PrepareHeader(ID3v2TagInfo& info);
   // Writes a tag of the old tag's size over it, putting the old bytes back when that fails.
   static bool OverwriteTag(const std::string& fileName, std::string_view tag);
   // Replaces the file with the new tag (none: no tag) followed by what lies behind the old tag.
   static bool RewriteFile(const std::string& fileName, std::optional<std::string_view> tag);
 
 private:
-  void deriveFields(const TagInfo& info);
-  void fillFrames(TagInfo& info) const;
+  void deriveFields(const ID3v2TagInfo& info);
+  void fillFrames(ID3v2TagInfo& info) const;
 
   bool exists_ = false;
   bool readFailed_ = false;

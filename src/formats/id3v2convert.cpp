@@ -305,7 +305,7 @@ std::string mergedPeople(const std::string& first, const std::string& second) {
 
 }  // namespace
 
-bool collectKeptFrames(const std::string& fileName, TagInfo& info, const std::set<std::string_view>& dropped) {
+bool collectKeptFrames(const std::string& fileName, ID3v2TagInfo& info, const std::set<std::string_view>& dropped) {
   const int version = info.header[3];
   const std::int32_t tagSize = TID3v2::FullTagSize(info);
   if (tagSize == 0 || version < 2 || version > 4) return true;
@@ -350,7 +350,7 @@ bool collectKeptFrames(const std::string& fileName, TagInfo& info, const std::se
     }
   }
   for (auto& [slot, view] : shown) {
-    TagInfo::ShownFrame& target = slot == slotComment ? info.shownComment : info.shownURL;
+    ID3v2TagInfo::ShownFrame& target = slot == slotComment ? info.shownComment : info.shownURL;
     target.text = textBehindDescription(view.first, slot);
     if (!view.second) continue;
     Frame23& frame23 = kept[*view.second];

@@ -11,4 +11,4 @@
 // into info.keptFrames; the COMM and WXXX frames the reader shows go into info.shownComment and
 // info.shownURL, for the save to replace. The frames named in dropped are not carried. False when
 // the old tag cannot be read.
-bool collectKeptFrames(const std::string& fileName, TagInfo& info, const std::set<std::string_view>& dropped = {});
+bool collectKeptFrames(const std::string& fileName, ID3v2TagInfo& info, const std::set<std::string_view>& dropped = {});

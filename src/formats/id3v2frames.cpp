@@ -18,10 +18,6 @@ std::optional<std::size_t> frameSlot(std::string_view identifier, int version) {
   return std::nullopt;
 }
 
-void appendBigEndian32(std::string& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
-}
-
 std::string frameBytes(std::string_view identifier, unsigned char status, unsigned char format,
                        std::string_view content) {
   std::string frame(identifier);
@@ -101,7 +97,7 @@ std::optional<std::string> frameBuffer(int version, const FrameHeader& frame, st
   return data;
 }
 
-FrameWalker::FrameWalker(const TagInfo& info, std::int32_t tagSize)
+FrameWalker::FrameWalker(const ID3v2TagInfo& info, std::int32_t tagSize)
     : info_(info), version_(info.header[3]), limit_(tagSize) {}
 
 bool FrameWalker::open(const std::string& fileName) {

@@ -10,6 +10,7 @@
 
 #include "formats/id3v2.h"
 #include "platform/files.h"
+#include "platform/byteorder.h"
 
 // Slots of the frame table, in the order frames are written.
 enum FrameSlot : std::size_t {
@@ -28,7 +29,6 @@ std::optional<std::size_t> frameSlot(std::string_view identifier, int version);
 // A version-3 frame: identifier, content size, the two flag bytes, content.
 std::string frameBytes(std::string_view identifier, unsigned char status, unsigned char format,
                        std::string_view content);
-void appendBigEndian32(std::string& out, std::uint32_t value);
 
 // Syncsafe number of four bytes; each byte counts whole, as readers of the tag header do.
 std::uint32_t syncsafeNumber(const unsigned char* bytes);
@@ -86,7 +86,7 @@ std::optional<std::string> frameBuffer(int version, const FrameHeader& frame, st
 // unsynchronised is read whole and walked with the unsynchronisation undone.
 class FrameWalker {
 public:
-  FrameWalker(const TagInfo& info, std::int32_t tagSize);
+  FrameWalker(const ID3v2TagInfo& info, std::int32_t tagSize);
   bool open(const std::string& fileName);
   int version() const { return version_; }
   // Next frame; false at the end of the frames or on an error (failed() tells them apart).
@@ -102,7 +102,7 @@ private:
   std::int64_t read(std::int64_t position, char* buffer, std::int64_t count);
   bool readWhole(std::int64_t position, char* buffer, std::int64_t count);
 
-  const TagInfo& info_;
+  const ID3v2TagInfo& info_;
   int version_;
   std::int64_t limit_;
   std::int64_t position_ = 10;

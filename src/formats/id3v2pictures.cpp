@@ -60,7 +60,7 @@ std::vector<Version3Frame> version3Frames(std::string_view frames) {
 }  // namespace
 
 std::optional<Picture> readId3v2FrontCover(const std::string& fileName) {
-  TagInfo info;
+  ID3v2TagInfo info;
   if (!TID3v2::LoadTagHeader(fileName, info)) return std::nullopt;
   const std::int32_t tagSize = TID3v2::FullTagSize(info);
   const int version = info.header[3];

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "workbench/picture.h"
+#include "formats/picture.h"
 
 // The first front cover, else the first picture; nothing when the tag holds none that can be read.
 std::optional<Picture> readId3v2FrontCover(const std::string& fileName);

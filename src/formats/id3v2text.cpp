@@ -4,32 +4,11 @@
 
 #include "formats/id3v2frames.h"
 #include "platform/text.h"
+#include "platform/byteorder.h"
 
 namespace {
 
 bool isUtf16(unsigned char encoding) { return encoding == utf16 || encoding == utf16BigEndian; }
-
-// UTF-16 code units up to the first zero unit; a byte-order mark counts only at the very start,
-// and without one the encoding's own byte order holds.
-std::u16string utf16Units(std::string_view bytes, bool bigEndian) {
-  std::u16string units;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto first = static_cast<unsigned char>(bytes[i]);
-    const auto second = static_cast<unsigned char>(bytes[i + 1]);
-    if (i == 0 && first == 0xFF && second == 0xFE) {
-      bigEndian = false;
-      continue;
-    }
-    if (i == 0 && first == 0xFE && second == 0xFF) {
-      bigEndian = true;
-      continue;
-    }
-    const auto unit = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
-    if (unit == 0) break;
-    units += unit;
-  }
-  return units;
-}
 
 std::string_view descriptionAndText(std::string_view content, std::size_t slot) {
   return content.substr(std::min<std::size_t>(content.size(), slot == slotComment ? 4u : 1u));
@@ -51,7 +30,7 @@ std::string decodeText(unsigned char encoding, std::string_view bytes) {
   switch (encoding) {
     case latin1: return latin1ToAnsi(trimText(bytes));
     case utf8: return trimText(utf8PrefixToAnsi(bytes));
-    default: return trimText(utf16ToAnsi(utf16Units(bytes, encoding == utf16BigEndian)));
+    default: return trimText(utf16ToAnsi(utf16Units(bytesOf(bytes), encoding == utf16BigEndian, true)));
   }
 }
 
@@ -78,7 +57,7 @@ bool replacesShownFrame(std::string_view shown, std::string_view later, std::siz
 }
 
 std::u16string textUnits(unsigned char encoding, std::string_view bytes) {
-  if (isUtf16(encoding)) return utf16Units(bytes, encoding == utf16BigEndian);
+  if (isUtf16(encoding)) return utf16Units(bytesOf(bytes), encoding == utf16BigEndian, true);
   if (encoding == utf8) return ansiToUtf16(bytes);
   std::u16string units;  // each ISO-8859-1 byte is its own code point
   for (const char byte : bytes) units += static_cast<char16_t>(static_cast<unsigned char>(byte));

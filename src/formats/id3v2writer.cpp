@@ -40,7 +40,7 @@ std::u16string shownDescription(const std::string& content, std::size_t from) {
 
 // The comment in the place of the COMM frame the reader showed: that frame as it was while the text
 // is unchanged, else the new text under its language and description (eng and none without one).
-std::string commentContent(const std::string& comment, const TagInfo::ShownFrame& shown) {
+std::string commentContent(const std::string& comment, const ID3v2TagInfo::ShownFrame& shown) {
   if (comment.empty()) return {};
   if (!shown.content.empty() && comment == shown.text) return shown.content;
   const std::string language = shown.content.size() >= 4 ? shown.content.substr(1, 3) : "eng";
@@ -69,7 +69,7 @@ std::string linkBytes(std::string_view link) {
 }
 
 // The link in the place of the WXXX frame the reader showed, under its description.
-std::string linkContent(const std::string& link, const TagInfo::ShownFrame& shown) {
+std::string linkContent(const std::string& link, const ID3v2TagInfo::ShownFrame& shown) {
   if (link.empty()) return {};
   if (!shown.content.empty() && link == shown.text) return shown.content;
   const std::u16string description = shownDescription(shown.content, 1);
@@ -77,7 +77,7 @@ std::string linkContent(const std::string& link, const TagInfo::ShownFrame& show
   return static_cast<char>(encoding) + encodeUnits(encoding, description) + terminator(encoding) + linkBytes(link);
 }
 
-std::string buildTag(const TagInfo& info) {
+std::string buildTag(const ID3v2TagInfo& info) {
   std::string tag(reinterpret_cast<const char*>(info.header.data()), info.header.size());
   for (std::size_t slot = 0; slot < info.frames.size(); ++slot)
     if (!info.frames[slot].empty()) tag += frameBytes(FrameIdentifiers[slot], 0, 0, info.frames[slot]);
@@ -96,7 +96,7 @@ void TID3v2::SetGenre(std::string_view value) { genre_ = trimText(value); }
 void TID3v2::SetComment(std::string_view value) { comment_ = trimText(value); }
 void TID3v2::SetCopyright(std::string_view value) { copyright_ = trimText(value); }
 
-void TID3v2::fillFrames(TagInfo& info) const {
+void TID3v2::fillFrames(ID3v2TagInfo& info) const {
   const auto text = [](const std::string& value) { return value.empty() ? std::string() : encodedText(value); };
   info.frames[slotTitle] = text(title_);
   info.frames[slotArtist] = text(artist_);
@@ -114,7 +114,7 @@ void TID3v2::fillFrames(TagInfo& info) const {
     info.frames[slot].clear();
 }
 
-void TID3v2::PrepareHeader(TagInfo& info) {
+void TID3v2::PrepareHeader(ID3v2TagInfo& info) {
   std::int64_t needed = 10 + static_cast<std::int64_t>(info.keptFrames.size());
   for (const std::string& content : info.frames)
     if (!content.empty()) needed += 10 + static_cast<std::int64_t>(content.size());
@@ -133,7 +133,7 @@ void TID3v2::PrepareHeader(TagInfo& info) {
 bool TID3v2::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
   const FileEditSession edit(fileName);
   if (!edit.isOpen()) return false;
-  TagInfo info;
+  ID3v2TagInfo info;
   // Without the header the old tag's frames could not be carried over.
   if (!LoadTagHeader(edit.path(), info)) return false;
   // A field saved empty must not read back as the frame the reader falls back to for it.
@@ -167,7 +167,7 @@ bool TID3v2::OverwriteTag(const std::string& fileName, std::string_view tag) {
 
 bool TID3v2::RewriteFile(const std::string& fileName, std::optional<std::string_view> tag) {
   const FileEditSession edit(fileName);
-  TagInfo info;
+  ID3v2TagInfo info;
   if (!edit.isOpen() || !LoadTagHeader(edit.path(), info)) return false;
   const bool hasTag = std::memcmp(info.header.data(), "ID3", 3) == 0;
   if (!tag && !hasTag) return false;

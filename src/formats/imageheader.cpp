@@ -2,14 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include "platform/byteorder.h"
 
 namespace {
-
-std::uint32_t bigEndian16(const std::uint8_t* bytes) { return (bytes[0] << 8) | bytes[1]; }
-
-std::uint32_t bigEndian32(const std::uint8_t* bytes) {
-  return (static_cast<std::uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
-}
 
 // Start-of-frame markers carry the frame size; C4, C8 and CC share the range but are other segments.
 bool isStartOfFrame(std::uint8_t marker) {
@@ -95,7 +90,7 @@ std::optional<ImageHeader> readImageHeader(std::span<const std::uint8_t> image) 
   return std::nullopt;
 }
 
-CoverImage frontCoverFromImage(PictureBytes image) {
+CoverImage frontCoverFromImage(ByteBuffer image) {
   if (image.size() > MaxCoverImageBytes) return {std::nullopt, "The image is larger than 16 MiB."};
   const std::optional<ImageHeader> header = readImageHeader(image);
   if (!header) return {std::nullopt, "The file is not a JPEG or PNG image."};

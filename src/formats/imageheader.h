@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "workbench/picture.h"
+#include "formats/picture.h"
 
 struct ImageHeader {
   std::string mimeType;  // "image/jpeg" or "image/png"
@@ -28,7 +28,7 @@ struct CoverImage {
   std::optional<Picture> picture;
   std::string refusal;
 };
-CoverImage frontCoverFromImage(PictureBytes image);
+CoverImage frontCoverFromImage(ByteBuffer image);
 
 // Fills MIME type, size and depth of a picture read from a format that stores none of them (or
 // that named no MIME type) from its image header; leaves the picture as it is otherwise.

@@ -18,10 +18,6 @@ constexpr std::array<std::uint32_t, 256> makeChecksumTable() {
 
 constexpr std::array<std::uint32_t, 256> checksumTable = makeChecksumTable();
 
-void putLittleEndian(std::uint8_t* out, std::uint64_t value, int byteCount) {
-  for (int i = 0; i < byteCount; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 }  // namespace
 
 std::int32_t OggPage::bodySize() const {
@@ -55,31 +51,31 @@ std::uint32_t oggChecksum(const std::uint8_t* data, std::size_t size, std::uint3
   return crc;
 }
 
-OggBytes oggPageBytes(const OggPage& page, const std::uint8_t* body) {
-  OggBytes bytes(static_cast<std::size_t>(page.headerSize() + page.bodySize()));
+ByteBuffer oggPageBytes(const OggPage& page, const std::uint8_t* body) {
+  ByteBuffer bytes(static_cast<std::size_t>(page.headerSize() + page.bodySize()));
   std::memcpy(bytes.data(), "OggS", 4);
   bytes[4] = 0;
   bytes[5] = page.flags;
-  putLittleEndian(&bytes[6], static_cast<std::uint64_t>(page.granule), 8);
-  putLittleEndian(&bytes[14], page.serial, 4);
-  putLittleEndian(&bytes[18], page.sequence, 4);
+  storeLittleEndian(&bytes[6], static_cast<std::uint64_t>(page.granule), 8);
+  storeLittleEndian(&bytes[14], page.serial, 4);
+  storeLittleEndian(&bytes[18], page.sequence, 4);
   bytes[26] = page.segmentCount;
   std::copy_n(page.lacing.begin(), page.segmentCount, &bytes[OggHeaderSize]);
   std::copy_n(body, page.bodySize(), &bytes[static_cast<std::size_t>(page.headerSize())]);
-  putLittleEndian(&bytes[22], oggChecksum(bytes.data(), bytes.size()), 4);
+  storeLittleEndian(&bytes[22], oggChecksum(bytes.data(), bytes.size()), 4);
   return bytes;
 }
 
-std::vector<OggBytes> paginatePackets(const std::vector<OggBytes>& packets, std::uint32_t serial,
+std::vector<ByteBuffer> paginatePackets(const std::vector<ByteBuffer>& packets, std::uint32_t serial,
                                       std::uint32_t firstSequence, std::uint8_t lastFlags) {
-  OggBytes data;
+  ByteBuffer data;
   std::vector<std::uint8_t> lacing;
-  for (const OggBytes& packet : packets) {
+  for (const ByteBuffer& packet : packets) {
     data.insert(data.end(), packet.begin(), packet.end());
     lacing.insert(lacing.end(), packet.size() / 255, 255);
     lacing.push_back(static_cast<std::uint8_t>(packet.size() % 255));
   }
-  std::vector<OggBytes> pages;
+  std::vector<ByteBuffer> pages;
   std::size_t dataPos = 0;
   for (std::size_t first = 0; first < lacing.size(); first += 255) {
     OggPage page;
@@ -111,7 +107,7 @@ std::int32_t OggPacketReader::skip(std::int64_t count) {
   return static_cast<std::int32_t>(advance(nullptr, std::max<std::int64_t>(count, 0), false));
 }
 
-bool OggPacketReader::readRest(OggBytes& out) {
+bool OggPacketReader::readRest(ByteBuffer& out) {
   std::uint8_t chunk[16384];
   while (std::int32_t got = read(chunk, sizeof chunk)) out.insert(out.end(), chunk, chunk + got);
   return packetEnded();

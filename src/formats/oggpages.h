@@ -9,8 +9,6 @@
 #include "platform/byteorder.h"
 #include "platform/files.h"
 
-using OggBytes = std::vector<std::uint8_t>;
-
 constexpr std::int32_t OggHeaderSize = 27;
 constexpr std::uint8_t OggContinued = 0x01;
 constexpr std::uint8_t OggFirstPage = 0x02;
@@ -41,12 +39,12 @@ std::uint32_t oggChecksum(const std::uint8_t* data, std::size_t size, std::uint3
 
 // The stored form of a page: header, segment table and body, with its checksum computed.
 // The body must hold exactly the bytes the segment table counts.
-OggBytes oggPageBytes(const OggPage& page, const std::uint8_t* body);
+ByteBuffer oggPageBytes(const OggPage& page, const std::uint8_t* body);
 
 // Lays packets out over as few pages as the 255-entry segment table allows; the last packet ends
 // its page. Pages are numbered on from firstSequence, carry serial and, on the last one, lastFlags.
 // A page on which no packet ends gets granule position -1, the others 0 (header packets).
-std::vector<OggBytes> paginatePackets(const std::vector<OggBytes>& packets, std::uint32_t serial,
+std::vector<ByteBuffer> paginatePackets(const std::vector<ByteBuffer>& packets, std::uint32_t serial,
                                       std::uint32_t firstSequence, std::uint8_t lastFlags);
 
 // Reads the packets of a logical stream from a page on, following each packet across pages of the
@@ -61,7 +59,7 @@ public:
   std::int32_t read(void* buffer, std::int32_t count);
   std::int32_t skip(std::int64_t count);
   // Appends the rest of the current packet; true when the packet ended whole.
-  bool readRest(OggBytes& out);
+  bool readRest(ByteBuffer& out);
   // True once the current packet has been read to its last lacing value.
   bool packetEnded();
   // Moves behind the current packet to the next one; false when the current one does not end whole.

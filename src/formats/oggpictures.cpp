@@ -19,7 +19,7 @@ std::optional<Picture> commentPicture(std::string_view comment) {
   return block ? readFlacPictureBlock(*block) : std::nullopt;
 }
 
-std::string_view commentText(const OggBytes& packet, const OtherComment& other) {
+std::string_view commentText(const ByteBuffer& packet, const OtherComment& other) {
   return {reinterpret_cast<const char*>(packet.data()) + other.offset, static_cast<std::size_t>(other.length)};
 }
 
@@ -27,13 +27,13 @@ std::string_view commentText(const OggBytes& packet, const OtherComment& other) 
 
 std::optional<Picture> readOggFrontCover(const std::string& fileName) {
   InputFile file;
-  FileInfo info;
+  OggFileInfo info;
   try {
     if (!analyseOggVorbis(fileName, file, info) || !info.HasComments || !info.CommentsWhole) return std::nullopt;
   } catch (const VelmoraError&) {
     return std::nullopt;  // the tag read of the same file reports what went wrong
   }
-  OggBytes packet;
+  ByteBuffer packet;
   OggPacketReader reader(file, info.SecondPage);
   if (!reader.readRest(packet)) return std::nullopt;
   std::optional<Picture> first;
@@ -46,7 +46,7 @@ std::optional<Picture> readOggFrontCover(const std::string& fileName) {
   return first;
 }
 
-std::vector<std::string> applyVorbisPictureEdit(std::vector<OtherComment>& others, const OggBytes& commentPacket,
+std::vector<std::string> applyVorbisPictureEdit(std::vector<OtherComment>& others, const ByteBuffer& commentPacket,
                                                 const PictureEdit& edit) {
   if (edit.action == PictureEdit::Action::Keep) return {};
   std::vector<std::size_t> pictureAt;  // indices into others

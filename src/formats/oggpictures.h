@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "formats/oggvorbis.h"
-#include "workbench/picture.h"
+#include "formats/picture.h"
 
 // The first front cover, else the first picture; nothing when there is none that can be read.
 std::optional<Picture> readOggFrontCover(const std::string& fileName);
 
 // Drops from the other comments of a comment packet the pictures the edit removes, and gives the
 // comments to add behind them.
-std::vector<std::string> applyVorbisPictureEdit(std::vector<OtherComment>& others, const OggBytes& commentPacket,
+std::vector<std::string> applyVorbisPictureEdit(std::vector<OtherComment>& others, const ByteBuffer& commentPacket,
                                                 const PictureEdit& edit);

@@ -7,7 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/text.h"
-#include "workbench/audiotag.h"
+#include "formats/audiotag.h"
 
 const std::array<const char*, 9> VorbisFieldNames = {"TITLE", "ARTIST",  "ALBUM",   "TRACKNUMBER", "DATE",
                                                      "GENRE", "COMMENT", "PERFORMER", "DESCRIPTION"};
@@ -69,7 +69,7 @@ int slotOfName(std::string_view name) {
 }
 
 // Reads the comment header from the packet reader's position; every length is bounded by the packet.
-void readComments(OggPacketReader& packet, FileInfo& info) {
+void readComments(OggPacketReader& packet, OggFileInfo& info) {
   VorbisTag& tag = info.Comments;
   if (packet.read(tag.ID.data(), 7) != 7 || !isVorbisHeader(tag.ID.data(), 3)) {
     tag.ID = {};
@@ -114,8 +114,8 @@ bool isVorbisHeader(const std::uint8_t* bytes, std::uint8_t type) {
   return bytes[0] == type && std::memcmp(bytes + 1, "vorbis", 6) == 0;
 }
 
-bool analyseOggVorbis(const std::string& fileName, InputFile& file, FileInfo& info) {
-  info = FileInfo{};
+bool analyseOggVorbis(const std::string& fileName, InputFile& file, OggFileInfo& info) {
+  info = OggFileInfo{};
   if (!openOrRaise(fileName, file)) return false;
   info.FileSize = file.size();
   info.ID3v2Size = id3v2SizeOf(file, info.FileSize);
@@ -160,7 +160,7 @@ void TOggVorbis::ResetData() {
 bool TOggVorbis::ReadFile(const std::string& fileName) {
   ResetData();
   InputFile file;
-  FileInfo info;
+  OggFileInfo info;
   if (!analyseOggVorbis(fileName, file, info)) return false;
   readFailed_ = !info.HasComments || !info.CommentsWhole;
   fileSize_ = info.FileSize;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/oggpages.h"
-#include "workbench/picture.h"
+#include "formats/picture.h"
 
 // The nine comment names known, in writing order; the last two only stand in for empty fields.
 extern const std::array<const char*, 9> VorbisFieldNames;
@@ -27,7 +27,7 @@ struct OtherComment {
 };
 
 // Working record of one analysis.
-struct FileInfo {
+struct OggFileInfo {
   OggPage FirstPage;
   OggPage SecondPage;
   bool HasSecondPage = false;
@@ -97,7 +97,7 @@ private:
 
 // The analysis shared by reading and writing: opens the file into file (raising VelmoraError when
 // it cannot be opened) and fills info; false when it is not an Ogg Vorbis stream.
-bool analyseOggVorbis(const std::string& fileName, InputFile& file, FileInfo& info);
+bool analyseOggVorbis(const std::string& fileName, InputFile& file, OggFileInfo& info);
 
 // True when the 7 bytes begin a Vorbis header packet of the type (1, 3 or 5).
 bool isVorbisHeader(const std::uint8_t* bytes, std::uint8_t type);

@@ -6,14 +6,15 @@
 #include "formats/oggpictures.h"
 #include "formats/oggvorbis.h"
 #include "platform/text.h"
-#include "workbench/audiotag.h"
+#include "formats/audiotag.h"
+#include "platform/byteorder.h"
 
 namespace {
 
 // The comment and setup headers as they stand in the file, and where they end.
 struct HeaderPackets {
-  OggBytes comment;
-  OggBytes setup;
+  ByteBuffer comment;
+  ByteBuffer setup;
   int commentEndPage = 0;     // pages behind the second page up to the one where the comment ends
   int commentEndEntry = 0;    // entries of that page's segment table up to the comment's end
   int setupEndPage = 0;
@@ -21,7 +22,7 @@ struct HeaderPackets {
   bool setupEndsPage = false; // nothing follows it on that page
 };
 
-bool readHeaderPackets(InputFile& file, const FileInfo& info, HeaderPackets& headers) {
+bool readHeaderPackets(InputFile& file, const OggFileInfo& info, HeaderPackets& headers) {
   OggPacketReader packet(file, info.SecondPage);
   if (!packet.readRest(headers.comment)) return false;
   headers.commentEndPage = packet.pagesEntered();
@@ -34,11 +35,7 @@ bool readHeaderPackets(InputFile& file, const FileInfo& info, HeaderPackets& hea
   return true;
 }
 
-void appendLittleEndian32(OggBytes& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void appendString(OggBytes& out, const std::string& text) {
+void appendString(ByteBuffer& out, const std::string& text) {
   appendLittleEndian32(out, static_cast<std::uint32_t>(text.size()));
   out.insert(out.end(), text.begin(), text.end());
 }
@@ -46,7 +43,7 @@ void appendString(OggBytes& out, const std::string& text) {
 // The new comment header: identifier, the vendor string as read, the seven fields that are not empty,
 // the comments of other names when kept, the added pictures, and whatever followed the last comment
 // (the framing byte).
-OggBytes buildCommentPacket(const FileInfo& info, const OggBytes& oldPacket, const std::array<std::string, 7>& values,
+ByteBuffer buildCommentPacket(const OggFileInfo& info, const ByteBuffer& oldPacket, const std::array<std::string, 7>& values,
                             bool keepOtherComments, const std::vector<std::string>& pictureComments) {
   std::vector<std::string> comments;
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -54,7 +51,7 @@ OggBytes buildCommentPacket(const FileInfo& info, const OggBytes& oldPacket, con
     if (!value.empty()) comments.push_back(std::string(VorbisFieldNames[i]) + "=" + utf16ToAnsi(ansiToUtf16(value)));
   }
   const std::size_t others = keepOtherComments ? info.Others.size() : 0;
-  OggBytes packet(info.Comments.ID.begin(), info.Comments.ID.end());
+  ByteBuffer packet(info.Comments.ID.begin(), info.Comments.ID.end());
   appendString(packet, info.Comments.FieldData[0]);
   appendLittleEndian32(packet, static_cast<std::uint32_t>(comments.size() + others + pictureComments.size()));
   for (const std::string& comment : comments) appendString(packet, comment);
@@ -69,8 +66,8 @@ OggBytes buildCommentPacket(const FileInfo& info, const OggBytes& oldPacket, con
 }
 
 // The common case: the new comment header and the packets behind it on the second page fit that page.
-bool writeOnSecondPage(InputFile& file, ReplacementFile& out, const FileInfo& info, const HeaderPackets& headers,
-                       const OggBytes& packet) {
+bool writeOnSecondPage(InputFile& file, ReplacementFile& out, const OggFileInfo& info, const HeaderPackets& headers,
+                       const ByteBuffer& packet) {
   const OggPage& old = info.SecondPage;
   OggPage page = old;
   const std::size_t fullEntries = packet.size() / 255;
@@ -80,13 +77,13 @@ bool writeOnSecondPage(InputFile& file, ReplacementFile& out, const FileInfo& in
   std::copy(old.lacing.begin() + headers.commentEndEntry, old.lacing.begin() + old.segmentCount,
             page.lacing.begin() + static_cast<std::ptrdiff_t>(fullEntries) + 1);
 
-  OggBytes body = packet;
+  ByteBuffer body = packet;
   const auto oldCommentSize = static_cast<std::int32_t>(headers.comment.size());
   const std::int32_t restSize = old.bodySize() - oldCommentSize;
   body.resize(packet.size() + static_cast<std::size_t>(restSize));
   if (!file.readAt(old.position + old.headerSize() + oldCommentSize, body.data() + packet.size(), restSize))
     return false;
-  const OggBytes bytes = oggPageBytes(page, body.data());
+  const ByteBuffer bytes = oggPageBytes(page, body.data());
   return out.copyFrom(file, 0, info.SecondPagePos) && out.write(bytes.data(), static_cast<std::int32_t>(bytes.size())) &&
          out.copyFrom(file, static_cast<std::int32_t>(old.end()));
 }
@@ -96,8 +93,8 @@ bool writeOnSecondPage(InputFile& file, ReplacementFile& out, const FileInfo& in
 bool copyRenumbered(InputFile& file, ReplacementFile& out, std::int32_t position, std::uint32_t serial,
                     std::uint32_t shift, bool ended) {
   constexpr std::size_t flushSize = 1 << 20;
-  OggBytes pending;
-  OggBytes body;
+  ByteBuffer pending;
+  ByteBuffer body;
   while (position < file.size() && !ended) {
     OggPage page;
     if (!readOggPage(file, position, page) || page.serial != serial || page.end() > file.size()) return false;
@@ -106,7 +103,7 @@ bool copyRenumbered(InputFile& file, ReplacementFile& out, std::int32_t position
     // A page already damaged is not given a checksum that would pass it as sound.
     if (littleEndian32(oggPageBytes(page, body.data()).data() + 22) != page.checksum) return false;
     page.sequence += shift;
-    const OggBytes bytes = oggPageBytes(page, body.data());
+    const ByteBuffer bytes = oggPageBytes(page, body.data());
     pending.insert(pending.end(), bytes.begin(), bytes.end());
     if (pending.size() >= flushSize) {
       if (!out.write(pending.data(), static_cast<std::int32_t>(pending.size()))) return false;
@@ -121,14 +118,14 @@ bool copyRenumbered(InputFile& file, ReplacementFile& out, std::int32_t position
 
 // The comment header no longer fits the second page, or already spanned pages: the comment and setup
 // headers are laid out afresh and the pages behind them renumbered. Granule positions stay.
-bool writeRepaginated(InputFile& file, ReplacementFile& out, const FileInfo& info, const HeaderPackets& headers,
-                      const OggBytes& packet) {
+bool writeRepaginated(InputFile& file, ReplacementFile& out, const OggFileInfo& info, const HeaderPackets& headers,
+                      const ByteBuffer& packet) {
   if (!headers.setupEndsPage) return false;
   const OggPage& second = info.SecondPage;
-  const std::vector<OggBytes> pages = paginatePackets({packet, headers.setup}, second.serial, second.sequence,
+  const std::vector<ByteBuffer> pages = paginatePackets({packet, headers.setup}, second.serial, second.sequence,
                                                       headers.setupPage.flags & OggLastPage);
   if (!out.copyFrom(file, 0, info.SecondPagePos)) return false;
-  for (const OggBytes& page : pages)
+  for (const ByteBuffer& page : pages)
     if (!out.write(page.data(), static_cast<std::int32_t>(page.size()))) return false;
   const auto shift = static_cast<std::uint32_t>(pages.size()) - static_cast<std::uint32_t>(headers.setupEndPage + 1);
   const auto rest = static_cast<std::int32_t>(headers.setupPage.end());
@@ -156,7 +153,7 @@ bool TOggVorbis::RemoveTag(const std::string& fileName) {
 bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherComments, const PictureEdit& pictures) {
   const FileEditSession edit(fileName);
   InputFile file;
-  FileInfo info;
+  OggFileInfo info;
   if (!edit.isOpen()) {
     // The reader raises the platform's open error for a file that cannot be opened.
     analyseOggVorbis(fileName, file, info);
@@ -172,7 +169,7 @@ bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherCommen
     return false;
 
   const std::vector<std::string> pictureComments = applyVorbisPictureEdit(info.Others, headers.comment, pictures);
-  const OggBytes packet = buildCommentPacket(info, headers.comment,
+  const ByteBuffer packet = buildCommentPacket(info, headers.comment,
                                              {Title, Artist, Album, trackText(Track), Year, Genre, Comment},
                                              keepOtherComments, pictureComments);
   ReplacementFile out(edit);

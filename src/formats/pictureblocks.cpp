@@ -54,42 +54,15 @@ private:
   std::size_t position_ = 0;
 };
 
-ByteSpan bytesOf(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+void appendBytes(ByteBuffer& out, ByteSpan bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
 
-std::string_view textOf(ByteSpan bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
-
-void appendBigEndian32(PictureBytes& out, std::size_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void appendLittleEndian32(PictureBytes& out, std::size_t value) {
-  for (int shift = 0; shift <= 24; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void appendBytes(PictureBytes& out, ByteSpan bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
-
-void appendUtf16LittleEndian(PictureBytes& out, std::string_view text) {
-  for (const char16_t unit : ansiToUtf16(text)) {
-    out.push_back(static_cast<std::uint8_t>(unit));
-    out.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
+void appendTerminatedUtf16(ByteBuffer& out, std::string_view text) {
+  appendUtf16LittleEndian(out, ansiToUtf16(text));
   out.insert(out.end(), 2, 0);
 }
 
-// UTF-16 code units; a byte-order mark at the start overrides the given order.
-std::string utf16Text(ByteSpan bytes, bool bigEndian) {
-  std::u16string units;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    if (i == 0 && (bytes[0] == 0xFF || bytes[0] == 0xFE) && bytes[0] + bytes[1] == 0xFF + 0xFE) {
-      bigEndian = bytes[0] == 0xFE;
-      continue;
-    }
-    units += static_cast<char16_t>(bigEndian ? (bytes[i] << 8) | bytes[i + 1] : (bytes[i + 1] << 8) | bytes[i]);
-  }
-  return utf16ToAnsi(units);
-}
+// A byte-order mark at the start overrides the given order.
+std::string utf16Text(ByteSpan bytes, bool bigEndian) { return utf16ToAnsi(utf16Units(bytes, bigEndian, true)); }
 
 enum Id3Encoding : std::uint8_t { latin1 = 0, utf16 = 1, utf16BigEndian = 2, utf8 = 3 };
 
@@ -119,8 +92,8 @@ std::optional<Picture> readTypeDescriptionData(FieldReader& fields, std::uint32_
 
 }  // namespace
 
-PictureBytes flacPictureBlock(const Picture& picture) {
-  PictureBytes block;
+ByteBuffer flacPictureBlock(const Picture& picture) {
+  ByteBuffer block;
   block.reserve(32 + picture.mimeType.size() + picture.description.size() + picture.data.size());
   appendBigEndian32(block, picture.type);
   appendBigEndian32(block, picture.mimeType.size());
@@ -171,8 +144,8 @@ std::string apicFrameContent(const Picture& picture) {
     content += *latin1Description;
     content += '\0';
   } else {
-    PictureBytes description{0xFF, 0xFE};
-    appendUtf16LittleEndian(description, picture.description);
+    ByteBuffer description{0xFF, 0xFE};
+    appendTerminatedUtf16(description, picture.description);
     content += textOf(description);
   }
   content += textOf(picture.data);
@@ -197,11 +170,11 @@ std::optional<Picture> readPicFrameContent(std::string_view content) {
   return readTypeDescriptionData(fields, *encoding, std::move(mime));
 }
 
-PictureBytes wmPictureValue(const Picture& picture) {
-  PictureBytes value{picture.type};
+ByteBuffer wmPictureValue(const Picture& picture) {
+  ByteBuffer value{picture.type};
   appendLittleEndian32(value, picture.data.size());
-  appendUtf16LittleEndian(value, picture.mimeType);
-  appendUtf16LittleEndian(value, picture.description);
+  appendTerminatedUtf16(value, picture.mimeType);
+  appendTerminatedUtf16(value, picture.description);
   appendBytes(value, picture.data);
   return value;
 }
@@ -223,8 +196,8 @@ std::optional<Picture> readWmPictureValue(ByteSpan value) {
   return picture;
 }
 
-PictureBytes apeCoverItemValue(const std::string& fileName, ByteSpan image) {
-  PictureBytes value(fileName.begin(), fileName.end());
+ByteBuffer apeCoverItemValue(const std::string& fileName, ByteSpan image) {
+  ByteBuffer value(fileName.begin(), fileName.end());
   value.push_back(0);
   appendBytes(value, image);
   return value;

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "workbench/picture.h"
+#include "formats/picture.h"
+#include "platform/byteorder.h"
 
-using ByteSpan = std::span<const std::uint8_t>;
 
 // FLAC PICTURE: big-endian type, MIME, UTF-8 description, width, height, depth, colours, data.
-PictureBytes flacPictureBlock(const Picture& picture);
+ByteBuffer flacPictureBlock(const Picture& picture);
 std::optional<Picture> readFlacPictureBlock(ByteSpan block);
 
 // ID3v2 APIC content: encoding, ISO-8859-1 MIME with a zero, type, description in the encoding
@@ -24,13 +24,13 @@ std::optional<Picture> readPicFrameContent(std::string_view content);
 
 // WM/Picture: type byte, little-endian data length, UTF-16LE MIME and description each ending in
 // a zero unit, data.
-PictureBytes wmPictureValue(const Picture& picture);
+ByteBuffer wmPictureValue(const Picture& picture);
 std::optional<Picture> readWmPictureValue(ByteSpan value);
 
 // APE "Cover Art (Front)": a file name, a zero byte, the image bytes. The reader completes the
 // MIME type and size from the image header.
 constexpr std::string_view ApeFrontCoverKey = "Cover Art (Front)";
-PictureBytes apeCoverItemValue(const std::string& fileName, ByteSpan image);
+ByteBuffer apeCoverItemValue(const std::string& fileName, ByteSpan image);
 struct ApeCover {
   std::string fileName;
   Picture picture;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "workbench/picture.h"
+#include "formats/picture.h"
 
 // Of a tag's pictures given by their types in file order, those the edit removes: every front
 // cover, or (removing what the panel shows) the first picture when none is marked front.

@@ -4,7 +4,7 @@
 
 #include "formats/pictureblocks.h"
 #include "formats/pictureedit.h"
-#include "platform/asf_header.h"
+#include "formats/asfheader.h"
 #include "platform/files.h"
 #include "platform/wm_editor.h"
 
@@ -59,7 +59,7 @@ bool saveWmaCover(const std::string& fileName, const PictureEdit& edit) {
   for (std::size_t i = pictures->size(); done && i-- > 0;)
     if (removed[i]) done = info->DeleteAttribute(0, static_cast<std::uint16_t>((*pictures)[i].index)) >= 0;
   if (done && edit.action == PictureEdit::Action::SetFront) {
-    const PictureBytes value = wmPictureValue(edit.picture);
+    const ByteBuffer value = wmPictureValue(edit.picture);
     std::uint16_t added = 0;
     done = info->AddAttribute(0, pictureName, &added, WMT_TYPE_BINARY, 0, value.data(),
                               static_cast<std::uint32_t>(value.size())) >= 0;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/byteorder.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t shortTextLength = 255;
 constexpr std::uint16_t nameBufferLength = 255;
@@ -98,32 +98,6 @@ private:
   bool opened_ = false;
 };
 
-std::uint64_t littleEndianValue(const Bytes& value, std::size_t byteCount) {
-  std::uint64_t result = 0;
-  for (std::size_t i = byteCount; i-- > 0;) result = (result << 8) | value[i];
-  return result;
-}
-
-// UTF-16 up to the first null character, never past the value.
-std::u16string wideText(const Bytes& value) {
-  std::u16string text;
-  for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
-    const auto unit = static_cast<char16_t>(value[i] | (value[i + 1] << 8));
-    if (unit == 0) break;
-    text.push_back(unit);
-  }
-  return text;
-}
-
-Bytes utf16Bytes(const std::u16string& text) {
-  Bytes bytes;
-  for (const char16_t unit : text) {
-    bytes.push_back(static_cast<std::uint8_t>(unit));
-    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-  return bytes;
-}
-
 // The first count characters of an ANSI (UTF-8) text.
 std::string firstCharacters(const std::string& text, std::size_t count) {
   std::size_t characters = 0;
@@ -142,14 +116,14 @@ void assignNumber(TTagsData& data, const std::string& lowerName, std::uint64_t n
 }
 
 // Every match assigns its field, so of two attributes of one name the later one wins.
-void assignAttribute(TTagsData& data, const std::string& lowerName, WMT_ATTR_DATATYPE type, const Bytes& value) {
+void assignAttribute(TTagsData& data, const std::string& lowerName, WMT_ATTR_DATATYPE type, const ByteBuffer& value) {
   switch (type) {
     case WMT_TYPE_STRING:
       for (const ShortField& field : shortFields)
         if (sameName(lowerName, field.loadName))
-          data.*field.field = firstCharacters(utf16ToAnsi(wideText(value)), shortTextLength);
+          data.*field.field = firstCharacters(utf16ToAnsi(utf16Units(value, false, false)), shortTextLength);
       for (const WideField& field : wideFields)
-        if (sameName(lowerName, field.loadName)) data.*field.field = wideText(value);
+        if (sameName(lowerName, field.loadName)) data.*field.field = utf16Units(value, false, false);
       break;
     case WMT_TYPE_BOOL:
       if (value.empty()) break;
@@ -158,18 +132,18 @@ void assignAttribute(TTagsData& data, const std::string& lowerName, WMT_ATTR_DAT
       break;
     case WMT_TYPE_DWORD:
       if (value.size() < 4) break;
-      if (sameName(lowerName, "BITRATE")) data.Bitrate = static_cast<std::uint32_t>(littleEndianValue(value, 4));
-      assignNumber(data, lowerName, littleEndianValue(value, 4));
+      if (sameName(lowerName, "BITRATE")) data.Bitrate = static_cast<std::uint32_t>(littleEndian(value.data(), 4));
+      assignNumber(data, lowerName, littleEndian(value.data(), 4));
       break;
     case WMT_TYPE_QWORD:
       if (value.size() < 8) break;
-      if (sameName(lowerName, "FILESIZE")) data.FileSize = static_cast<std::int64_t>(littleEndianValue(value, 8));
+      if (sameName(lowerName, "FILESIZE")) data.FileSize = static_cast<std::int64_t>(littleEndian(value.data(), 8));
       if (sameName(lowerName, "DURATION"))
-        data.Duration = static_cast<std::int32_t>(static_cast<std::int64_t>(littleEndianValue(value, 8)) / 10000000);
-      assignNumber(data, lowerName, littleEndianValue(value, 8));
+        data.Duration = static_cast<std::int32_t>(static_cast<std::int64_t>(littleEndian(value.data(), 8)) / 10000000);
+      assignNumber(data, lowerName, littleEndian(value.data(), 8));
       break;
     case WMT_TYPE_WORD:
-      if (value.size() >= 2) assignNumber(data, lowerName, littleEndianValue(value, 2));
+      if (value.size() >= 2) assignNumber(data, lowerName, littleEndian(value.data(), 2));
       break;
     default: break;
   }
@@ -190,7 +164,7 @@ void readAttributes(IWMHeaderInfo3& headerInfo, TTagsData& data) {
     // A name that does not fit the buffer is not returned; such an attribute matches nothing.
     std::u16string name(nameBufferLength, u'\0');
     nameLength = nameBufferLength;
-    Bytes value(valueLength);
+    ByteBuffer value(valueLength);
     stream = 0;
     if (headerInfo.GetAttributeByIndex(index, &stream, name.data(), &nameLength, &type, value.data(),
                                        &valueLength) < 0)
@@ -257,7 +231,8 @@ WmaOutcome WriteWMAAttributes(const std::string& fileName, const TTagsData& data
     // Wide texts pass through the ANSI code page like the short ones; only short ones are cut.
     const std::string text = field.text != nullptr ? firstCharacters(data.*field.text, shortTextLength)
                                                    : utf16ToAnsi(data.*field.wide);
-    const Bytes value = utf16Bytes(ansiToUtf16(text));
+    ByteBuffer value;
+    appendUtf16LittleEndian(value, ansiToUtf16(text));
     const auto length = static_cast<std::uint32_t>(value.size());
     // Every spelling of the name is handled, so that the load, which ignores case, reads back this value.
     const std::vector<std::uint16_t> indices = FindAttributeIndices(headerInfo, field.name);

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/asf_header.h"
+#include "formats/asfheader.h"
 #include "platform/files.h"
 
 using WmResult = std::int32_t;

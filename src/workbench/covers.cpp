@@ -9,7 +9,7 @@
 #include "formats/id3v2pictures.h"
 #include "formats/oggpictures.h"
 #include "formats/wmapictures.h"
-#include "workbench/audiotag.h"
+#include "formats/audiotag.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "workbench/audiotag.h"
+#include "formats/audiotag.h"
 #include "workbench/config.h"
 #include "workbench/rowresult.h"
 

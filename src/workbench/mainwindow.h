@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "workbench/audiotag.h"
+#include "formats/audiotag.h"
 #include "workbench/dispatch.h"
 
 class CThread;

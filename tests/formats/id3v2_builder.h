@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "testfiles.h"
-#include "workbench/audiotag.h"
+#include "formats/audiotag.h"
 
 // Failing comparisons of tag records show their fields.
 inline void PrintTo(const audiotag& tag, std::ostream* out) {

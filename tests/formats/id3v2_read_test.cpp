@@ -54,7 +54,7 @@ TEST(ID3v2Read, HeaderAndSizeRules) {
   EXPECT_EQ(f.tag.TagSize(), 10 + 16 + 20 + 10);
 
   // Each size byte counts whole, bit 7 included.
-  TagInfo info;
+  ID3v2TagInfo info;
   info.header = {'I', 'D', '3', 3, 0, 0, 0, 0, 0x81, 0x80};
   info.fileSize = 100000;
   EXPECT_EQ(TID3v2::FullTagSize(info), 0x81 * 128 + 0x80 + 10);

@@ -394,7 +394,7 @@ void expectAudioKept(const std::vector<std::string>& sources) {
     const std::string path = folder.file("a.mp3");
     const Bytes original = readBytes(source);
     writeBytes(path, original);
-    TagInfo info;
+    ID3v2TagInfo info;
     ASSERT_TRUE(TID3v2::LoadTagHeader(path, info));
     const Bytes behind = tail(original, static_cast<std::size_t>(TID3v2::FullTagSize(info)));
     const FormatRow& row = *dispatch.rowFor(path);

@@ -79,7 +79,7 @@ TEST(OggPages, PacketReaderFollowsPacketsAcrossPages) {
       if (i > 0) {
         ASSERT_TRUE(reader.nextPacket()) << perPage << " packet " << i;
       }
-      OggBytes got;
+      ByteBuffer got;
       if (i == 3) {
         // Reading part, skipping part, reading the rest.
         std::uint8_t head[10];
@@ -93,7 +93,7 @@ TEST(OggPages, PacketReaderFollowsPacketsAcrossPages) {
       EXPECT_EQ(got, packets[i]) << perPage << " packet " << i;
     }
     ASSERT_TRUE(reader.nextPacket());
-    OggBytes none;
+    ByteBuffer none;
     EXPECT_FALSE(reader.readRest(none));  // no page behind the last one
     EXPECT_TRUE(none.empty());
   }
@@ -110,7 +110,7 @@ TEST(OggPages, PacketReaderStopsAtTheEndOfTheFileAndAtForeignPages) {
     OggPage first;
     ASSERT_TRUE(readOggPage(file, 0, first));
     OggPacketReader reader(file, first);
-    OggBytes got;
+    ByteBuffer got;
     EXPECT_FALSE(reader.readRest(got));
     EXPECT_LT(got.size(), 1000u);
     EXPECT_EQ(reader.skip(1 << 30), 0);
@@ -128,13 +128,13 @@ TEST(OggPages, PacketReaderStopsAtTheEndOfTheFileAndAtForeignPages) {
   OggPage first;
   ASSERT_TRUE(readOggPage(file, 0, first));
   OggPacketReader reader(file, first);
-  OggBytes got;
+  ByteBuffer got;
   EXPECT_FALSE(reader.readRest(got));
   EXPECT_EQ(got.size(), 510u);
 }
 
 TEST(OggPages, PaginatedPacketsReadBackWithSoundPages) {
-  const std::vector<OggBytes> packets = {patterned(100000, 1), patterned(510, 2), patterned(3000, 3)};
+  const std::vector<ByteBuffer> packets = {patterned(100000, 1), patterned(510, 2), patterned(3000, 3)};
   const auto pages = paginatePackets(packets, 0xABCDEF01, 5, OggLastPage);
   Bytes file;
   for (const auto& p : pages) file.insert(file.end(), p.begin(), p.end());

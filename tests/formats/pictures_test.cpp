@@ -54,7 +54,7 @@ Bytes pngImage(std::uint32_t width, std::uint32_t height, int bitDepth, int colo
   return out;
 }
 
-PictureBytes cut(Bytes bytes, std::size_t size) {
+ByteBuffer cut(Bytes bytes, std::size_t size) {
   bytes.resize(size);
   return bytes;
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "testfiles.h"
-#include "workbench/audiotag.h"
-#include "workbench/picture.h"
+#include "formats/audiotag.h"
+#include "formats/picture.h"
 
 struct Sample {
   std::string name;

@@ -1,4 +1,4 @@
-#include "workbench/audiotag.h"
+#include "formats/audiotag.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "platform/asf_header.h"
+#include "formats/asfheader.h"
 
 #include <algorithm>
 #include <climits>
 
 #include "platform/files.h"
+#include "platform/byteorder.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using Guid = std::array<std::uint8_t, 16>;
 
 constexpr int hexDigit(char c) {
@@ -54,37 +54,23 @@ const std::u16string contentDescriptionNames[5] = {u"Title", u"Author", u"Copyri
                                                    u"Rating"};
 const std::u16string computedNames[4] = {u"Duration", u"Bitrate", u"FileSize", u"Is_Protected"};
 
-std::uint64_t littleEndian(const std::uint8_t* at, int byteCount) {
-  std::uint64_t value = 0;
-  for (int i = byteCount - 1; i >= 0; --i) value = (value << 8) | at[i];
-  return value;
-}
+void append(ByteBuffer& out, const ByteBuffer& more) { out.insert(out.end(), more.begin(), more.end()); }
 
-void appendLittleEndian(Bytes& out, std::uint64_t value, int byteCount) {
-  for (int i = 0; i < byteCount; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void storeLittleEndian(Bytes& out, std::size_t at, std::uint64_t value, int byteCount) {
-  for (int i = 0; i < byteCount; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
-
-bool isGuid(const Bytes& bytes, std::size_t at, const Guid& expected) {
+bool isGuid(const ByteBuffer& bytes, std::size_t at, const Guid& expected) {
   return std::equal(expected.begin(), expected.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 // Reads little-endian fields of one object, never past its end.
 class Cursor {
 public:
-  Cursor(const Bytes& bytes, std::size_t begin, std::size_t end) : bytes_(bytes), position_(begin), end_(end) {}
+  Cursor(const ByteBuffer& bytes, std::size_t begin, std::size_t end) : bytes_(bytes), position_(begin), end_(end) {}
   bool number(std::uint64_t& value, int byteCount) {
     if (end_ - position_ < static_cast<std::size_t>(byteCount)) return false;
     value = littleEndian(bytes_.data() + position_, byteCount);
     position_ += static_cast<std::size_t>(byteCount);
     return true;
   }
-  bool take(std::size_t count, Bytes& out) {
+  bool take(std::size_t count, ByteBuffer& out) {
     if (end_ - position_ < count) return false;
     out.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(position_),
                bytes_.begin() + static_cast<std::ptrdiff_t>(position_ + count));
@@ -93,13 +79,13 @@ public:
   }
 
 private:
-  const Bytes& bytes_;
+  const ByteBuffer& bytes_;
   std::size_t position_;
   std::size_t end_;
 };
 
 // UTF-16LE up to the first null character.
-std::u16string decodeName(const Bytes& bytes) {
+std::u16string decodeName(const ByteBuffer& bytes) {
   std::u16string name;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
     const auto unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
@@ -109,7 +95,7 @@ std::u16string decodeName(const Bytes& bytes) {
   return name;
 }
 
-void appendName(Bytes& out, const std::u16string& name) {
+void appendName(ByteBuffer& out, const std::u16string& name) {
   for (const char16_t unit : name) appendLittleEndian(out, unit, 2);
   appendLittleEndian(out, 0, 2);
 }
@@ -117,8 +103,8 @@ void appendName(Bytes& out, const std::u16string& name) {
 std::size_t nameByteCount(const std::u16string& name) { return (name.size() + 1) * 2; }
 
 // A string value as it is stored: its characters up to the first null, and one null.
-Bytes terminatedText(const Bytes& value) {
-  Bytes text;
+ByteBuffer terminatedText(const ByteBuffer& value) {
+  ByteBuffer text;
   for (std::size_t i = 0; i + 1 < value.size() && (value[i] != 0 || value[i + 1] != 0); i += 2) {
     text.push_back(value[i]);
     text.push_back(value[i + 1]);
@@ -128,7 +114,7 @@ Bytes terminatedText(const Bytes& value) {
   return text;
 }
 
-bool hasText(const Bytes& value) { return terminatedText(value).size() > 2; }
+bool hasText(const ByteBuffer& value) { return terminatedText(value).size() > 2; }
 
 bool equalsIgnoringAsciiCase(const std::u16string& a, const std::u16string& b) {
   const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
@@ -165,14 +151,14 @@ std::size_t fixedSize(WMT_ATTR_DATATYPE type) {
   }
 }
 
-bool acceptableValue(WMT_ATTR_DATATYPE type, const Bytes& value) {
+bool acceptableValue(WMT_ATTR_DATATYPE type, const ByteBuffer& value) {
   if (type > WMT_TYPE_GUID) return false;
   const std::size_t size = fixedSize(type);
   return size == 0 || value.size() == size;
 }
 
 // Splits [begin, end) into objects; false unless they tile it exactly.
-bool splitObjects(const Bytes& bytes, std::size_t begin, std::size_t end, std::vector<std::size_t>& offsets,
+bool splitObjects(const ByteBuffer& bytes, std::size_t begin, std::size_t end, std::vector<std::size_t>& offsets,
                   std::vector<std::size_t>& sizes) {
   std::size_t position = begin;
   while (position < end) {
@@ -186,14 +172,14 @@ bool splitObjects(const Bytes& bytes, std::size_t begin, std::size_t end, std::v
   return true;
 }
 
-Bytes objectWithBody(const Guid& kind, const Bytes& body) {
-  Bytes object(kind.begin(), kind.end());
+ByteBuffer objectWithBody(const Guid& kind, const ByteBuffer& body) {
+  ByteBuffer object(kind.begin(), kind.end());
   appendLittleEndian(object, objectHeaderSize + body.size(), 8);
   append(object, body);
   return object;
 }
 
-Bytes paddingObject(std::size_t size) { return objectWithBody(paddingGuid, Bytes(size - objectHeaderSize, 0)); }
+ByteBuffer paddingObject(std::size_t size) { return objectWithBody(paddingGuid, ByteBuffer(size - objectHeaderSize, 0)); }
 
 }  // namespace
 
@@ -201,7 +187,7 @@ std::optional<AsfHeader> AsfHeader::read(InputFile& file) {
   std::uint8_t head[headerObjectSize];
   if (file.size() < static_cast<std::int32_t>(headerObjectSize) || !file.readAt(0, head, sizeof head))
     return std::nullopt;
-  const Bytes start(head, head + sizeof head);
+  const ByteBuffer start(head, head + sizeof head);
   const std::uint64_t size = littleEndian(head + 16, 8);
   if (!isGuid(start, 0, headerGuid) || size < headerObjectSize || size > static_cast<std::uint64_t>(file.size()))
     return std::nullopt;
@@ -265,7 +251,7 @@ bool AsfHeader::parseExtendedContent(const ObjectSpan& object) {
   if (!cursor.number(count, 2)) return false;
   for (std::uint64_t i = 0; i < count; ++i) {
     std::uint64_t nameLength = 0, fileType = 0, valueLength = 0;
-    Bytes name;
+    ByteBuffer name;
     Attribute attribute;
     if (!cursor.number(nameLength, 2) || !cursor.take(nameLength, name) || !cursor.number(fileType, 2) ||
         !cursor.number(valueLength, 2) || !cursor.take(valueLength, attribute.value))
@@ -302,14 +288,14 @@ bool AsfHeader::parseMetadataLibrary(const ObjectSpan& object) {
   if (!cursor.number(count, 2)) return false;
   for (std::uint64_t i = 0; i < count; ++i) {
     std::uint64_t language = 0, stream = 0, nameLength = 0, fileType = 0, valueLength = 0;
-    Bytes name;
+    ByteBuffer name;
     Attribute attribute;
     if (!cursor.number(language, 2) || !cursor.number(stream, 2) || !cursor.number(nameLength, 2) ||
         !cursor.number(fileType, 2) || !cursor.number(valueLength, 4) || !cursor.take(nameLength, name) ||
         !cursor.take(valueLength, attribute.value))
       return false;
     if (stream != 0) {
-      Bytes record;
+      ByteBuffer record;
       appendLittleEndian(record, language, 2);
       appendLittleEndian(record, stream, 2);
       appendLittleEndian(record, nameLength, 2);
@@ -391,12 +377,12 @@ AsfHeader::Home AsfHeader::placement(const Attribute& attribute, const Attribute
   return fitsExtended ? Home::ExtendedContent : Home::MetadataLibrary;
 }
 
-bool AsfHeader::modify(std::size_t index, WMT_ATTR_DATATYPE type, std::uint16_t language, Bytes value) {
+bool AsfHeader::modify(std::size_t index, WMT_ATTR_DATATYPE type, std::uint16_t language, ByteBuffer value) {
   if (index >= attributes_.size() || !acceptableValue(type, value)) return false;
   Attribute& current = attributes_[index];
   if (current.home == Home::Computed) return false;
   if (type == WMT_TYPE_STRING) value = terminatedText(value);
-  const Bytes stored = current.type == WMT_TYPE_STRING ? terminatedText(current.value) : current.value;
+  const ByteBuffer stored = current.type == WMT_TYPE_STRING ? terminatedText(current.value) : current.value;
   if (type == current.type && language == current.language && value == stored) {
     // The same text: nothing to write, but whatever followed its terminator is no longer presented.
     current.value = std::move(value);
@@ -412,7 +398,7 @@ bool AsfHeader::modify(std::size_t index, WMT_ATTR_DATATYPE type, std::uint16_t 
 }
 
 std::optional<std::size_t> AsfHeader::add(std::u16string name, WMT_ATTR_DATATYPE type, std::uint16_t language,
-                                          Bytes value) {
+                                          ByteBuffer value) {
   if (name.empty() || name.size() > maxNameUnits || name.find(u'\0') != std::u16string::npos ||
       !acceptableValue(type, value))
     return std::nullopt;
@@ -434,8 +420,8 @@ bool AsfHeader::remove(std::size_t index) {
 }
 
 // Empty when no field has text (the object is then dropped).
-std::optional<Bytes> AsfHeader::contentDescriptionObject() const {
-  const Bytes* values[5] = {};
+std::optional<ByteBuffer> AsfHeader::contentDescriptionObject() const {
+  const ByteBuffer* values[5] = {};
   bool anyText = false;
   for (const Attribute& attribute : attributes_) {
     if (attribute.home != Home::ContentDescription) continue;
@@ -445,17 +431,17 @@ std::optional<Bytes> AsfHeader::contentDescriptionObject() const {
         anyText = anyText || hasText(attribute.value);
       }
   }
-  if (!anyText) return Bytes{};
-  Bytes body;
-  for (const Bytes* value : values) appendLittleEndian(body, value ? value->size() : 0, 2);
-  for (const Bytes* value : values)
+  if (!anyText) return ByteBuffer{};
+  ByteBuffer body;
+  for (const ByteBuffer* value : values) appendLittleEndian(body, value ? value->size() : 0, 2);
+  for (const ByteBuffer* value : values)
     if (value) append(body, *value);
   return objectWithBody(contentDescriptionGuid, body);
 }
 
 // Empty when no descriptor is left; nothing when there are more than a 16-bit count can hold.
-std::optional<Bytes> AsfHeader::extendedContentObject() const {
-  Bytes body(2, 0);
+std::optional<ByteBuffer> AsfHeader::extendedContentObject() const {
+  ByteBuffer body(2, 0);
   std::size_t count = 0;
   for (const Attribute& attribute : attributes_) {
     if (attribute.home != Home::ExtendedContent) continue;
@@ -466,20 +452,20 @@ std::optional<Bytes> AsfHeader::extendedContentObject() const {
     appendLittleEndian(body, attribute.value.size(), 2);
     append(body, attribute.value);
   }
-  if (count == 0) return Bytes{};
+  if (count == 0) return ByteBuffer{};
   if (count > maxWord) return std::nullopt;
-  storeLittleEndian(body, 0, count, 2);
+  storeLittleEndian(&body[0], count, 2);
   return objectWithBody(extendedContentGuid, body);
 }
 
-std::optional<Bytes> AsfHeader::metadataLibraryObject() const {
-  Bytes body(2, 0);
+std::optional<ByteBuffer> AsfHeader::metadataLibraryObject() const {
+  ByteBuffer body(2, 0);
   std::size_t count = streamLibraryRecords_.size();
-  for (const Bytes& record : streamLibraryRecords_) append(body, record);
+  for (const ByteBuffer& record : streamLibraryRecords_) append(body, record);
   for (const Attribute& attribute : attributes_) {
     if (attribute.home != Home::MetadataLibrary) continue;
     ++count;
-    Bytes value = attribute.value;
+    ByteBuffer value = attribute.value;
     if (attribute.fileType == fileTypeOf(WMT_TYPE_BOOL) && value.size() == 4) value.resize(2);
     appendLittleEndian(body, attribute.language, 2);
     appendLittleEndian(body, 0, 2);
@@ -489,9 +475,9 @@ std::optional<Bytes> AsfHeader::metadataLibraryObject() const {
     appendName(body, attribute.name);
     append(body, value);
   }
-  if (count == 0) return Bytes{};
+  if (count == 0) return ByteBuffer{};
   if (count > maxWord) return std::nullopt;
-  storeLittleEndian(body, 0, count, 2);
+  storeLittleEndian(&body[0], count, 2);
   return objectWithBody(metadataLibraryGuid, body);
 }
 
@@ -502,9 +488,9 @@ bool AsfHeader::extensionHasPadding() const {
 
 // The header extension with a changed library (nothing: the library as read) and its padding objects
 // replaced by one of paddingSize bytes where the first was (0: none).
-std::vector<std::uint8_t> AsfHeader::headerExtensionObject(const std::optional<Bytes>& library,
+std::vector<std::uint8_t> AsfHeader::headerExtensionObject(const std::optional<ByteBuffer>& library,
                                                            std::size_t paddingSize) const {
-  Bytes object;
+  ByteBuffer object;
   if (headerExtension_ >= 0) {
     const auto begin = bytes_.begin() + objects_[headerExtension_].offset;
     object.assign(begin, begin + static_cast<std::ptrdiff_t>(headerExtensionHeadSize));
@@ -528,14 +514,14 @@ std::vector<std::uint8_t> AsfHeader::headerExtensionObject(const std::optional<B
     }
   }
   if (metadataLibrary_ < 0 && library) append(object, *library);
-  storeLittleEndian(object, 16, object.size(), 8);
-  storeLittleEndian(object, 42, object.size() - headerExtensionHeadSize, 4);
+  storeLittleEndian(&object[16], object.size(), 8);
+  storeLittleEndian(&object[42], object.size() - headerExtensionHeadSize, 4);
   return object;
 }
 
 std::optional<std::vector<std::uint8_t>> AsfHeader::build(std::int32_t bodySize) const {
   if (!changed()) return bytes_;
-  std::optional<Bytes> description, extended, library;
+  std::optional<ByteBuffer> description, extended, library;
   if (touched(Home::ContentDescription) && !(description = contentDescriptionObject())) return std::nullopt;
   if (touched(Home::ExtendedContent) && !(extended = extendedContentObject())) return std::nullopt;
   if (touched(Home::MetadataLibrary) && !(library = metadataLibraryObject())) return std::nullopt;
@@ -543,7 +529,7 @@ std::optional<std::vector<std::uint8_t>> AsfHeader::build(std::int32_t bodySize)
   // without it, and takes the room that is left when there is no top-level padding.
   const bool extensionPadded = headerExtension_ >= 0 && extensionHasPadding();
 
-  std::vector<Bytes> parts;
+  std::vector<ByteBuffer> parts;
   std::vector<std::size_t> paddings;  // positions in parts
   std::optional<std::size_t> extensionPart;
   for (std::size_t i = 0; i < objects_.size(); ++i) {
@@ -586,11 +572,11 @@ std::optional<std::vector<std::uint8_t>> AsfHeader::build(std::int32_t bodySize)
       parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(paddingAt), paddingObject(newSize - withoutPadding));
   }
 
-  Bytes header(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(headerObjectSize));
-  for (const Bytes& part : parts) append(header, part);
+  ByteBuffer header(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(headerObjectSize));
+  for (const ByteBuffer& part : parts) append(header, part);
   if (header.size() > static_cast<std::size_t>(INT32_MAX - bodySize)) return std::nullopt;
-  storeLittleEndian(header, 16, header.size(), 8);
-  storeLittleEndian(header, 24, parts.size(), 4);
+  storeLittleEndian(&header[16], header.size(), 8);
+  storeLittleEndian(&header[24], parts.size(), 4);
   // The file size named in the file properties changes by as much as the header (a broadcast names
   // none); a file cut short keeps naming the size it was made with.
   if (header.size() != oldSize) {
@@ -599,7 +585,7 @@ std::optional<std::vector<std::uint8_t>> AsfHeader::build(std::int32_t bodySize)
     const std::uint64_t named = littleEndian(header.data() + properties + fileSizeOffset, 8);
     const bool broadcast = littleEndian(header.data() + properties + flagsOffset, 4) & broadcastFlag;
     if (!broadcast && named + header.size() >= oldSize)
-      storeLittleEndian(header, properties + fileSizeOffset, named + header.size() - oldSize, 8);
+      storeLittleEndian(&header[properties + fileSizeOffset], named + header.size() - oldSize, 8);
   }
   return header;
 }

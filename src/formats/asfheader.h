@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/byteorder.h"
+
 class InputFile;
 
 // Attribute types as the metadata editor presents them.
@@ -31,7 +33,7 @@ public:
     std::u16string name;
     WMT_ATTR_DATATYPE type = WMT_TYPE_STRING;
     // The value as presented: a BOOL is 4 bytes, a string is UTF-16LE as stored.
-    std::vector<std::uint8_t> value;
+    ByteBuffer value;
     std::uint16_t language = 0;
     Home home = Home::ExtendedContent;
     // The type code in the file; differs from the presented type only for codes the editor does not know.
@@ -42,7 +44,7 @@ public:
   static std::optional<AsfHeader> read(InputFile& file);
 
   std::int32_t size() const { return static_cast<std::int32_t>(bytes_.size()); }
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  const ByteBuffer& bytes() const { return bytes_; }
   const std::vector<Attribute>& attributes() const { return attributes_; }
   bool changed() const;
   // Indices of the attributes of that name, compared without regard to the case of a-z, in one
@@ -51,9 +53,9 @@ public:
 
   // Changes fail (false, nothing) for computed attributes, unknown types and values of the wrong size.
   bool modify(std::size_t index, WMT_ATTR_DATATYPE type, std::uint16_t language,
-              std::vector<std::uint8_t> value);
+              ByteBuffer value);
   std::optional<std::size_t> add(std::u16string name, WMT_ATTR_DATATYPE type, std::uint16_t language,
-                                 std::vector<std::uint8_t> value);
+                                 ByteBuffer value);
   bool remove(std::size_t index);
 
   // The header with the changes, for a file with bodySize bytes after the header. It keeps the old size
@@ -61,7 +63,7 @@ public:
   // padding is replaced by 1 KiB of fresh padding and the file size in the file properties changes with
   // the header. Nothing when the result
   // would not fit the file model.
-  std::optional<std::vector<std::uint8_t>> build(std::int32_t bodySize) const;
+  std::optional<ByteBuffer> build(std::int32_t bodySize) const;
 
 private:
   struct ObjectSpan {
@@ -80,14 +82,14 @@ private:
   void touch(Home home);
   bool touched(Home home) const;
 
-  std::optional<std::vector<std::uint8_t>> contentDescriptionObject() const;
-  std::optional<std::vector<std::uint8_t>> extendedContentObject() const;
-  std::optional<std::vector<std::uint8_t>> metadataLibraryObject() const;
+  std::optional<ByteBuffer> contentDescriptionObject() const;
+  std::optional<ByteBuffer> extendedContentObject() const;
+  std::optional<ByteBuffer> metadataLibraryObject() const;
   bool extensionHasPadding() const;
-  std::vector<std::uint8_t> headerExtensionObject(const std::optional<std::vector<std::uint8_t>>& library,
+  ByteBuffer headerExtensionObject(const std::optional<ByteBuffer>& library,
                                                   std::size_t paddingSize) const;
 
-  std::vector<std::uint8_t> bytes_;
+  ByteBuffer bytes_;
   std::vector<ObjectSpan> objects_;
   int fileProperties_ = -1;
   int contentDescription_ = -1;
@@ -95,7 +97,7 @@ private:
   int headerExtension_ = -1;
   std::vector<ObjectSpan> extensionObjects_;  // inside the header extension
   int metadataLibrary_ = -1;                  // index into extensionObjects_
-  std::vector<std::vector<std::uint8_t>> streamLibraryRecords_;  // records of single streams, as read
+  std::vector<ByteBuffer> streamLibraryRecords_;  // records of single streams, as read
   std::vector<Attribute> attributes_;
   std::array<bool, homeCount> touched_{};
 };

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-using PictureBytes = std::vector<std::uint8_t>;
+#include "platform/byteorder.h"
 
 // Picture types as ID3v2 numbers them; FLAC, Vorbis comments and ASF use the same numbers.
 enum PictureType : std::uint8_t { PictureOther = 0, PictureFrontCover = 3 };
@@ -19,7 +19,7 @@ struct Picture {
   std::uint32_t height = 0;
   std::uint32_t depth = 0;    // bits per pixel
   std::uint32_t colours = 0;  // palette entries of an indexed image, else 0
-  PictureBytes data;
+  ByteBuffer data;
 
   bool operator==(const Picture&) const = default;
 };
