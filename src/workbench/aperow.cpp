@@ -1,10 +1,17 @@
 // The ".ape" row: the APE tag for the panel and the list, the Monkey's Audio header for the play time.
 #include "analysis/apeinfo.h"
+#include "formats/apepictures.h"
 #include "formats/apetag.h"
 #include "platform/files.h"
 #include "workbench/dispatch.h"
 
 namespace {
+
+bool saveApeCover(const std::string& fileName, const PictureEdit& edit) {
+  TAPEtag apeTag;
+  if (!apeTag.ReadTag(fileName) || apeTag.ReadFailed()) return false;
+  return apeTag.SaveTag(fileName, edit);
+}
 
 struct ApeObjects {
   TAPEtag apeTag;
@@ -62,6 +69,7 @@ FormatRow makeApeRow() {
 }  // namespace
 
 const RowDeclaration& aperowDeclaration() {
-  static const RowDeclaration declaration{{".ape"}, "ape", true, "APE", 4, makeApeRow};
+  static const RowDeclaration declaration{{".ape"}, "ape", true, "APE", 4, makeApeRow,
+                                                 readApeFrontCover, saveApeCover};
   return declaration;
 }

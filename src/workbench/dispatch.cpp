@@ -34,6 +34,11 @@ bool IsAudioExtension(const std::string& extension) {
 
 namespace {
 
+bool takes(const RowDeclaration& declaration, const std::string& extension) {
+  const std::vector<std::string>& extensions = declaration.extensions;
+  return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+}
+
 template <typename... Arguments>
 void catchRaised(std::function<RowResult(Arguments...)>& operation) {
   operation = [inner = std::move(operation)](Arguments... arguments) {
@@ -59,12 +64,17 @@ TagDispatch::TagDispatch() {
   }
 }
 
+const RowDeclaration* declarationFor(const std::string& fileName) {
+  const std::string extension = lowerExtension(fileName);
+  for (const RowDeclaration* declaration : declaredRows())
+    if (takes(*declaration, extension)) return declaration;
+  return nullptr;
+}
+
 const FormatRow* TagDispatch::rowFor(const std::string& fileName) const {
   const std::string extension = lowerExtension(fileName);
-  for (const FormatRow& row : rows_) {
-    const std::vector<std::string>& extensions = row.declaration->extensions;
-    if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) return &row;
-  }
+  for (const FormatRow& row : rows_)
+    if (takes(*row.declaration, extension)) return &row;
   return nullptr;
 }
 

@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/audiotag.h"
+#include "formats/picture.h"
 #include "workbench/config.h"
 #include "workbench/rowresult.h"
 
@@ -41,7 +43,15 @@ struct RowDeclaration {
   std::string caption;                  // its check box in the Options dialog
   int place = 0;                        // rows are ordered by it: the Options dialog's reading order
   std::function<FormatRow()> make;
+  // Cover art, for a row whose tags carry pictures. Each call works on format objects of its own, so
+  // any thread may call them. The front cover, else the first picture; none when there is none.
+  std::function<std::optional<Picture>(const std::string& fileName)> readCover;
+  // Applies the edit through the row's own safe save, the tag's fields kept; false on failure.
+  std::function<bool(const std::string& fileName, const PictureEdit& edit)> saveCover;
 };
+
+// The declaration of the row that takes the file name's lower-cased extension, or none.
+const RowDeclaration* declarationFor(const std::string& fileName);
 
 // Every declared row, ordered by place.
 const std::vector<const RowDeclaration*>& declaredRows();

@@ -1,10 +1,18 @@
 // The ".mp3" row: the ID3v2 tag for the panel and the list, the MPEG frames for the play time.
 #include "analysis/mpegaudio.h"
 #include "formats/id3v2.h"
+#include "formats/id3v2pictures.h"
 #include "platform/files.h"
 #include "workbench/dispatch.h"
 
 namespace {
+
+// The fields are saved as read, so a read cut short would lose some of them.
+bool saveMp3Cover(const std::string& fileName, const PictureEdit& edit) {
+  TID3v2 id3v2;
+  if (!id3v2.ReadTag(fileName) || id3v2.ReadFailed()) return false;
+  return id3v2.SaveTag(fileName, edit);
+}
 
 struct Mp3Objects {
   TID3v2 id3v2;
@@ -65,6 +73,7 @@ FormatRow makeMp3Row() {
 }  // namespace
 
 const RowDeclaration& mp3rowDeclaration() {
-  static const RowDeclaration declaration{{".mp3"}, "mp3", true, "MP3", 1, makeMp3Row};
+  static const RowDeclaration declaration{{".mp3"}, "mp3", true, "MP3", 1, makeMp3Row,
+                                                 readId3v2FrontCover, saveMp3Cover};
   return declaration;
 }

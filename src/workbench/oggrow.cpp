@@ -1,10 +1,17 @@
 // The ".ogg" row: Vorbis comments shown in the panel (the vendor string in the Copyright box),
 // play time from the last page, save and remove through the row's TOggVorbis.
+#include "formats/oggpictures.h"
 #include "formats/oggvorbis.h"
 #include "platform/files.h"
 #include "workbench/dispatch.h"
 
 namespace {
+
+bool saveOggCover(const std::string& fileName, const PictureEdit& edit) {
+  TOggVorbis ogg;
+  if (!ogg.ReadFile(fileName) || !ogg.IsValid() || ogg.ReadFailed()) return false;
+  return ogg.SaveTag(fileName, edit);
+}
 
 void getoggtag(TOggVorbis& ogg, const std::string& fileName, audiotag& tag) {
   cleartag(tag);
@@ -57,6 +64,7 @@ FormatRow makeOggRow() {
 }  // namespace
 
 const RowDeclaration& oggrowDeclaration() {
-  static const RowDeclaration declaration{{".ogg"}, "ogg", true, "OGG", 3, makeOggRow};
+  static const RowDeclaration declaration{{".ogg"}, "ogg", true, "OGG", 3, makeOggRow,
+                                                 readOggFrontCover, saveOggCover};
   return declaration;
 }

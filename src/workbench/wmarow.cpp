@@ -1,4 +1,5 @@
 // The ".wma" row: every operation works on a fresh record of the file's attributes.
+#include "formats/wmapictures.h"
 #include "formats/wmareader.h"
 #include "platform/text.h"
 #include "workbench/dispatch.h"
@@ -66,6 +67,7 @@ FormatRow makeWmaRow() {
 }  // namespace
 
 const RowDeclaration& wmarowDeclaration() {
-  static const RowDeclaration declaration{{".wma"}, "wma", true, "WMA", 2, makeWmaRow};
+  static const RowDeclaration declaration{{".wma"}, "wma", true, "WMA", 2, makeWmaRow,
+                                                 readWmaFrontCover, saveWmaCover};
   return declaration;
 }
