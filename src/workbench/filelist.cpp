@@ -122,6 +122,12 @@ void FileListModel::setTitleArtist(int index, const QString& title, const QStrin
   if (autoSort_) sortRows();
 }
 
+void FileListModel::replaceCells(int index, FileRow cells) {
+  rows_[static_cast<std::size_t>(index)] = std::move(cells);
+  emit dataChanged(this->index(index, 0), this->index(index, FileColumnCount - 1));
+  if (autoSort_) sortRows();
+}
+
 void FileListModel::sortRows() {
   showPendingRows();
   if (!compare_ || rows_.size() < 2) return;

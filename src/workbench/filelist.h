@@ -61,6 +61,8 @@ public:
   void showPendingRows();
   void clear();
   void setTitleArtist(int index, const QString& title, const QString& artist);
+  // The row's cells read again after its file changed.
+  void replaceCells(int index, FileRow cells);
 
   // The comparison behind sortRows() and automatic re-sorting.
   void setCompare(Compare compare) { compare_ = std::move(compare); }

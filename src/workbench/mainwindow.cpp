@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "workbench/folderscan.h"
 #include "workbench/foldertree.h"
 #include "workbench/listrow.h"
+#include "workbench/paneledits.h"
 #include "workbench/settings.h"
 #include "workbench/settingsform.h"
 
@@ -97,6 +99,11 @@ void TMainForm::connectHandlers() {
   on(RemoveTagAction, &TMainForm::RemoveTagActionExecute);
   on(CopyTagAction, &TMainForm::CopyTagActionExecute);
   on(PasteTagAction, &TMainForm::PasteTagActionExecute);
+  on(UndoSaveAction, &TMainForm::UndoSaveActionExecute);
+  on(RevertAction, &TMainForm::RevertActionExecute);
+  connect(panelEdits, &PanelEdits::saveRequested, this, [this] {
+    if (SaveTagAction->isEnabled()) SaveTagAction->trigger();
+  });
   on(HelpAction, &TMainForm::HelpActionExecute);
   on(websiteAction, &TMainForm::websiteActionExecute);
   on(UpdateAction, &TMainForm::UpdateActionExecute);
@@ -125,6 +132,15 @@ void TMainForm::showEvent(QShowEvent* event) {
   runGuarded([this] { FormShow(); });
 }
 
+void TMainForm::closeEvent(QCloseEvent* event) {
+  bool settled = true;
+  runGuarded([&] { settled = settleEdits(); });
+  if (settled)
+    QMainWindow::closeEvent(event);
+  else
+    event->ignore();
+}
+
 void TMainForm::FormShow() {
   // Without a remembered folder the tree shows the working folder, which is the one listed, so that
   // the commands act on the files the list shows.
@@ -144,8 +160,11 @@ void TMainForm::stopScan() {
 }
 
 void TMainForm::RefreshActionExecute() {
+  if (!settleEdits()) return;
   stopScan();
   filesModel->clear();
+  shownPaths_.clear();
+  panelEdits->loaded();
   // The scan reads the folder by its path; the process's working folder is left as it is.
   if (const std::string folder = ShellTreeView1->selectedPath(); isFolder(folder)) {
     if (::access(folder.c_str(), X_OK) != 0)
@@ -161,6 +180,10 @@ void TMainForm::RefreshActionExecute() {
 }
 
 void TMainForm::ShellTreeView1FolderSelected() {
+  if (!settleEdits()) {
+    ShellTreeView1->selectFolder(scanFolder_);
+    return;
+  }
   RefreshActionExecute();
   validatecontrols();
   AppConfig.archive = ShellTreeView1->selectedPath();
@@ -229,21 +252,31 @@ void TMainForm::savetags(audiotag& tag) const {
 
 void TMainForm::ClearAll() {
   for (QLineEdit* edit : tagEdits()) showText(edit, {});
+  panelEdits->loaded();
 }
 
 void TMainForm::ShowTag() {
   ClearAll();
   const std::string path = selectedfile();
+  shownPaths_.clear();
   if (path.empty()) return;
+  shownPaths_ = {path};
   audiotag tag;
   const RowResult read = dispatch_.readTag(path, tag);
   if (read.status == RowResult::Status::notThisFormat) return;
   showRowMessages(read);
   filltags(tag);
+  panelEdits->loaded();
 }
 
 void TMainForm::filesChange() {
-  if (selectedRow() >= 0) ShowTag();
+  if (restoringSelection_) return;
+  if (selectedfiles() != shownPaths_ && !settleEdits()) {
+    restoreShownSelection();
+    return;
+  }
+  showSelection();
+  showSelectedCount();
   validatecontrols();
 }
 
@@ -251,30 +284,54 @@ void TMainForm::filesClick() { validatecontrols(); }
 
 void TMainForm::filesDblClick() { PlayActionExecute(); }
 
-void TMainForm::Button5Click() { ClearAll(); }
+void TMainForm::Button5Click() {
+  ClearAll();
+  panelEdits->markAll();
+}
 
 void TMainForm::SaveTagActionExecute() {
-  const std::string path = selectedfile();
+  if (const std::vector<std::string> paths = selectedfiles(); paths.size() > 1) {
+    saveFiles(paths);
+    ShowTags();
+    return;
+  }
+  saveFile(selectedfile());
+  ShowTag();
+  if (const int row = selectedRow(); row >= 0) filesModel->setTitleArtist(row, TitleEdit->text(), ArtistEdit->text());
+}
+
+void TMainForm::saveFile(const std::string& path) {
   audiotag texts;
   savetags(texts);
+  audiotag before;
+  const bool known = static_cast<bool>(dispatch_.readTag(path, before));
   if (const RowResult saved = dispatch_.save(path, texts); saved.status != RowResult::Status::notThisFormat) {
+    if (saved && known && fileExists(path)) rememberUndo({{path, before}});
     showRowMessages(saved);
     // A failure the row said nothing about, or a file gone after the save, gets the command's own message.
     if ((!saved && saved.messages.empty()) || !fileExists(path))
       showMessage(MessageKind::Warning, "Can not save tag to the file: " + path);
   }
-  ShowTag();
-  if (const int row = selectedRow(); row >= 0) filesModel->setTitleArtist(row, TitleEdit->text(), ArtistEdit->text());
 }
 
 void TMainForm::RemoveTagActionExecute() {
+  if (const std::vector<std::string> paths = selectedfiles(); paths.size() > 1) {
+    if (!showMessage(MessageKind::Question, "Remove the tag from " + std::to_string(paths.size()) + " files?")) return;
+    runFileBatch("Remove Tag", paths, removeTagStep());
+    ShowTags();
+    return;
+  }
   const std::string path = selectedfile();
   if (!fileExists(path)) {
     showMessage(MessageKind::Warning, "Can not remove tag from the file: " + path);
     return;
   }
+  audiotag before;
+  const bool known = static_cast<bool>(dispatch_.readTag(path, before));
+  const RowResult removed = dispatch_.remove(path);
+  if (removed && known) rememberUndo({{path, before}});
   // A failed removal shows only what the row itself has to say.
-  showRowMessages(dispatch_.remove(path));
+  showRowMessages(removed);
   ClearAll();
 }
 
@@ -284,7 +341,15 @@ void TMainForm::CopyTagActionExecute() {
   CopiedTag = copied;
 }
 
-void TMainForm::PasteTagActionExecute() { filltags(CopiedTag); }
+void TMainForm::PasteTagActionExecute() {
+  if (const std::vector<std::string> paths = selectedfiles(); paths.size() > 1) {
+    runFileBatch("Paste Tag", paths, saveWholeStep(CopiedTag));
+    ShowTags();
+    return;
+  }
+  filltags(CopiedTag);
+  panelEdits->markAll();
+}
 
 void TMainForm::PlayActionExecute() {
   if (selectedRow() < 0) return;
@@ -300,7 +365,7 @@ void TMainForm::OptionsActionExecute() {
 }
 
 void TMainForm::enablecontrols(bool enabled) {
-  for (QAction* action : {PlayAction, SaveTagAction, RemoveTagAction, CopyTagAction, PasteTagAction})
+  for (QAction* action : {PlayAction, SaveTagAction, RemoveTagAction, CopyTagAction, PasteTagAction, RevertAction})
     action->setEnabled(enabled);
 }
 

@@ -12,6 +12,7 @@ namespace {
 constexpr const char* Maker = "Quenmar";
 constexpr const char* Program = "Velmora";
 constexpr const char* Group = "Settings";
+constexpr const char* AskBeforeDiscardingKey = "askBeforeDiscardingEdits";
 
 std::string programFolder() { return (QCoreApplication::applicationDirPath() + '/').toStdString(); }
 
@@ -56,6 +57,7 @@ void LoadConfig(config& settings) {
   settings.archive = readPath(store, "archive");
   for (const RowDeclaration* row : declaredRows())
     settings.fileTypes[row->settingsKey] = readFlag(store, row->settingsKey.c_str(), row->listedByDefault);
+  settings.askBeforeDiscardingEdits = readFlag(store, AskBeforeDiscardingKey, true);
 }
 
 void SaveConfig(const config& settings) {
@@ -67,6 +69,7 @@ void SaveConfig(const config& settings) {
   store.setValue("archive", storedPath(settings.archive));
   for (const RowDeclaration* row : declaredRows())
     store.setValue(QString::fromStdString(row->settingsKey), settings.lists(row->settingsKey) ? 1 : 0);
+  store.setValue(AskBeforeDiscardingKey, settings.askBeforeDiscardingEdits ? 1 : 0);
   store.endGroup();
   store.sync();
 }

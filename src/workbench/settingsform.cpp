@@ -54,6 +54,16 @@ TsettingsForm::TsettingsForm(config& settings, QWidget* parent)
   APEBox = typeBoxOf("ape");
   PageControl1->addTab(page, "File types");
 
+  auto* editing = new QWidget;
+  AskBeforeDiscardingBox = new QCheckBox("Ask before discarding edits", editing);
+  connect(AskBeforeDiscardingBox, &QCheckBox::clicked, this,
+          [&settings](bool checked) { settings.askBeforeDiscardingEdits = checked; });
+  auto* editingLayout = new QVBoxLayout(editing);
+  editingLayout->setContentsMargins(16, 16, 16, 16);
+  editingLayout->addWidget(AskBeforeDiscardingBox);
+  editingLayout->addStretch();
+  PageControl1->addTab(editing, "Editing");
+
   Button1 = new QPushButton("&Ok", this);
   Button1->setMinimumSize(75, 25);
   Button1->setDefault(true);
@@ -73,6 +83,7 @@ TsettingsForm::TsettingsForm(config& settings, QWidget* parent)
 
 void TsettingsForm::FormCreate() {
   for (const auto& [key, box] : typeBoxes_) box->setChecked(settings_.lists(key));
+  AskBeforeDiscardingBox->setChecked(settings_.askBeforeDiscardingEdits);
   Button1->setFocus();
 }
 

@@ -1,4 +1,5 @@
-// The settings dialog: which file types the list shows, one check box per dispatch row.
+// The settings dialog: which file types the list shows, one check box per dispatch row, and
+// whether unsaved edits are asked about.
 #pragma once
 
 #include <QDialog>
@@ -27,6 +28,8 @@ public:
   QCheckBox* WMABox;
   QCheckBox* OGGBox;
   QCheckBox* APEBox;
+  // On the "Editing" page.
+  QCheckBox* AskBeforeDiscardingBox;
   QPushButton* Button1;
 
 private:
