@@ -11,7 +11,7 @@
 #include "workbench/batchrunner.h"
 #include "workbench/filelist.h"
 #include "workbench/foldertree.h"
-#include "workbench/listrow.h"
+#include "workbench/listing.h"
 #include "workbench/mainwindow.h"
 #include "workbench/paneledits.h"
 #include "workbench/settings.h"
