@@ -54,16 +54,15 @@ std::int64_t childrenStart(ByteSpan bytes, const Mp4Atom& container) {
   return quickTimeLayout ? body : body + 4;
 }
 
-Mp4Children topLevelAtoms(InputFile& file) {
+std::optional<Mp4Children> topLevelAtoms(InputFile& file) {
   Mp4Children children;
   const std::int64_t end = file.size();
   std::int64_t position = 0;
   std::uint8_t header[Mp4LongHeaderSize];
   while (position < end) {
     const auto available = static_cast<std::int32_t>(std::min<std::int64_t>(end - position, Mp4LongHeaderSize));
-    std::optional<Mp4Atom> atom;
-    if (file.readAt(static_cast<std::int32_t>(position), header, available))
-      atom = parseAtomHeader(ByteSpan(header, static_cast<std::size_t>(available)), position, end);
+    if (!file.readAt(static_cast<std::int32_t>(position), header, available)) return std::nullopt;
+    const std::optional<Mp4Atom> atom = parseAtomHeader(ByteSpan(header, static_cast<std::size_t>(available)), position, end);
     if (!atom) {
       children.whole = false;
       break;

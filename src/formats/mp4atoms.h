@@ -45,8 +45,8 @@ Mp4Children childAtoms(ByteSpan bytes, std::int64_t from, std::int64_t end);
 // the ISO layout; the QuickTime layout has none, its "hdlr" follows the header at once).
 std::int64_t childrenStart(ByteSpan bytes, const Mp4Atom& container);
 
-// The atoms at the top of the file, positions in the file.
-Mp4Children topLevelAtoms(InputFile& file);
+// The atoms at the top of the file, positions in the file; nothing when a read fails.
+std::optional<Mp4Children> topLevelAtoms(InputFile& file);
 
 // An atom of the type with the body, as written: a 32-bit size.
 ByteBuffer mp4Atom(std::string_view type, ByteSpan body);

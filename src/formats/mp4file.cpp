@@ -101,7 +101,9 @@ bool analyseMp4(const std::string& fileName, InputFile& file, Mp4Layout& layout)
   layout = Mp4Layout{};
   if (!file.open(fileName)) return false;
   layout.fileSize = file.size();
-  layout.top = topLevelAtoms(file);
+  std::optional<Mp4Children> top = topLevelAtoms(file);
+  if (!top) return false;
+  layout.top = std::move(*top);
   const Mp4Atom* moov = layout.top.find("moov");
   if (!moov) return false;
   layout.moov = *moov;

@@ -175,7 +175,8 @@ bool rebuild(const FileEditSession& edit, InputFile& file, const Mp4Layout& layo
   append(ilstAndPadding, freeAtom(paddingSize));
   ByteBuffer moov = rebuiltMoov(layout, roomEnd, ilstAndPadding);
   const std::int64_t delta = static_cast<std::int64_t>(moov.size()) - layout.moov.size;
-  if (delta != 0 && !shiftChunkOffsets(moov, layout.moov.end(), delta)) return false;
+  // Behind an atom header that cannot be trusted, fragments whose positions must move could lie.
+  if (delta != 0 && (!layout.top.whole || !shiftChunkOffsets(moov, layout.moov.end(), delta))) return false;
   ReplacementFile out(edit);
   return out.create() && out.copyFrom(file, 0, static_cast<std::int32_t>(layout.moov.start)) &&
          out.write(moov.data(), static_cast<std::int32_t>(moov.size())) && copyBehindMoov(file, out, layout, delta) &&

@@ -359,3 +359,16 @@ TEST(Mp4Write, FragmentPositionsMoveWithTheMediaBehindMoov) {
   }
   expectChunksFound(after);
 }
+
+TEST(Mp4Write, NoRebuildMovesTheMediaWhenAHeaderBehindMoovCannotBeTrusted) {
+  TempFolder folder;
+  const std::string path = folder.file("a.m4a");
+  FileSpec spec;
+  spec.extraTop = withSize("moof", 4000);  // could hold fragment positions; its size runs past the file
+  const Bytes before = file(spec);
+  writeBytes(path, before);
+  EXPECT_FALSE(save(path, {"Title", std::string(2000, 'a'), "", "", "", "", "", ""}));
+  EXPECT_EQ(readBytes(path), before);
+  EXPECT_TRUE(save(path, {"Short", "", "", "", "", "", "", ""})) << "a tag that fits in place moves nothing";
+  EXPECT_EQ(readTag(path).Title, "Short");
+}
