@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QTableView>
 
+#include <algorithm>
+#include <ctime>
 #include <map>
+#include <optional>
 
 #include "platform/messages.h"
 #include "workbench/batchrunner.h"
