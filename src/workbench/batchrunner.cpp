@@ -26,8 +26,12 @@ BatchProgressDialog::BatchProgressDialog(const QString& caption, int fileCount, 
 }
 
 bool BatchProgressDialog::goOn(int index, const QString& path) {
-  setLabelText(path);
-  setValue(index);
+  // Redrawn a few times a second at most: a thousand small files take about a second.
+  if (!shownAt_.isValid() || shownAt_.elapsed() >= 40) {
+    setLabelText(path);
+    setValue(index);
+    shownAt_.start();
+  }
   emit fileStarting(index);
   return !wasCanceled();
 }

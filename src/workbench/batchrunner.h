@@ -2,6 +2,7 @@
 // progress dialog names the current file and offers to stop between files.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QThread>
 
@@ -23,6 +24,9 @@ public:
 signals:
   // The dialog shows the file of that index (from 0), before it is done.
   void fileStarting(int index);
+
+private:
+  QElapsedTimer shownAt_;
 };
 
 class BatchThread : public QThread {
