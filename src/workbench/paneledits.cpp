@@ -21,7 +21,10 @@ PanelEdits::PanelEdits(const std::array<QLineEdit*, TagFieldCount>& edits, QObje
 
 void PanelEdits::loaded(const CommonFields& common) {
   for (std::size_t field = 0; field < TagFieldCount; ++field) {
-    edits_[field]->setPlaceholderText(common[field] ? QString() : QStringLiteral("(different values)"));
+    // The narrow boxes (Track, Year) cut the placeholder; the tip shows it whole.
+    const QString open = common[field] ? QString() : QStringLiteral("(different values)");
+    edits_[field]->setPlaceholderText(open);
+    edits_[field]->setToolTip(open);
     loadedTexts_[field] = edits_[field]->text();
     mark(field, false);
   }

@@ -24,6 +24,8 @@
 #include "workbench/settings.h"
 #include "workbench/settingsform.h"
 
+#include <QTabWidget>
+
 namespace {
 
 // One tagged file of each row; listed Z to A.
@@ -344,10 +346,17 @@ TEST_F(BatchWindow, ShortcutsAreShownInTheMenus) {
   }
   EXPECT_TRUE(window->ActionMenu->actions().contains(window->UndoSaveAction));
   selectAll(*window);
-  std::filesystem::create_directories("/work/shots/h16");
+  // Pictures of the panel for a look by eye, when a folder is named for them.
+  const char* shots = std::getenv("VELMORA_SHOTS");
+  if (shots == nullptr) return;
   window->resize(900, 600);
+  type(window->AlbumEdit, "Edited");
   QTest::qWait(50);
-  window->grab().save("/work/shots/h16/several-files.png");
+  window->grab().save(QString(shots) + "/several-files.png");
+  window->settingsForm->PageControl1->setCurrentIndex(1);
+  window->settingsForm->show();
+  QTest::qWait(50);
+  window->settingsForm->grab().save(QString(shots) + "/options-editing.png");
 }
 
 }  // namespace
