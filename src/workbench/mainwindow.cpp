@@ -21,6 +21,7 @@
 #include "platform/messagebox_qt.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
+#include "workbench/coverpanel.h"
 #include "workbench/filelist.h"
 #include "workbench/foldermodel.h"
 #include "workbench/folderscan.h"
@@ -146,6 +147,7 @@ void TMainForm::stopScan() {
 void TMainForm::RefreshActionExecute() {
   stopScan();
   filesModel->clear();
+  coverPanel->clear();
   // The scan reads the folder by its path; the process's working folder is left as it is.
   if (const std::string folder = ShellTreeView1->selectedPath(); isFolder(folder)) {
     if (::access(folder.c_str(), X_OK) != 0)
@@ -234,6 +236,7 @@ void TMainForm::ClearAll() {
 void TMainForm::ShowTag() {
   ClearAll();
   const std::string path = selectedfile();
+  coverPanel->showFile(path);
   if (path.empty()) return;
   audiotag tag;
   const RowResult read = dispatch_.readTag(path, tag);
@@ -262,6 +265,8 @@ void TMainForm::SaveTagActionExecute() {
     // A failure the row said nothing about, or a file gone after the save, gets the command's own message.
     if ((!saved && saved.messages.empty()) || !fileExists(path))
       showMessage(MessageKind::Warning, "Can not save tag to the file: " + path);
+    else if (saved)
+      coverPanel->savePendingCoverEdit(path);
   }
   ShowTag();
   if (const int row = selectedRow(); row >= 0) filesModel->setTitleArtist(row, TitleEdit->text(), ArtistEdit->text());
@@ -276,6 +281,7 @@ void TMainForm::RemoveTagActionExecute() {
   // A failed removal shows only what the row itself has to say.
   showRowMessages(dispatch_.remove(path));
   ClearAll();
+  coverPanel->showFile(path);
 }
 
 void TMainForm::CopyTagActionExecute() {

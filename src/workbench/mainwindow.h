@@ -13,6 +13,7 @@
 #include "formats/audiotag.h"
 #include "workbench/dispatch.h"
 
+class CoverPanel;
 class CThread;
 class FileListModel;
 struct FileRow;
@@ -119,6 +120,8 @@ public:
   QLineEdit* GenreEdit;
   QLineEdit* CommentEdit;
   QLineEdit* CopyrightEdit;
+  // The picture area beside the boxes (coverpanel.h).
+  CoverPanel* coverPanel;
   // The page's buttons: Save Tag, Remove Tag, Copy Tag, Paste Tag, Clear.
   QPushButton* Button1;
   QPushButton* Button2;
