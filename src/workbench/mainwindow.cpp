@@ -26,7 +26,7 @@
 #include "workbench/foldermodel.h"
 #include "workbench/folderscan.h"
 #include "workbench/foldertree.h"
-#include "workbench/listrow.h"
+#include "workbench/listing.h"
 #include "workbench/settings.h"
 #include "workbench/settingsform.h"
 
