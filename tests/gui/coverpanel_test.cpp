@@ -20,8 +20,10 @@
 
 #include <filesystem>
 #include <limits>
+#include <set>
 
 #include "encodedfiles.h"
+#include "formats/audiotag.h"
 #include "formats/imageheader.h"
 #include "guisupport.h"
 #include "platform/filefaults.h"
@@ -140,13 +142,19 @@ TEST_F(CoverPanelTest, ShowsTheSelectedRowsCoverOrNoCover) {
 
 // The window asks the rows, never a format: every row with covers shows one.
 TEST_F(CoverPanelTest, EveryRowWithCoversShowsItsCover) {
-  for (const char* name : {"oggenc.ogg", "ffmpeg-wmav2.wma", "tone-tagged.ape"}) {
-    const std::string encoded = encodedFile(name);
-    if (encoded.empty()) continue;
-    addSong(name, png, encoded);
+  // One file of each extension whose row carries covers.
+  std::set<std::string> extensions;
+  for (const std::string& name : encodedFileNames()) {
+    const std::string extension = lowerExtension(name);
+    if (!rowHasCovers(name) || extensions.count(extension) != 0) continue;
+    if (const std::string encoded = encodedFile(name); !encoded.empty()) {
+      addSong(name, png, encoded);
+      extensions.insert(extension);
+    }
   }
+  EXPECT_GE(extensions.size(), 4u) << "too few encoders installed";
   auto window = openWindow(folder.path());
-  ASSERT_FALSE(listedNames(*window).isEmpty()) << "no encoder installed";
+  ASSERT_EQ(listedNames(*window).size(), static_cast<qsizetype>(extensions.size()));
   for (const QString& name : listedNames(*window)) {
     SCOPED_TRACE(name.toStdString());
     ASSERT_TRUE(selectFile(*window, name));
