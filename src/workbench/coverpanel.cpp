@@ -1,14 +1,16 @@
 #include "workbench/coverpanel.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMimeData>
 #include <QPushButton>
-#include <QGridLayout>
 #include <QVBoxLayout>
 
 #include "formats/imageheader.h"
@@ -30,24 +32,12 @@ QString imageTypeName(const Picture& picture) {
 
 // Pixel size and image type on one line, the byte size on the next.
 QString describe(const Picture& picture) {
-  QString size = QLocale().formattedDataSize(static_cast<qint64>(picture.data.size()), 1,
+  const QString size = QLocale().formattedDataSize(static_cast<qint64>(picture.data.size()), 1,
                                              QLocale::DataSizeTraditionalFormat);
   QString first = imageTypeName(picture);
   if (picture.width != 0 && picture.height != 0)
     first = QString("%1 × %2 %3").arg(picture.width).arg(picture.height).arg(first);
   return first + "\n" + size;
-}
-
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The file's name without its folder and extension.
-std::string baseName(const std::string& path) {
-  std::string name = path.substr(folderOf(path).size());
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 QPushButton* makeButton(const char* caption, QWidget* parent) {
@@ -140,8 +130,9 @@ bool CoverPanel::saveCoverAs(const std::string& outPath) {
 }
 
 void CoverPanel::chooseCover() {
-  const QString chosen = QFileDialog::getOpenFileName(this, "Set Cover", QFile::decodeName(folderOf(fileName_).c_str()),
-                                                      "JPEG and PNG images (*.jpg *.jpeg *.png);;All files (*)");
+  const QString folder = QFileInfo(QFile::decodeName(fileName_.c_str())).absolutePath();
+  const QString chosen =
+      QFileDialog::getOpenFileName(this, "Set Cover", folder, "JPEG and PNG images (*.jpg *.jpeg *.png);;All files (*)");
   if (!chosen.isEmpty()) setCoverFromFile(QFile::encodeName(chosen).toStdString());
 }
 
@@ -152,9 +143,10 @@ void CoverPanel::chooseSaveName() {
   const QString filter = extension == ".jpg"   ? "JPEG image (*.jpg *.jpeg)"
                          : extension == ".png" ? "PNG image (*.png)"
                                                : "All files (*)";
-  const std::string suggested = folderOf(fileName_) + baseName(fileName_) + extension;
-  const QString chosen =
-      QFileDialog::getSaveFileName(this, "Save Cover As", QFile::decodeName(suggested.c_str()), filter);
+  const QFileInfo audioFile(QFile::decodeName(fileName_.c_str()));
+  const QString suggested =
+      audioFile.dir().filePath(audioFile.completeBaseName() + QString::fromStdString(extension));
+  const QString chosen = QFileDialog::getSaveFileName(this, "Save Cover As", suggested, filter);
   if (!chosen.isEmpty()) saveCoverAs(QFile::encodeName(chosen).toStdString());
 }
 

@@ -235,14 +235,16 @@ void TMainForm::ClearAll() {
 
 void TMainForm::ShowTag() {
   ClearAll();
+  // The last row's cover goes first, with its unsaved edit, whatever the reading below ends in.
+  coverPanel->clear();
   const std::string path = selectedfile();
-  coverPanel->showFile(path);
   if (path.empty()) return;
   audiotag tag;
   const RowResult read = dispatch_.readTag(path, tag);
   if (read.status == RowResult::Status::notThisFormat) return;
   showRowMessages(read);
   filltags(tag);
+  coverPanel->showFile(path);
 }
 
 void TMainForm::filesChange() {

@@ -221,6 +221,21 @@ TEST_F(CoverPanelTest, ARemovedCoverIsAnEditThatSaveTagWrites) {
   EXPECT_TRUE(recorder.events.empty());
 }
 
+// "Remove Tag" strips the ID3v2 tag and its pictures with it; the area shows what the file keeps and
+// drops the unsaved edit.
+TEST_F(CoverPanelTest, RemoveTagShowsWhatTheFileKeeps) {
+  const std::string path = addSong("song.mp3", jpeg);
+  auto window = openWindow(folder.path());
+  ASSERT_TRUE(selectFile(*window, "song.mp3"));
+  CoverPanel& panel = *window->coverPanel;
+  ASSERT_TRUE(panel.setCoverFromFile(images.file("other.png")));
+  window->RemoveTagAction->trigger();
+  EXPECT_FALSE(readFrontCover(path));
+  EXPECT_EQ(panel.pictureLabel->text(), "no cover");
+  EXPECT_FALSE(panel.hasPendingCoverEdit());
+  EXPECT_TRUE(recorder.events.empty());
+}
+
 // Taking back a cover set on a file that has none leaves the file as it is; on a file with a front
 // cover it removes that cover.
 TEST_F(CoverPanelTest, RemovingACoverJustSet) {
