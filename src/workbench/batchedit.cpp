@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "workbench/covers.h"
 
 namespace {
 
@@ -67,6 +68,16 @@ BatchReport runBatch(const TagDispatch& dispatch, const std::vector<std::string>
 BatchStep saveEditsStep(const audiotag& panel, const EditedFields& edited) {
   return [panel, edited](const TagDispatch& dispatch, const std::string& path, const audiotag& current) {
     return withFallback(dispatch.save(path, withEdits(current, panel, edited)), "Can not save tag to the file: " + path);
+  };
+}
+
+BatchStep withCoverEdit(BatchStep step, const PictureEdit& edit) {
+  if (edit.action == PictureEdit::Action::Keep) return step;
+  return [step = std::move(step), edit](const TagDispatch& dispatch, const std::string& path, const audiotag& current) {
+    RowResult result = step(dispatch, path, current);
+    if (result && rowHasCovers(path) && !saveCoverEdit(path, edit))
+      result = RowResult::failed({"Can not save the cover to the file: " + path});
+    return result;
   };
 }
 

@@ -55,6 +55,8 @@ BatchReport runBatch(const TagDispatch& dispatch, const std::vector<std::string>
 BatchStep saveEditsStep(const audiotag& panel, const EditedFields& edited);
 // Writes all eight fields.
 BatchStep saveWholeStep(const audiotag& tag);
+// The step, then the cover edit on each file whose row has covers; the edit's Keep leaves the step as it is.
+BatchStep withCoverEdit(BatchStep step, const PictureEdit& edit);
 BatchStep removeTagStep();
 // Gives each file back the fields it held before the batch that changed it; a file that held none
 // loses its tag again.

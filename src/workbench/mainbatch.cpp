@@ -12,6 +12,7 @@
 
 #include "platform/messages.h"
 #include "workbench/batchrunner.h"
+#include "workbench/coverpanel.h"
 #include "workbench/filelist.h"
 #include "workbench/foldertree.h"
 #include "workbench/listing.h"
@@ -56,6 +57,8 @@ void TMainForm::ShowTags() {
     audiotagField(shown, field) = common[field].value_or(std::string());
   filltags(shown);
   panelEdits->loaded(common);
+  // The first file's cover stands for the selection; a cover edit goes to every selected file.
+  coverPanel->showFile(paths.empty() ? std::string() : paths.front());
   shownPaths_ = paths;
 }
 
@@ -74,7 +77,7 @@ void TMainForm::showSelectedCount() {
 }
 
 bool TMainForm::settleEdits() {
-  if (shownPaths_.empty() || !panelEdits->any()) return true;
+  if (shownPaths_.empty() || (!panelEdits->any() && !coverPanel->hasPendingCoverEdit())) return true;
   if (AppConfig.askBeforeDiscardingEdits) {
     const std::string files =
         shownPaths_.size() == 1 ? shownPaths_.front() : std::to_string(shownPaths_.size()) + " files";
@@ -92,6 +95,7 @@ bool TMainForm::settleEdits() {
     }
   }
   panelEdits->loaded();
+  coverPanel->clearPendingCoverEdit();
   return true;
 }
 
@@ -110,7 +114,8 @@ void TMainForm::restoreShownSelection() {
 void TMainForm::saveFiles(const std::vector<std::string>& paths) {
   audiotag panel;
   savetags(panel);
-  runFileBatch("Save Tag", paths, saveEditsStep(panel, panelEdits->edited()));
+  runFileBatch("Save Tag", paths, withCoverEdit(saveEditsStep(panel, panelEdits->edited()), coverPanel->pendingCoverEdit()));
+  coverPanel->clearPendingCoverEdit();
 }
 
 BatchReport TMainForm::runFileBatch(const QString& caption, const std::vector<std::string>& paths,

@@ -20,6 +20,7 @@
 
 #include "links/launchers.h"
 #include "platform/font_qt.h"
+#include "workbench/coverpanel.h"
 #include "workbench/filelist.h"
 #include "workbench/foldertree.h"
 #include "workbench/mainwindow.h"
@@ -28,6 +29,7 @@
 namespace {
 
 constexpr std::array<int, FileColumnCount> ColumnWidths = {170, 125, 125, 60, 70};
+constexpr int CoverPanelSpacing = 12;
 
 QAction* makeAction(QObject* owner, const char* menuText, const char* caption, const char* hint = nullptr,
                     const char* image = nullptr) {
@@ -193,11 +195,17 @@ QWidget* TMainForm::createTagPage() {
   buttons->addWidget(Button1);
   buttons->addWidget(Button2);
 
-  auto* layout = new QVBoxLayout(page);
+  auto* fields = new QVBoxLayout;
+  fields->setContentsMargins(0, 0, 0, 0);
+  fields->addLayout(grid);
+  fields->addStretch();
+  fields->addLayout(buttons);
+  coverPanel = new CoverPanel(page);
+  auto* layout = new QHBoxLayout(page);
   layout->setContentsMargins(16, 14, 16, 10);
-  layout->addLayout(grid);
-  layout->addStretch();
-  layout->addLayout(buttons);
+  layout->setSpacing(CoverPanelSpacing);
+  layout->addLayout(fields, 1);
+  layout->addWidget(coverPanel);
   return page;
 }
 
@@ -254,8 +262,10 @@ void TMainForm::createControls() {
   PageControl1->addTab(TabSheet1, " Tag Info ");
   PageControl1->setFixedHeight(249);
 
+  // The cover area sits beside the boxes, which keep the room they have without it.
+  const int coverWidth = coverPanel->minimumSizeHint().width() + CoverPanelSpacing;
   Panel1 = new QWidget;
-  Panel1->setMinimumSize(470, 310);
+  Panel1->setMinimumSize(470 + coverWidth, 310);
   auto* panelLayout = new QVBoxLayout(Panel1);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   panelLayout->setSpacing(4);
@@ -272,7 +282,7 @@ void TMainForm::createControls() {
   setCentralWidget(Splitter1);
   createStatusBar();
 
-  resize(785, 525);
+  resize(785 + coverWidth, 525);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }

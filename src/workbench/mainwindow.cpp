@@ -22,6 +22,7 @@
 #include "platform/messagebox_qt.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
+#include "workbench/coverpanel.h"
 #include "workbench/filelist.h"
 #include "workbench/foldermodel.h"
 #include "workbench/folderscan.h"
@@ -165,6 +166,7 @@ void TMainForm::RefreshActionExecute() {
   filesModel->clear();
   shownPaths_.clear();
   panelEdits->loaded();
+  coverPanel->clear();
   // The scan reads the folder by its path; the process's working folder is left as it is.
   if (const std::string folder = ShellTreeView1->selectedPath(); isFolder(folder)) {
     if (::access(folder.c_str(), X_OK) != 0)
@@ -257,6 +259,8 @@ void TMainForm::ClearAll() {
 
 void TMainForm::ShowTag() {
   ClearAll();
+  // The last row's cover goes first, with its unsaved edit, whatever the reading below ends in.
+  coverPanel->clear();
   const std::string path = selectedfile();
   shownPaths_.clear();
   if (path.empty()) return;
@@ -267,6 +271,7 @@ void TMainForm::ShowTag() {
   showRowMessages(read);
   filltags(tag);
   panelEdits->loaded();
+  coverPanel->showFile(path);
 }
 
 void TMainForm::filesChange() {
@@ -311,6 +316,8 @@ void TMainForm::saveFile(const std::string& path) {
     // A failure the row said nothing about, or a file gone after the save, gets the command's own message.
     if ((!saved && saved.messages.empty()) || !fileExists(path))
       showMessage(MessageKind::Warning, "Can not save tag to the file: " + path);
+    else if (saved)
+      coverPanel->savePendingCoverEdit(path);
   }
 }
 
@@ -333,6 +340,7 @@ void TMainForm::RemoveTagActionExecute() {
   // A failed removal shows only what the row itself has to say.
   showRowMessages(removed);
   ClearAll();
+  coverPanel->showFile(path);
 }
 
 void TMainForm::CopyTagActionExecute() {

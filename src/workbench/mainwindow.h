@@ -14,6 +14,7 @@
 #include "workbench/batchedit.h"
 #include "workbench/dispatch.h"
 
+class CoverPanel;
 class CThread;
 class FileListModel;
 struct FileRow;
@@ -131,6 +132,8 @@ public:
   QLineEdit* GenreEdit;
   QLineEdit* CommentEdit;
   QLineEdit* CopyrightEdit;
+  // The picture area beside the boxes (coverpanel.h).
+  CoverPanel* coverPanel;
   // The page's buttons: Save Tag, Remove Tag, Copy Tag, Paste Tag, Clear.
   QPushButton* Button1;
   QPushButton* Button2;

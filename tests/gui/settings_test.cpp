@@ -119,9 +119,11 @@ TEST_F(Settings, EveryRowHasItsBoxAndItsValueUnderTheKeysOfTheFourTypes) {
     EXPECT_EQ(dialog.typeBoxOf(expected.key), expected.box);
     EXPECT_EQ(expected.box->text(), expected.caption);
   }
-  EXPECT_EQ(dialog.typeBoxOf("flac"), nullptr);
-  ASSERT_NE(dialog.typeBoxOf("m4a"), nullptr);
-  EXPECT_EQ(dialog.typeBoxOf("m4a")->text(), "M4A");
+  EXPECT_EQ(dialog.typeBoxOf("wav"), nullptr) << "no row, no box";
+  for (const auto& [key, caption] : {std::pair{"flac", "FLAC"}, std::pair{"opus", "OPUS"}, std::pair{"m4a", "M4A"}}) {
+    ASSERT_NE(dialog.typeBoxOf(key), nullptr) << key;
+    EXPECT_EQ(dialog.typeBoxOf(key)->text(), caption);
+  }
   EXPECT_LT(dialog.MP3Box->x(), dialog.WMABox->x());
   EXPECT_EQ(dialog.MP3Box->y(), dialog.WMABox->y());
   EXPECT_EQ(dialog.OGGBox->x(), dialog.MP3Box->x());
