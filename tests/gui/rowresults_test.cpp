@@ -9,7 +9,9 @@
 
 #include <filesystem>
 
+#include "../formats/flacfixtures.h"
 #include "../formats/oggfixtures.h"
+#include "../formats/opusfixtures.h"
 #include "asffixture.h"
 #include "guisupport.h"
 #include "recorder.h"
@@ -42,6 +44,16 @@ Bytes oggFile() {
   return oggfixture::vorbisFile(layout);
 }
 
+Bytes flacFile() {
+  return flacfixture::file({{0, flacfixture::streamInfo()}, {4, flacfixture::comments("v", {"TITLE=Old", "ARTIST=Band"})}});
+}
+
+Bytes opusFile() {
+  opusfixture::StreamSpec layout;
+  layout.tags = opusfixture::tags("v", {"TITLE=Old", "ARTIST=Band"});
+  return opusfixture::file(layout);
+}
+
 }  // namespace
 
 // Every row saves the panel, shows it read back, and removes its tag, without a message.
@@ -54,7 +66,9 @@ TEST_F(RowResults, EachRowSavesAndRemovesThroughTheWindow) {
   const Case cases[] = {{"song.mp3", toBytes(std::string(3000, 'm')), "(c) us"},
                         {"song.ogg", oggFile(), "Vendor 1.0"},
                         {"song.ape", toBytes(std::string(3000, 'a')), "(c) us"},
-                        {"song.wma", asf::typicalFile(), "(c) us"}};
+                        {"song.wma", asf::typicalFile(), "(c) us"},
+                        {"song.flac", flacFile(), "(c) us"},
+                        {"song.opus", opusFile(), "(c) us"}};
   for (const Case& c : cases) writeBytes(folder.file(c.name), c.content);
   auto window = openWindow(folder.path());
   for (const Case& c : cases) {
@@ -112,9 +126,11 @@ TEST_F(RowResults, AWmaFileGoneBeforeSaveShowsTheMissingFileErrorAndLeavesPanelA
 
 TEST_F(RowResults, OtherRowsWhoseFileIsGoneShowTheCommandsMessage) {
   for (const char* name : {"gone.mp3", "gone.ape"}) writeBytes(folder.file(name), toBytes(std::string(3000, 'x')));
+  writeBytes(folder.file("gone.flac"), flacFile());
+  writeBytes(folder.file("gone.opus"), opusFile());
   writeBytes(folder.file("gone.ogg"), oggFile());
   auto window = openWindow(folder.path());
-  for (const char* name : {"gone.mp3", "gone.ape"}) {
+  for (const char* name : {"gone.mp3", "gone.ape", "gone.flac", "gone.opus"}) {
     SCOPED_TRACE(name);
     recorder.events.clear();
     ASSERT_TRUE(selectFile(*window, name));

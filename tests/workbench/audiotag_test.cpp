@@ -51,4 +51,5 @@ TEST(ListRow, ScanPicksNonEmptyFilesOfTheFourTypes) {
   EXPECT_FALSE(isScanCandidate("d.mp3", 0));
   EXPECT_FALSE(isScanCandidate("c.txt", 10));
   EXPECT_TRUE(isScanCandidate("x.wma", 10));
+  EXPECT_TRUE(isScanCandidate("x.flac", 10) && isScanCandidate("x.OPUS", 10));
 }
