@@ -34,9 +34,7 @@ bool readOggPage(InputFile& file, std::int64_t position, OggPage& page) {
   if (got < OggHeaderSize || std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) return false;
   page.position = static_cast<std::int32_t>(position);
   page.flags = header[5];
-  std::uint64_t granule = 0;
-  for (int i = 7; i >= 0; --i) granule = (granule << 8) | header[6 + i];
-  page.granule = static_cast<std::int64_t>(granule);
+  page.granule = static_cast<std::int64_t>(littleEndian64(header + 6));
   page.serial = littleEndian32(header + 14);
   page.sequence = littleEndian32(header + 18);
   page.checksum = littleEndian32(header + 22);

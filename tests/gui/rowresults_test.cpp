@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "../formats/flacfixtures.h"
+#include "../formats/mp4fixtures.h"
 #include "../formats/oggfixtures.h"
 #include "../formats/opusfixtures.h"
 #include "asffixture.h"
@@ -68,6 +69,8 @@ TEST_F(RowResults, EachRowSavesAndRemovesThroughTheWindow) {
                         {"song.ape", toBytes(std::string(3000, 'a')), "(c) us"},
                         {"song.wma", asf::typicalFile(), "(c) us"},
                         {"song.flac", flacFile(), "(c) us"},
+                        {"song.m4a", mp4fixture::file({}), "(c) us"},
+                        {"song.flac", flacFile(), "(c) us"},
                         {"song.opus", opusFile(), "(c) us"}};
   for (const Case& c : cases) writeBytes(folder.file(c.name), c.content);
   auto window = openWindow(folder.path());
@@ -125,12 +128,12 @@ TEST_F(RowResults, AWmaFileGoneBeforeSaveShowsTheMissingFileErrorAndLeavesPanelA
 }
 
 TEST_F(RowResults, OtherRowsWhoseFileIsGoneShowTheCommandsMessage) {
-  for (const char* name : {"gone.mp3", "gone.ape"}) writeBytes(folder.file(name), toBytes(std::string(3000, 'x')));
+  for (const char* name : {"gone.mp3", "gone.ape", "gone.m4a"}) writeBytes(folder.file(name), toBytes(std::string(3000, 'x')));
   writeBytes(folder.file("gone.flac"), flacFile());
   writeBytes(folder.file("gone.opus"), opusFile());
   writeBytes(folder.file("gone.ogg"), oggFile());
   auto window = openWindow(folder.path());
-  for (const char* name : {"gone.mp3", "gone.ape", "gone.flac", "gone.opus"}) {
+  for (const char* name : {"gone.mp3", "gone.ape", "gone.m4a", "gone.flac", "gone.opus"}) {
     SCOPED_TRACE(name);
     recorder.events.clear();
     ASSERT_TRUE(selectFile(*window, name));
