@@ -31,7 +31,8 @@ TEST(Audiotag, ExtensionsAreLowerCasedFromTheLastDot) {
   EXPECT_TRUE(IsAudioExtension(".MP3"));
   EXPECT_TRUE(IsAudioExtension(".ape"));
   EXPECT_FALSE(IsAudioExtension("mp3"));
-  EXPECT_FALSE(IsAudioExtension(".flac"));
+  EXPECT_TRUE(IsAudioExtension(".flac") && IsAudioExtension(".opus"));
+  EXPECT_FALSE(IsAudioExtension(".wav"));
 }
 
 TEST(ListRow, DurationsRoundHalfToEvenAndPrintAsMinutes) {
