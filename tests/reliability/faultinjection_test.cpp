@@ -202,7 +202,8 @@ TEST_P(FaultInjection, BytesAppendedAtAnyStepAreNeverLost) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRow, FaultInjection, testing::Values(".mp3", ".ogg", ".ape", ".wma", ".m4a"),
+INSTANTIATE_TEST_SUITE_P(EveryRow, FaultInjection,
+                         testing::Values(".mp3", ".ogg", ".ape", ".wma", ".m4a", ".flac", ".opus"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
 
 }  // namespace
