@@ -13,7 +13,7 @@
 #include "cli/escaping.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "workbench/listrow.h"
+#include "workbench/listing.h"
 
 namespace {
 

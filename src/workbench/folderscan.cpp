@@ -14,7 +14,7 @@
 
 #include "platform/errors.h"
 #include "platform/messages.h"
-#include "workbench/listrow.h"
+#include "workbench/listing.h"
 
 namespace {
 

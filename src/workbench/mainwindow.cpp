@@ -25,7 +25,7 @@
 #include "workbench/foldermodel.h"
 #include "workbench/folderscan.h"
 #include "workbench/foldertree.h"
-#include "workbench/listrow.h"
+#include "workbench/listing.h"
 #include "workbench/settings.h"
 #include "workbench/settingsform.h"
 

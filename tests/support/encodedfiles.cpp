@@ -52,6 +52,11 @@ const Recipe recipes[] = {
      {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "wmav2", "-b:a", "64k", "-metadata", "title=Title", "-metadata",
       "artist=Artist", "-metadata", "album=Album", "-metadata", "genre=Rock", "-metadata", "track=3", "OUT"}},
     {"ffmpeg-wmav1.wma", {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "wmav1", "-b:a", "64k", "OUT"}},
+    {"flac.flac", {"flac", "-s", "-T", "TITLE=Title", "-T", "ARTIST=Artist", "-T", "TRACKNUMBER=3/12", "-o", "OUT", "IN"}},
+    {"flac-no-padding.flac", {"flac", "-s", "--no-padding", "-T", "TITLE=Title", "-o", "OUT", "IN"}},
+    {"ffmpeg.flac", {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "flac", "-metadata", "title=Title", "OUT"}},
+    {"opusenc.opus", {"opusenc", "--quiet", "--title", "Title", "--artist", "Artist", "--comment", "TRACKNUMBER=3", "IN", "OUT"}},
+    {"ffmpeg.opus", {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "libopus", "-metadata", "title=Title", "OUT"}},
     // No encoder: kept in tests/data (its README says how they were made).
     {"tone.ape", {}},
     {"tone-tagged.ape", {}},
