@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "../formats/mp4fixtures.h"
 #include "../formats/oggfixtures.h"
 #include "testfiles.h"
 #include "workbench/dispatch.h"
@@ -154,6 +156,24 @@ TEST_F(VelmoraTag, CommandLinesTheirOutputsAndExitStatus) {
     if (c.status == 2) EXPECT_NE(run.err.find("usage: velmora-tag"), std::string::npos) << run.err;
     else EXPECT_EQ(run.err, c.err);
   }
+}
+
+// The rows added beside the first four answer the same commands, under each of their extensions.
+TEST_F(VelmoraTag, LaterRowsSaveShowListAndRemove) {
+  const std::string folder = root.file("later");
+  std::filesystem::create_directory(folder);
+  for (const char* name : {"a.m4a", "b.M4B", "c.mp4"}) writeBytes(folder + "/" + name, mp4fixture::file({}));
+  for (const char* name : {"a.m4a", "b.M4B", "c.mp4"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(runTool(folder, {"show", name}).out, fields("Old title", "Old artist"));
+    EXPECT_EQ(runTool(folder, {"save", name, "--title", "New", "--album", "A"}).out, fields("New", "Old artist", "A"));
+    EXPECT_EQ(runTool(folder, {"remove", name}).status, 0);
+    EXPECT_EQ(runTool(folder, {"show", name}).out, fields("", ""));
+  }
+  const ToolRun listed = runTool(folder, {"list", "."});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 3) << listed.out;
+  EXPECT_NE(listed.out.find("a.m4a\t\t\t0:03\t"), std::string::npos) << listed.out;
 }
 
 TEST_F(VelmoraTag, HelpGoesToStandardOutput) {
