@@ -20,6 +20,7 @@
 
 #include "links/launchers.h"
 #include "platform/font_qt.h"
+#include "workbench/extendedpage.h"
 #include "workbench/filelist.h"
 #include "workbench/foldertree.h"
 #include "workbench/mainwindow.h"
@@ -227,6 +228,8 @@ void TMainForm::createControls() {
   PageControl1 = new QTabWidget;
   TabSheet1 = createTagPage();
   PageControl1->addTab(TabSheet1, " Tag Info ");
+  TabSheet2 = new ExtendedPage;
+  PageControl1->addTab(TabSheet2, "Extended");
   PageControl1->setFixedHeight(249);
 
   Panel1 = new QWidget;

@@ -21,6 +21,7 @@
 #include "platform/messagebox_qt.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
+#include "workbench/extendedpage.h"
 #include "workbench/filelist.h"
 #include "workbench/foldermodel.h"
 #include "workbench/folderscan.h"
@@ -234,6 +235,7 @@ void TMainForm::ClearAll() {
 void TMainForm::ShowTag() {
   ClearAll();
   const std::string path = selectedfile();
+  TabSheet2->showFile(path);
   if (path.empty()) return;
   audiotag tag;
   const RowResult read = dispatch_.readTag(path, tag);
@@ -262,6 +264,9 @@ void TMainForm::SaveTagActionExecute() {
     // A failure the row said nothing about, or a file gone after the save, gets the command's own message.
     if ((!saved && saved.messages.empty()) || !fileExists(path))
       showMessage(MessageKind::Warning, "Can not save tag to the file: " + path);
+    // Behind the eight, which write the track number alone, so that a track total stays.
+    else if (saved && !TabSheet2->saveFile(path))
+      showMessage(MessageKind::Warning, "Can not save the extended fields to the file: " + path);
   }
   ShowTag();
   if (const int row = selectedRow(); row >= 0) filesModel->setTitleArtist(row, TitleEdit->text(), ArtistEdit->text());

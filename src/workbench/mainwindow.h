@@ -14,6 +14,7 @@
 #include "workbench/dispatch.h"
 
 class CThread;
+class ExtendedPage;
 class FileListModel;
 struct FileRow;
 class FolderTree;
@@ -111,6 +112,7 @@ public:
   FileListModel* filesModel;
   QTabWidget* PageControl1;
   QWidget* TabSheet1;  // the page " Tag Info "
+  ExtendedPage* TabSheet2;  // the page "Extended"
   QLineEdit* TitleEdit;
   QLineEdit* ArtistEdit;
   QLineEdit* AlbumEdit;
