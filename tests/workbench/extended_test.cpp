@@ -84,7 +84,8 @@ elif command == "dump":
                   "order": ",".join(key.lower() for key, value in tags)}
     elif kind == "ape":
         tags = APEv2(path)
-        get = lambda key: str(tags[key]) if key in tags else ""
+        # The row writes a zero byte behind each value, inside its size, as it does for the eight.
+        get = lambda key: str(tags[key]).rstrip("\0") if key in tags else ""
         fields = {"title": get("title"), "albumartist": get("album artist"), "disc": get("disc"),
                   "composer": get("composer"), "track": get("track"), "mood": get("mood"),
                   "pictures": sum(1 for key in tags.keys() if key.lower().startswith("cover art")),
