@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
-#include <map>
 #include <string_view>
 
 #include "formats/picture.h"

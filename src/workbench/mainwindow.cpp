@@ -281,6 +281,7 @@ void TMainForm::RemoveTagActionExecute() {
   // A failed removal shows only what the row itself has to say.
   showRowMessages(dispatch_.remove(path));
   ClearAll();
+  TabSheet2->showFile(path);
 }
 
 void TMainForm::CopyTagActionExecute() {

@@ -38,6 +38,9 @@ const Operation operations[] = {
        static const PictureEdit cover = largeCoverEdit();
        return saveCoverEdit(path, cover);
      }},
+    {"save of the extended fields", [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
+       return row.declaration->saveExtended(path, {"Album Artist", "1/2", "Composer", ""});
+     }},
     {"remove", [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
        row.remove(path);
        return std::nullopt;
