@@ -28,7 +28,7 @@ protected:
     const std::string path = folder.file("song.mp3");
     writeBytes(path, tag(version, {frame(version, v2 ? "TT2" : "TIT2", latin1("Song")),
                                    frame(version, v2 ? "TP2" : "TPE2", latin1("Old Band")),
-                                   frame(version, v2 ? "TP2" : "TPE2", utf16(u"Band \u00C5")),
+                                   frame(version, v2 ? "TP2" : "TPE2", Bytes{1} + utf16(u"Band \u00C5")),
                                    frame(version, v2 ? "TPA" : "TPOS", latin1("1/2")),
                                    frame(version, v2 ? "TCM" : "TCOM", latin1("Composer C")),
                                    frame(version, v2 ? "TRK" : "TRCK", latin1("3/12")),
