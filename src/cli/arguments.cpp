@@ -38,7 +38,8 @@ bool allowed(const Arguments& parsed, std::string& error) {
   }
   if (parsed.recursive && command != "list") error = "-r is for list only";
   else if (parsed.json && command != "list" && command != "show") error = "--json is for list and show only";
-  else if ((!parsed.fields.empty() || !parsed.extendedFields.empty()) && command != "save") error = "field options are for save only";
+  else if ((!parsed.fields.empty() || !parsed.extendedFields.empty()) && command != "save")
+    error = "field options are for save only";
   else if (command == "list" && parsed.operands.size() != 1) error = "list takes one folder";
   else if (command != "list" && parsed.operands.empty()) error = command + " takes at least one file";
   return error.empty();

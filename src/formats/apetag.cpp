@@ -183,7 +183,8 @@ bool isReplaced(const ItemValues& replaced, const std::string& key) {
                      [&](const auto& item) { return lowerAscii(item.first) == lowerAscii(key); });
 }
 
-// The items of keys other than the eight and the replaced ones, bytes and flags as they lie in the file, with their count.
+// The items of keys other than the eight and the replaced ones, bytes and flags as they lie in the
+// file, with their count.
 // They are taken only when the items the footer counts end exactly at the footer: a tag size that
 // does not match its items would make them pieces of other bytes.
 std::string foreignItems(const HeldFileEnd& fileEnd, const APETagInfo& info, const ItemValues& replaced,

@@ -69,7 +69,8 @@ std::vector<std::string> otherComments(const OggFileInfo& info, const ByteBuffer
     placed[index] = true;
   }
   for (std::size_t i = 0; i < replaced.size(); ++i)
-    if (!placed[i] && !replaced[i].second.empty()) comments.push_back(commentString(replaced[i].first, replaced[i].second));
+    if (!placed[i] && !replaced[i].second.empty())
+      comments.push_back(commentString(replaced[i].first, replaced[i].second));
   return comments;
 }
 
