@@ -13,6 +13,7 @@
 #include "platform/messages.h"
 #include "workbench/batchrunner.h"
 #include "workbench/coverpanel.h"
+#include "workbench/extendedpage.h"
 #include "workbench/filelist.h"
 #include "workbench/foldertree.h"
 #include "workbench/listing.h"
@@ -59,6 +60,8 @@ void TMainForm::ShowTags() {
   panelEdits->loaded(common);
   // The first file's cover stands for the selection; a cover edit goes to every selected file.
   coverPanel->showFile(paths.empty() ? std::string() : paths.front());
+  // The extended fields are edited one file at a time.
+  TabSheet2->showFile({});
   shownPaths_ = paths;
 }
 

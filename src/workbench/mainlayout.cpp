@@ -21,6 +21,7 @@
 #include "links/launchers.h"
 #include "platform/font_qt.h"
 #include "workbench/coverpanel.h"
+#include "workbench/extendedpage.h"
 #include "workbench/filelist.h"
 #include "workbench/foldertree.h"
 #include "workbench/mainwindow.h"
@@ -260,6 +261,8 @@ void TMainForm::createControls() {
   TabSheet1 = createTagPage();
   panelEdits = new PanelEdits(tagEdits(), this);
   PageControl1->addTab(TabSheet1, " Tag Info ");
+  TabSheet2 = new ExtendedPage;
+  PageControl1->addTab(TabSheet2, "Extended");
   PageControl1->setFixedHeight(249);
 
   // The cover area sits beside the boxes, which keep the room they have without it.

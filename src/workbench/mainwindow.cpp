@@ -23,6 +23,7 @@
 #include "platform/messages.h"
 #include "platform/shell.h"
 #include "workbench/coverpanel.h"
+#include "workbench/extendedpage.h"
 #include "workbench/filelist.h"
 #include "workbench/foldermodel.h"
 #include "workbench/folderscan.h"
@@ -263,6 +264,7 @@ void TMainForm::ShowTag() {
   coverPanel->clear();
   const std::string path = selectedfile();
   shownPaths_.clear();
+  TabSheet2->showFile(path);
   if (path.empty()) return;
   shownPaths_ = {path};
   audiotag tag;
@@ -316,8 +318,12 @@ void TMainForm::saveFile(const std::string& path) {
     // A failure the row said nothing about, or a file gone after the save, gets the command's own message.
     if ((!saved && saved.messages.empty()) || !fileExists(path))
       showMessage(MessageKind::Warning, "Can not save tag to the file: " + path);
-    else if (saved)
+    else if (saved) {
+      // Behind the eight, which write the track number alone, so that a track total stays.
+      if (!TabSheet2->saveFile(path))
+        showMessage(MessageKind::Warning, "Can not save the extended fields to the file: " + path);
       coverPanel->savePendingCoverEdit(path);
+    }
   }
 }
 
@@ -341,6 +347,7 @@ void TMainForm::RemoveTagActionExecute() {
   showRowMessages(removed);
   ClearAll();
   coverPanel->showFile(path);
+  TabSheet2->showFile(path);
 }
 
 void TMainForm::CopyTagActionExecute() {

@@ -16,6 +16,7 @@
 
 class CoverPanel;
 class CThread;
+class ExtendedPage;
 class FileListModel;
 struct FileRow;
 class FolderTree;
@@ -124,6 +125,7 @@ public:
   FileListModel* filesModel;
   QTabWidget* PageControl1;
   QWidget* TabSheet1;  // the page " Tag Info "
+  ExtendedPage* TabSheet2;  // the page "Extended"
   QLineEdit* TitleEdit;
   QLineEdit* ArtistEdit;
   QLineEdit* AlbumEdit;

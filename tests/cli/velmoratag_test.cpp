@@ -100,9 +100,16 @@ protected:
   TagDispatch dispatch;
 };
 
+// The four extended fields, shown behind the eight for a row that has them.
+std::string extendedFields(const std::string& albumArtist = "", const std::string& disc = "",
+                           const std::string& composer = "", const std::string& trackTotal = "") {
+  return "AlbumArtist=" + albumArtist + "\nDisc=" + disc + "\nComposer=" + composer + "\nTrackTotal=" + trackTotal +
+         "\n";
+}
+
 std::string fields(const std::string& title, const std::string& artist, const std::string& album = "") {
   return "Title=" + title + "\nArtist=" + artist + "\nAlbum=" + album +
-         "\nTrack=\nYear=\nGenre=\nComment=\nCopyright=\n";
+         "\nTrack=\nYear=\nGenre=\nComment=\nCopyright=\n" + extendedFields();
 }
 
 }  // namespace
@@ -206,8 +213,9 @@ TEST_F(VelmoraTag, JsonReadsBackWithEveryNameAndValue) {
            R"(, "modified": "2023-11-14T22:13:20+00:00", "title": )" + title + "}";
   };
   auto showRow = [](const std::string& title, const std::string& artist) {
-    return R"({"album": "", "artist": )" + artist + R"(, "comment": "", "copyright": "", "genre": "", "title": )" +
-           title + R"(, "track": "", "year": ""})";
+    return R"({"album": "", "albumartist": "", "artist": )" + artist +
+           R"(, "comment": "", "composer": "", "copyright": "", "disc": "", "genre": "", "title": )" + title +
+           R"(, "track": "", "tracktotal": "", "year": ""})";
   };
   const std::string expected = "b'-dash.mp3' " + listRow("\"Dash\"", "\"\"", 0) + "\n" +
                                "b'bad\\xff\\xfe.mp3' " + listRow("\"Bad\"", "\"\"", 0) + "\n" +
@@ -223,4 +231,38 @@ TEST_F(VelmoraTag, JsonReadsBackWithEveryNameAndValue) {
   EXPECT_NE(listed.out.find("\"file\": \"bad\xEF\xBF\xBD\xEF\xBF\xBD.mp3\", \"file_bytes\": \"bad%FF%FE.mp3\""),
             std::string::npos)
       << "JSON text is UTF-8: stray bytes show as U+FFFD beside file_bytes";
+}
+
+// Only the given extended fields change; a save of other fields keeps the track total ("3/12").
+TEST_F(VelmoraTag, ExtendedFieldsSavedShownAndKept) {
+  const std::string eight = "Title=Tab\\there\nArtist=Line\\nbreak\\\\back\nAlbum=\nTrack=3\nYear=\nGenre=\nComment=\nCopyright=\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"save", "plain.mp3", "--track", "3", "--album-artist", "Band\tA", "--disc=1/2", "--composer", "C",
+        "--track-total", "12"},
+       0, eight + extendedFields("Band\\tA", "1/2", "C", "12"), ""},
+      {{"save", "plain.mp3", "--title", "Tab\there"}, 0, eight + extendedFields("Band\\tA", "1/2", "C", "12"), ""},
+      {{"save", "plain.mp3", "--composer", ""}, 0, eight + extendedFields("Band\\tA", "1/2", "", "12"), ""},
+      {{"show", "plain.mp3"}, 0, eight + extendedFields("Band\\tA", "1/2", "", "12"), ""},
+      {{"show", "--disc", "2", "plain.mp3"}, 2, "", ""},
+      {{"save", "notes.txt", "--disc", "2"}, 1, "", "Unsupported file type: notes.txt\n"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += " [" + arg + "]";
+    SCOPED_TRACE("velmora-tag" + line);
+    const ToolRun run = runTool(dir, c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    if (c.status == 2) EXPECT_NE(run.err.find("usage: velmora-tag"), std::string::npos) << run.err;
+    else EXPECT_EQ(run.err, c.err);
+  }
+  const ToolRun shown = runTool(dir, {"show", "--json", "plain.mp3"});
+  EXPECT_NE(shown.out.find(R"("albumartist": "Band\tA", "disc": "1/2", "composer": "", "tracktotal": "12"})"),
+            std::string::npos)
+      << shown.out;
 }
