@@ -107,9 +107,14 @@ std::string extendedFields(const std::string& albumArtist = "", const std::strin
          "\n";
 }
 
-std::string fields(const std::string& title, const std::string& artist, const std::string& album = "") {
+std::string eightFields(const std::string& title, const std::string& artist, const std::string& album = "") {
   return "Title=" + title + "\nArtist=" + artist + "\nAlbum=" + album +
-         "\nTrack=\nYear=\nGenre=\nComment=\nCopyright=\n" + extendedFields();
+         "\nTrack=\nYear=\nGenre=\nComment=\nCopyright=\n";
+}
+
+// Of a row with the extended fields.
+std::string fields(const std::string& title, const std::string& artist, const std::string& album = "") {
+  return eightFields(title, artist, album) + extendedFields();
 }
 
 }  // namespace
@@ -172,10 +177,12 @@ TEST_F(VelmoraTag, LaterRowsSaveShowListAndRemove) {
   for (const char* name : {"a.m4a", "b.M4B", "c.mp4"}) writeBytes(folder + "/" + name, mp4fixture::file({}));
   for (const char* name : {"a.m4a", "b.M4B", "c.mp4"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(runTool(folder, {"show", name}).out, fields("Old title", "Old artist"));
-    EXPECT_EQ(runTool(folder, {"save", name, "--title", "New", "--album", "A"}).out, fields("New", "Old artist", "A"));
+    // The row has no extended fields: the eight alone.
+    EXPECT_EQ(runTool(folder, {"show", name}).out, eightFields("Old title", "Old artist"));
+    EXPECT_EQ(runTool(folder, {"save", name, "--title", "New", "--album", "A"}).out,
+              eightFields("New", "Old artist", "A"));
     EXPECT_EQ(runTool(folder, {"remove", name}).status, 0);
-    EXPECT_EQ(runTool(folder, {"show", name}).out, fields("", ""));
+    EXPECT_EQ(runTool(folder, {"show", name}).out, eightFields("", ""));
   }
   const ToolRun listed = runTool(folder, {"list", "."});
   EXPECT_EQ(listed.status, 0);
