@@ -54,6 +54,15 @@ TsettingsForm::TsettingsForm(config& settings, QWidget* parent)
   APEBox = typeBoxOf("ape");
   PageControl1->addTab(page, "File types");
 
+  auto* folders = new QWidget;
+  SubfoldersBox = new QCheckBox("Include sub-folders", folders);
+  connect(SubfoldersBox, &QCheckBox::clicked, this, [this](bool checked) { settings_.includeSubfolders = checked; });
+  auto* foldersLayout = new QVBoxLayout(folders);
+  foldersLayout->setContentsMargins(16, 16, 16, 16);
+  foldersLayout->addWidget(SubfoldersBox);
+  foldersLayout->addStretch();
+  PageControl1->addTab(folders, "Folders");
+
   Button1 = new QPushButton("&Ok", this);
   Button1->setMinimumSize(75, 25);
   Button1->setDefault(true);
@@ -73,6 +82,7 @@ TsettingsForm::TsettingsForm(config& settings, QWidget* parent)
 
 void TsettingsForm::FormCreate() {
   for (const auto& [key, box] : typeBoxes_) box->setChecked(settings_.lists(key));
+  SubfoldersBox->setChecked(settings_.includeSubfolders);
   Button1->setFocus();
 }
 

@@ -1,4 +1,5 @@
-// The settings dialog: which file types the list shows, one check box per dispatch row.
+// The settings dialog: which file types the list shows, one check box per dispatch row, and whether
+// it lists the sub-folders too.
 #pragma once
 
 #include <QDialog>
@@ -27,6 +28,8 @@ public:
   QCheckBox* WMABox;
   QCheckBox* OGGBox;
   QCheckBox* APEBox;
+  // "Include sub-folders", on a page of its own.
+  QCheckBox* SubfoldersBox;
   QPushButton* Button1;
 
 private:
