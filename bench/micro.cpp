@@ -28,7 +28,7 @@
 #include "platform/files.h"
 #include "workbench/covers.h"
 #include "workbench/dispatch.h"
-#include "workbench/listrow.h"
+#include "workbench/listing.h"
 
 namespace fs = std::filesystem;
 

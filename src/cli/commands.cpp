@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "workbench/folderwalk.h"
-#include "workbench/listrow.h"
+#include "workbench/listing.h"
 
 namespace {
 

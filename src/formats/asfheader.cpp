@@ -84,17 +84,6 @@ private:
   std::size_t end_;
 };
 
-// UTF-16LE up to the first null character.
-std::u16string decodeName(const ByteBuffer& bytes) {
-  std::u16string name;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-    if (unit == 0) break;
-    name.push_back(unit);
-  }
-  return name;
-}
-
 void appendName(ByteBuffer& out, const std::u16string& name) {
   for (const char16_t unit : name) appendLittleEndian(out, unit, 2);
   appendLittleEndian(out, 0, 2);
@@ -256,7 +245,7 @@ bool AsfHeader::parseExtendedContent(const ObjectSpan& object) {
     if (!cursor.number(nameLength, 2) || !cursor.take(nameLength, name) || !cursor.number(fileType, 2) ||
         !cursor.number(valueLength, 2) || !cursor.take(valueLength, attribute.value))
       return false;
-    attribute.name = decodeName(name);
+    attribute.name = utf16Units(name, false, false);
     attribute.fileType = static_cast<std::uint16_t>(fileType);
     attribute.type = presentedType(attribute.fileType);
     attribute.home = Home::ExtendedContent;
@@ -306,7 +295,7 @@ bool AsfHeader::parseMetadataLibrary(const ObjectSpan& object) {
       streamLibraryRecords_.push_back(std::move(record));
       continue;
     }
-    attribute.name = decodeName(name);
+    attribute.name = utf16Units(name, false, false);
     attribute.language = static_cast<std::uint16_t>(language);
     attribute.fileType = static_cast<std::uint16_t>(fileType);
     attribute.type = presentedType(attribute.fileType);

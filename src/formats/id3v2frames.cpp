@@ -121,7 +121,7 @@ bool FrameWalker::open(const std::string& fileName) {
       return !failed_;
     }
     // Version 3 counts the extended header without its size field, version 4 with it.
-    position_ = version_ == 3 ? 14 + ((std::int64_t{size[0]} << 24) | (size[1] << 16) | (size[2] << 8) | size[3])
+    position_ = version_ == 3 ? 14 + std::int64_t{bigEndian32(size)}
                               : 10 + std::int64_t{syncsafeNumber(size)};
   }
   return true;
@@ -156,10 +156,10 @@ bool FrameWalker::next(FrameHeader& frame) {
   if (version_ == 2) {
     frame.identifier.assign(reinterpret_cast<const char*>(bytes), 3);
     frame.status = frame.format = 0;
-    frame.size = (std::uint32_t{bytes[3]} << 16) | (bytes[4] << 8) | bytes[5];
+    frame.size = static_cast<std::uint32_t>(bigEndian(bytes + 3, 3));
   } else {
     frame.identifier.assign(reinterpret_cast<const char*>(bytes), 4);
-    frame.size = version_ == 3 ? (std::uint32_t{bytes[4]} << 24) | (bytes[5] << 16) | (bytes[6] << 8) | bytes[7]
+    frame.size = version_ == 3 ? bigEndian32(bytes + 4)
                                : syncsafeNumber(bytes + 4);
     frame.status = bytes[8];
     frame.format = bytes[9];

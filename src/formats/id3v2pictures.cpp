@@ -7,6 +7,7 @@
 #include "formats/id3v2frames.h"
 #include "formats/pictureblocks.h"
 #include "formats/pictureedit.h"
+#include "platform/byteorder.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::vector<Version3Frame> version3Frames(std::string_view frames) {
   std::size_t offset = 0;
   while (frames.size() - offset >= 10) {
     const auto* header = reinterpret_cast<const unsigned char*>(frames.data() + offset);
-    const std::size_t size = (static_cast<std::size_t>(header[4]) << 24) | (header[5] << 16) | (header[6] << 8) | header[7];
+    const std::size_t size = bigEndian32(header + 4);
     if (size > frames.size() - offset - 10) break;
     std::optional<std::uint8_t> type;
     if (frames.substr(offset, 4) == "APIC")

@@ -34,9 +34,7 @@ bool readOggPage(InputFile& file, std::int64_t position, OggPage& page) {
   if (got < OggHeaderSize || std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) return false;
   page.position = static_cast<std::int32_t>(position);
   page.flags = header[5];
-  std::uint64_t granule = 0;
-  for (int i = 7; i >= 0; --i) granule = (granule << 8) | header[6 + i];
-  page.granule = static_cast<std::int64_t>(granule);
+  page.granule = static_cast<std::int64_t>(littleEndian64(header + 6));
   page.serial = littleEndian32(header + 14);
   page.sequence = littleEndian32(header + 18);
   page.checksum = littleEndian32(header + 22);
@@ -186,4 +184,47 @@ bool OggPacketReader::enterNextPage(bool continuing) {
   offset_ = 0;
   segmentPos_ = std::int64_t{page_.position} + page_.headerSize();
   return true;
+}
+
+bool copyRenumberedPages(InputFile& file, ReplacementFile& out, std::int32_t position, std::uint32_t serial,
+                    std::uint32_t shift, bool ended) {
+  constexpr std::size_t flushSize = 1 << 20;
+  ByteBuffer pending;
+  ByteBuffer body;
+  while (position < file.size() && !ended) {
+    OggPage page;
+    if (!readOggPage(file, position, page) || page.serial != serial || page.end() > file.size()) return false;
+    body.resize(static_cast<std::size_t>(page.bodySize()));
+    if (!file.readAt(position + page.headerSize(), body.data(), page.bodySize())) return false;
+    // A page already damaged is not given a checksum that would pass it as sound.
+    if (littleEndian32(oggPageBytes(page, body.data()).data() + 22) != page.checksum) return false;
+    page.sequence += shift;
+    const ByteBuffer bytes = oggPageBytes(page, body.data());
+    pending.insert(pending.end(), bytes.begin(), bytes.end());
+    if (pending.size() >= flushSize) {
+      if (!out.write(pending.data(), static_cast<std::int32_t>(pending.size()))) return false;
+      pending.clear();
+    }
+    ended = (page.flags & OggLastPage) != 0;
+    position = static_cast<std::int32_t>(page.end());
+  }
+  // Behind the end of the stream a chained stream may follow; it is copied as it is.
+  return out.write(pending.data(), static_cast<std::int32_t>(pending.size())) && out.copyFrom(file, position);
+}
+
+
+std::int64_t lastPageGranule(InputFile& file, std::uint32_t serial, std::int32_t farthest, std::int32_t nearest) {
+  const std::int32_t tailSize = std::min(file.size(), farthest);
+  const std::int32_t tailStart = file.size() - tailSize;
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(tailSize));
+  if (!file.readAt(tailStart, tail.data(), tailSize)) return 0;
+  constexpr std::int32_t serialEnd = 18;
+  for (std::int32_t at = tailSize - nearest; at >= 0; --at) {
+    const std::uint8_t* page = &tail[static_cast<std::size_t>(at)];
+    if (std::memcmp(page, "OggS", 4) != 0) continue;
+    // A page cut off before its serial number is taken as the stream's own.
+    if (at + serialEnd > tailSize || littleEndian32(page + 14) == serial)
+      return static_cast<std::int64_t>(littleEndian64(page + 6));
+  }
+  return 0;
 }

@@ -47,6 +47,18 @@ ByteBuffer oggPageBytes(const OggPage& page, const std::uint8_t* body);
 std::vector<ByteBuffer> paginatePackets(const std::vector<ByteBuffer>& packets, std::uint32_t serial,
                                       std::uint32_t firstSequence, std::uint8_t lastFlags);
 
+// Copies the pages of the stream from position on with their sequence numbers moved by shift (modulo
+// 2^32) and fresh checksums, up to its last page (at once with ended), then whatever follows as it is,
+// such as a chained stream. False for a damaged page, or a page of another stream before the last
+// page (a multiplexed file).
+bool copyRenumberedPages(InputFile& file, ReplacementFile& out, std::int32_t position, std::uint32_t serial,
+                         std::uint32_t shift, bool ended);
+
+// The granule position of the last page of the stream that starts between farthest and nearest
+// bytes before the end of the file; 0 when there is none. A page cut off before its serial number
+// is taken as the stream's own.
+std::int64_t lastPageGranule(InputFile& file, std::uint32_t serial, std::int32_t farthest, std::int32_t nearest);
+
 // Reads the packets of a logical stream from a page on, following each packet across pages of the
 // same stream. Reading stops at the end of the current packet; a packet cut by the end of the file
 // or by a page that does not continue it reads as far as it goes and stays incomplete.

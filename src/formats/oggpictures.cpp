@@ -1,23 +1,10 @@
 #include "formats/oggpictures.h"
 
-#include "formats/base64.h"
-#include "formats/pictureblocks.h"
 #include "formats/pictureedit.h"
+#include "formats/vorbiscomments.h"
 #include "platform/errors.h"
-#include "platform/text.h"
 
 namespace {
-
-constexpr std::string_view pictureName = "metadata_block_picture";
-
-// The picture of a comment "NAME=value" when the name is METADATA_BLOCK_PICTURE (in any case) and
-// the value a sound picture block.
-std::optional<Picture> commentPicture(std::string_view comment) {
-  const std::size_t equals = comment.find('=');
-  if (equals == std::string_view::npos || lowerAscii(comment.substr(0, equals)) != pictureName) return std::nullopt;
-  const auto block = base64Decode(comment.substr(equals + 1));
-  return block ? readFlacPictureBlock(*block) : std::nullopt;
-}
 
 std::string_view commentText(const ByteBuffer& packet, const OtherComment& other) {
   return {reinterpret_cast<const char*>(packet.data()) + other.offset, static_cast<std::size_t>(other.length)};
@@ -38,7 +25,7 @@ std::optional<Picture> readOggFrontCover(const std::string& fileName) {
   if (!reader.readRest(packet)) return std::nullopt;
   std::optional<Picture> first;
   for (const OtherComment& other : info.Others) {
-    std::optional<Picture> picture = commentPicture(commentText(packet, other));
+    std::optional<Picture> picture = vorbisCommentPicture(commentText(packet, other));
     if (!picture) continue;
     if (picture->type == PictureFrontCover) return picture;
     if (!first) first = std::move(picture);
@@ -52,7 +39,7 @@ std::vector<std::string> applyVorbisPictureEdit(std::vector<OtherComment>& other
   std::vector<std::size_t> pictureAt;  // indices into others
   std::vector<std::uint8_t> types;
   for (std::size_t i = 0; i < others.size(); ++i)
-    if (const auto picture = commentPicture(commentText(commentPacket, others[i]))) {
+    if (const auto picture = vorbisCommentPicture(commentText(commentPacket, others[i]))) {
       pictureAt.push_back(i);
       types.push_back(picture->type);
     }
@@ -60,5 +47,5 @@ std::vector<std::string> applyVorbisPictureEdit(std::vector<OtherComment>& other
   for (std::size_t k = pictureAt.size(); k-- > 0;)
     if (removed[k]) others.erase(others.begin() + static_cast<std::ptrdiff_t>(pictureAt[k]));
   if (edit.action != PictureEdit::Action::SetFront) return {};
-  return {"METADATA_BLOCK_PICTURE=" + base64Encode(flacPictureBlock(edit.picture))};
+  return {vorbisPictureComment(edit.picture)};
 }

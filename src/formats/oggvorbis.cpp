@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/text.h"
 #include "formats/audiotag.h"
+#include "formats/id3v2skip.h"
 
 const std::array<const char*, 9> VorbisFieldNames = {"TITLE", "ARTIST",  "ALBUM",   "TRACKNUMBER", "DATE",
                                                      "GENRE", "COMMENT", "PERFORMER", "DESCRIPTION"};
@@ -30,34 +31,6 @@ bool openOrRaise(const std::string& fileName, InputFile& file) {
   std::string message = "Cannot open file \"" + fileName + "\".";
   if (reason != 0) message += std::string(" ") + std::strerror(reason);
   throw VelmoraError(message);
-}
-
-std::int32_t id3v2SizeOf(InputFile& file, std::int32_t fileSize) {
-  std::uint8_t header[10] = {};
-  if (!file.seek(0)) return 0;
-  file.read(header, sizeof header);
-  if (std::memcmp(header, "ID3", 3) != 0) return 0;
-  std::int32_t size = 10 + (header[6] << 21) + (header[7] << 14) + (header[8] << 7) + header[9];
-  if (header[5] & 0x10) size += 10;
-  return size > fileSize ? 0 : size;
-}
-
-// Low 32 bits of the granule position of the last page of the stream (serial) that starts near the
-// end of the file. Pages of other streams multiplexed with it count their own samples, at their own rate.
-std::int32_t lastPageSamples(InputFile& file, std::int32_t fileSize, std::uint32_t serial) {
-  const std::int32_t tailSize = std::min(fileSize, lastPageReach + lastPageNearest);
-  const std::int32_t tailStart = fileSize - tailSize;
-  std::vector<std::uint8_t> tail(static_cast<std::size_t>(tailSize));
-  if (!file.readAt(tailStart, tail.data(), tailSize)) return 0;
-  constexpr std::int32_t serialEnd = 18;
-  for (std::int32_t at = tailSize - lastPageNearest; at >= 0; --at) {
-    const std::uint8_t* page = &tail[static_cast<std::size_t>(at)];
-    if (std::memcmp(page, "OggS", 4) != 0) continue;
-    // A page cut off before its serial number is taken as the stream's own.
-    if (at + serialEnd > tailSize || littleEndian32(page + 14) == serial)
-      return static_cast<std::int32_t>(littleEndian32(page + 6));
-  }
-  return 0;
 }
 
 // Slot of a "NAME=value" comment whose name is one of the nine (letter case aside), or 0.
@@ -118,7 +91,7 @@ bool analyseOggVorbis(const std::string& fileName, InputFile& file, OggFileInfo&
   info = OggFileInfo{};
   if (!openOrRaise(fileName, file)) return false;
   info.FileSize = file.size();
-  info.ID3v2Size = id3v2SizeOf(file, info.FileSize);
+  info.ID3v2Size = leadingId3v2Size(file);
   if (!readOggPage(file, info.ID3v2Size, info.FirstPage)) return false;
   if (file.seek(info.ID3v2Size + info.FirstPage.headerSize()))
     file.read(info.IdentHeader.data(), static_cast<std::int32_t>(info.IdentHeader.size()));
@@ -135,7 +108,9 @@ bool analyseOggVorbis(const std::string& fileName, InputFile& file, OggFileInfo&
     OggPacketReader packet(file, info.SecondPage);
     readComments(packet, info);
   }
-  info.Samples = lastPageSamples(file, info.FileSize, info.FirstPage.serial);
+  // Low 32 bits of the granule position: the play time the format has always shown.
+  info.Samples = static_cast<std::int32_t>(
+      lastPageGranule(file, info.FirstPage.serial, lastPageReach + lastPageNearest, lastPageNearest));
   return true;
 }
 

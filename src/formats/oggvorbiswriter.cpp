@@ -88,34 +88,6 @@ bool writeOnSecondPage(InputFile& file, ReplacementFile& out, const OggFileInfo&
          out.copyFrom(file, static_cast<std::int32_t>(old.end()));
 }
 
-// Copies the pages behind the header with their sequence numbers moved by shift and fresh checksums,
-// up to the end of the stream; a page of another stream before that makes the file multiplexed.
-bool copyRenumbered(InputFile& file, ReplacementFile& out, std::int32_t position, std::uint32_t serial,
-                    std::uint32_t shift, bool ended) {
-  constexpr std::size_t flushSize = 1 << 20;
-  ByteBuffer pending;
-  ByteBuffer body;
-  while (position < file.size() && !ended) {
-    OggPage page;
-    if (!readOggPage(file, position, page) || page.serial != serial || page.end() > file.size()) return false;
-    body.resize(static_cast<std::size_t>(page.bodySize()));
-    if (!file.readAt(position + page.headerSize(), body.data(), page.bodySize())) return false;
-    // A page already damaged is not given a checksum that would pass it as sound.
-    if (littleEndian32(oggPageBytes(page, body.data()).data() + 22) != page.checksum) return false;
-    page.sequence += shift;
-    const ByteBuffer bytes = oggPageBytes(page, body.data());
-    pending.insert(pending.end(), bytes.begin(), bytes.end());
-    if (pending.size() >= flushSize) {
-      if (!out.write(pending.data(), static_cast<std::int32_t>(pending.size()))) return false;
-      pending.clear();
-    }
-    ended = (page.flags & OggLastPage) != 0;
-    position = static_cast<std::int32_t>(page.end());
-  }
-  // Behind the end of the stream a chained stream may follow; it is copied as it is.
-  return out.write(pending.data(), static_cast<std::int32_t>(pending.size())) && out.copyFrom(file, position);
-}
-
 // The comment header no longer fits the second page, or already spanned pages: the comment and setup
 // headers are laid out afresh and the pages behind them renumbered. Granule positions stay.
 bool writeRepaginated(InputFile& file, ReplacementFile& out, const OggFileInfo& info, const HeaderPackets& headers,
@@ -130,7 +102,7 @@ bool writeRepaginated(InputFile& file, ReplacementFile& out, const OggFileInfo& 
   const auto shift = static_cast<std::uint32_t>(pages.size()) - static_cast<std::uint32_t>(headers.setupEndPage + 1);
   const auto rest = static_cast<std::int32_t>(headers.setupPage.end());
   if (shift == 0) return out.copyFrom(file, rest);
-  return copyRenumbered(file, out, rest, second.serial, shift, (headers.setupPage.flags & OggLastPage) != 0);
+  return copyRenumberedPages(file, out, rest, second.serial, shift, (headers.setupPage.flags & OggLastPage) != 0);
 }
 
 }  // namespace

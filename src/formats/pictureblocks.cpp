@@ -24,8 +24,7 @@ public:
   std::optional<std::uint32_t> bigEndian32() {
     const auto taken = take(4);
     if (!taken) return std::nullopt;
-    const std::uint8_t* b = taken->data();
-    return (static_cast<std::uint32_t>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+    return ::bigEndian32(taken->data());
   }
   std::optional<std::uint32_t> littleEndian32() {
     const auto taken = take(4);

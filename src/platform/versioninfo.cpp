@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/byteorder.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/versionblock.h"
@@ -22,12 +23,7 @@ class ElfFields {
 public:
   explicit ElfFields(bool bigEndian) : bigEndian_(bigEndian) {}
   std::uint64_t get(const unsigned char* bytes, int count) const {
-    std::uint64_t value = 0;
-    for (int i = 0; i < count; ++i) {
-      const int index = bigEndian_ ? i : count - 1 - i;
-      value = (value << 8) | bytes[index];
-    }
-    return value;
+    return bigEndian_ ? bigEndian(bytes, count) : littleEndian(bytes, count);
   }
 
 private:
@@ -153,7 +149,7 @@ struct Node {
 };
 
 std::uint16_t get16(std::span<const unsigned char> block, std::size_t at) {
-  return static_cast<std::uint16_t>(block[at] | (block[at + 1] << 8));
+  return littleEndian16(&block[at]);
 }
 
 std::size_t align4(std::size_t position) { return (position + 3) & ~std::size_t{3}; }
@@ -258,8 +254,7 @@ std::optional<std::string> firstTranslation(std::span<const unsigned char> block
   const auto translation = VerQueryValueA(block, "\\VarFileInfo\\Translation");
   if (!translation || translation->size() < 4) return std::nullopt;
   const auto number = [&](int at) {
-    return static_cast<unsigned>(static_cast<unsigned char>((*translation)[at]) |
-                                 (static_cast<unsigned char>((*translation)[at + 1]) << 8));
+    return static_cast<unsigned>(littleEndian16(translation->data() + at));
   };
   char digits[9];
   std::snprintf(digits, sizeof digits, "%04X%04X", number(0), number(2));

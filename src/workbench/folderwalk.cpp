@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "workbench/listrow.h"
+#include "workbench/listing.h"
 
 namespace {
 

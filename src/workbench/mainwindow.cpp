@@ -26,7 +26,7 @@
 #include "workbench/folderscan.h"
 #include "workbench/foldertree.h"
 #include "workbench/listcolumns.h"
-#include "workbench/listrow.h"
+#include "workbench/listing.h"
 #include "workbench/settings.h"
 #include "workbench/settingsform.h"
 

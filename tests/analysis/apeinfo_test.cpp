@@ -6,7 +6,7 @@
 
 #include "encodedfiles.h"
 #include "workbench/dispatch.h"
-#include "workbench/listrow.h"
+#include "workbench/listing.h"
 
 namespace {
 

@@ -69,6 +69,29 @@ TEST_F(Mp3Row, SaveKeepsTheFilesOwnHiddenFields) {
   EXPECT_FALSE(row.save(folder.file("missing.mp3"), texts));
 }
 
+// The reader fills an empty title, artist, album or comment from another frame (content group,
+// original artist and album, any other comment); a box saved empty must still read back empty.
+TEST_F(Mp3Row, FieldsSavedEmptyReadBackEmptyOverTheirFallBackFrames) {
+  const std::string path = folder.file("fallbacks.mp3");
+  writeBytes(path, tag(3, {frame(3, "TIT1", latin1("Group")), frame(3, "TOPE", latin1("Orig artist")),
+                           frame(3, "TOAL", latin1("Orig album")), frame(3, "TCOM", latin1("Composer")),
+                           frame(3, "COMM", latin1(std::string("eng\0Shown", 10))),
+                           frame(3, "COMM", latin1(std::string("engNote\0Other", 14)))}) +
+                       audio());
+  const audiotag shown = show(path);
+  ASSERT_EQ(shown.Title, "Group");
+  ASSERT_EQ(shown.Artist, "Orig artist");
+  ASSERT_EQ(shown.Album, "Orig album");
+  ASSERT_FALSE(shown.Comment.empty());
+
+  const audiotag texts = {"", "", "", "", "2001", "", "", ""};
+  ASSERT_TRUE(row.save(path, texts));
+  EXPECT_EQ(show(path), texts);
+  TID3v2 reader;
+  ASSERT_TRUE(reader.ReadTag(path));
+  EXPECT_EQ(reader.Composer(), "Composer");
+}
+
 TEST_F(Mp3Row, RemoveStripsTheTag) {
   const std::string path = folder.file("a.mp3");
   writeBytes(path, tag(3, {frame(3, "TIT2", latin1("Title"))}, 100) + audio());

@@ -7,7 +7,7 @@
 #include "platform/errors.h"
 #include "testfiles.h"
 #include "workbench/dispatch.h"
-#include "workbench/listrow.h"
+#include "workbench/listing.h"
 
 namespace {
 

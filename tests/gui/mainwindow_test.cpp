@@ -23,6 +23,7 @@
 
 #include <filesystem>
 
+#include "../formats/mp4fixtures.h"
 #include "../formats/oggfixtures.h"
 #include "asffixture.h"
 #include "guisupport.h"
@@ -415,6 +416,7 @@ TEST_F(MainWindow, SaveAndRemoveTheTagOfEveryRow) {
       {"song.ogg", oggfixture::vorbisFile({}), "fixture vendor", "fixture vendor"},
       {"song.ape", toBytes(std::string(1000, 'x')), "(c) us", ""},  // longer than an ID3v1 tag
       {"song.wma", asf::typicalFile(), "(c) us", ""},
+      {"song.m4a", mp4fixture::file({}), "(c) us", ""},
   };
   for (const Case& c : cases) writeBytes(folder.file(c.name), c.content);
   addFile("other.mp3");

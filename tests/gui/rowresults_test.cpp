@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "../formats/mp4fixtures.h"
 #include "../formats/oggfixtures.h"
 #include "asffixture.h"
 #include "guisupport.h"
@@ -54,7 +55,8 @@ TEST_F(RowResults, EachRowSavesAndRemovesThroughTheWindow) {
   const Case cases[] = {{"song.mp3", toBytes(std::string(3000, 'm')), "(c) us"},
                         {"song.ogg", oggFile(), "Vendor 1.0"},
                         {"song.ape", toBytes(std::string(3000, 'a')), "(c) us"},
-                        {"song.wma", asf::typicalFile(), "(c) us"}};
+                        {"song.wma", asf::typicalFile(), "(c) us"},
+                        {"song.m4a", mp4fixture::file({}), "(c) us"}};
   for (const Case& c : cases) writeBytes(folder.file(c.name), c.content);
   auto window = openWindow(folder.path());
   for (const Case& c : cases) {
@@ -111,10 +113,10 @@ TEST_F(RowResults, AWmaFileGoneBeforeSaveShowsTheMissingFileErrorAndLeavesPanelA
 }
 
 TEST_F(RowResults, OtherRowsWhoseFileIsGoneShowTheCommandsMessage) {
-  for (const char* name : {"gone.mp3", "gone.ape"}) writeBytes(folder.file(name), toBytes(std::string(3000, 'x')));
+  for (const char* name : {"gone.mp3", "gone.ape", "gone.m4a"}) writeBytes(folder.file(name), toBytes(std::string(3000, 'x')));
   writeBytes(folder.file("gone.ogg"), oggFile());
   auto window = openWindow(folder.path());
-  for (const char* name : {"gone.mp3", "gone.ape"}) {
+  for (const char* name : {"gone.mp3", "gone.ape", "gone.m4a"}) {
     SCOPED_TRACE(name);
     recorder.events.clear();
     ASSERT_TRUE(selectFile(*window, name));

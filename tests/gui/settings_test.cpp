@@ -33,6 +33,7 @@ TEST_F(Settings, MissingValuesTakeTheirDefaults) {
   EXPECT_EQ(loaded.path, programFolder());
   EXPECT_EQ(loaded.archive, "");
   EXPECT_TRUE(loaded.lists("mp3") && loaded.lists("wma") && loaded.lists("ogg") && loaded.lists("ape"));
+  EXPECT_TRUE(loaded.lists("m4a"));
 }
 
 TEST_F(Settings, SavedValuesAreReadBack) {
@@ -119,6 +120,8 @@ TEST_F(Settings, EveryRowHasItsBoxAndItsValueUnderTheKeysOfTheFourTypes) {
     EXPECT_EQ(expected.box->text(), expected.caption);
   }
   EXPECT_EQ(dialog.typeBoxOf("flac"), nullptr);
+  ASSERT_NE(dialog.typeBoxOf("m4a"), nullptr);
+  EXPECT_EQ(dialog.typeBoxOf("m4a")->text(), "M4A");
   EXPECT_LT(dialog.MP3Box->x(), dialog.WMABox->x());
   EXPECT_EQ(dialog.MP3Box->y(), dialog.WMABox->y());
   EXPECT_EQ(dialog.OGGBox->x(), dialog.MP3Box->x());

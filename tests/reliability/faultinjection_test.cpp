@@ -202,7 +202,7 @@ TEST_P(FaultInjection, BytesAppendedAtAnyStepAreNeverLost) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRow, FaultInjection, testing::Values(".mp3", ".ogg", ".ape", ".wma"),
+INSTANTIATE_TEST_SUITE_P(EveryRow, FaultInjection, testing::Values(".mp3", ".ogg", ".ape", ".wma", ".m4a"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
 
 }  // namespace

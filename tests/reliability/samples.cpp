@@ -73,6 +73,7 @@ std::string encodedSample(const std::string& extension) {
   if (extension == ".ogg") return "oggenc.ogg";
   if (extension == ".ape") return "tone-tagged.ape";
   if (extension == ".wma") return "ffmpeg-wmav2.wma";
+  if (extension == ".m4a") return "ffmpeg-aac.m4a";
   return {};
 }
 
@@ -84,6 +85,9 @@ std::vector<Sample> samplesFor(const std::string& extension) {
   }
   if (extension == ".ape")
     samples.push_back({"id3v2-in-front.ape", joined({id3v23Tag(1024, "Old title"), readBytes(encodedFile("tone.ape"))})});
+  if (extension == ".m4a")
+    for (const char* name : {"ffmpeg-alac-faststart.m4a", "ffmpeg-aac-fragmented.m4a"})
+      if (const std::string path = encodedFile(name); !path.empty()) samples.push_back({name, readBytes(path)});
   const std::string encoded = encodedSample(extension);
   if (const std::string path = encoded.empty() ? "" : encodedFile(encoded); !path.empty())
     samples.push_back({encoded, readBytes(path)});

@@ -30,7 +30,7 @@ f = mutagen.File(sys.argv[1])
 if f is None:
     sys.exit(1)
 title = ''
-for key in ('TIT2', 'title', 'Title'):
+for key in ('TIT2', 'title', 'Title', '\xa9nam'):
     if f.tags is not None and key in f.tags:
         value = f.tags[key]
         title = str(value.text[0] if hasattr(value, 'text') else value[0])
@@ -207,7 +207,7 @@ TEST_P(Soak, TwoProcessesSavingAtOnceLeaveOneWholeVersion) {
   expectPeersRead(path, extension, original, title);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRow, Soak, testing::Values(".mp3", ".ogg", ".ape", ".wma"),
+INSTANTIATE_TEST_SUITE_P(EveryRow, Soak, testing::Values(".mp3", ".ogg", ".ape", ".wma", ".m4a"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
 
 }  // namespace

@@ -27,6 +27,7 @@ from mutagen.asf import ASF, ASFByteArrayAttribute
 from mutagen.flac import Picture
 from mutagen.oggvorbis import OggVorbis
 from mutagen.id3 import ID3, APIC
+from mutagen.mp4 import MP4, MP4Cover
 
 def wide(text):
     return (text + "\0").encode("utf-16-le")
@@ -61,6 +62,10 @@ if command == "back":
         picture.type, picture.mime, picture.desc, picture.data = 4, "image/png", "back", data
         tags["metadata_block_picture"] = [base64.b64encode(picture.write()).decode()]
         tags.save()
+elif command == "covers":
+    tags = MP4(path)
+    tags["covr"] = [MP4Cover(open(image, "rb").read(), MP4Cover.FORMAT_PNG) for image in sys.argv[3:]]
+    tags.save()
 elif command == "list":
     pictures = []
     if path.endswith(".mp3"):
@@ -80,6 +85,11 @@ elif command == "list":
         pictures = [(p.type, p.mime, p.data) for p in blocks]
     elif path.endswith(".wma"):
         pictures = [wm_picture(bytes(value.value)) for value in ASF(path).get("WM/Picture", [])]
+    elif path.endswith(".m4a"):
+        # MP4 pictures have no types: their place in the file stands in the type's column.
+        for place, cover in enumerate(MP4(path).get("covr", [])):
+            mime = "image/png" if cover.imageformat == MP4Cover.FORMAT_PNG else "image/jpeg"
+            pictures.append((place, mime, bytes(cover)))
     for kind, mime, data in sorted(pictures):
         print(int(kind), mime, len(data), hashlib.md5(data).hexdigest())
 )py";
@@ -197,6 +207,55 @@ INSTANTIATE_TEST_SUITE_P(Rows, CoverRows,
                                            CoverRowCase{".ape", {"-c:a", "libmp3lame", "-b:a", "64k", "-f", "mp3"}, true},
                                            CoverRowCase{".ogg", {"-c:a", "libvorbis", "-q:a", "1"}},
                                            CoverRowCase{".wma", {"-c:a", "wmav2", "-b:a", "64k"}}),
+                         [](const auto& info) { return std::string(info.param.extension + 1); });
+
+// Rows whose pictures carry no type: the first is the cover, which an edit replaces or removes;
+// the pictures behind it stay.
+using UntypedCoverRows = CoverRows;
+
+TEST_P(UntypedCoverRows, TheFirstPictureIsTheCoverAndTheOthersStay) {
+  const CoverRowCase& row = GetParam();
+  const std::string path = folder.file(std::string("song") + row.extension);
+  std::vector<std::string> encode = {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1"};
+  encode.insert(encode.end(), row.encoder.begin(), row.encoder.end());
+  encode.push_back(path);
+  run(encode);
+  const Bytes first = image("first.png", "64x48");
+  const Bytes second = image("second.png", "32x24");
+  run({python, script, "covers", path, folder.file("first.png"), folder.file("second.png")});
+  const std::string audio = audioDigest(path);
+  ASSERT_EQ(pictures(path), line(0, "image/png", first) + line(1, "image/png", second));
+  std::optional<Picture> shown = readFrontCover(path);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->data, first);
+  EXPECT_EQ(shown->type, PictureFrontCover);
+  EXPECT_EQ(shown->width, 64u);
+
+  const CoverImage jpeg = frontCoverFromImage(image("front.jpg", "500x400"));
+  ASSERT_TRUE(jpeg.picture) << jpeg.refusal;
+  ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::SetFront, *jpeg.picture}));
+  shown = readFrontCover(path);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->data, jpeg.picture->data);
+  EXPECT_EQ(shown->mimeType, "image/jpeg");
+  EXPECT_EQ(pictures(path), line(0, "image/jpeg", jpeg.picture->data) + line(1, "image/png", second));
+
+  Bytes largePng = image("large.png", "300x300");
+  largePng.resize(500 * 1024, 0x5A);
+  const CoverImage png = frontCoverFromImage(largePng);
+  ASSERT_TRUE(png.picture) << png.refusal;
+  ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::SetFront, *png.picture}));
+  EXPECT_EQ(pictures(path), line(0, "image/png", png.picture->data) + line(1, "image/png", second));
+
+  ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::RemoveShown, {}}));
+  EXPECT_EQ(pictures(path), line(0, "image/png", second));
+  ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::RemoveShown, {}}));
+  EXPECT_EQ(pictures(path), "");
+  EXPECT_FALSE(readFrontCover(path));
+  EXPECT_EQ(audioDigest(path), audio);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UntypedCoverRows, ::testing::Values(CoverRowCase{".m4a", {"-c:a", "aac", "-b:a", "64k"}}),
                          [](const auto& info) { return std::string(info.param.extension + 1); });
 
 TEST(CoverRowTable, RowsWithoutCoversRefuseTheEdit) {

@@ -2,7 +2,7 @@
 
 #include "testfiles.h"
 #include "workbench/dispatch.h"
-#include "workbench/listrow.h"
+#include "workbench/listing.h"
 
 namespace {
 

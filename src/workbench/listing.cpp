@@ -1,4 +1,4 @@
-#include "workbench/listrow.h"
+#include "workbench/listing.h"
 
 #include <cfenv>
 #include <cmath>

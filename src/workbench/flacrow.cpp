@@ -1,0 +1,41 @@
+// The ".flac" row: the VORBIS_COMMENT block shown in the panel, play time from STREAMINFO, covers
+// in PICTURE blocks.
+#include "formats/flacfile.h"
+#include "platform/files.h"
+#include "workbench/dispatch.h"
+
+namespace {
+
+bool saveFlacCover(const std::string& fileName, const PictureEdit& edit) {
+  return saveFlacTag(fileName, std::nullopt, edit);
+}
+
+FormatRow makeFlacRow() {
+  FormatRow row;
+  row.readTag = [](const std::string& fileName, audiotag& tag) {
+    tag = readFlacTag(fileName).fields;
+    return RowResult::done();
+  };
+  row.listEntry = [](const std::string& fileName, ListEntry& entry) {
+    const FlacTag tag = readFlacTag(fileName);
+    entry = listEntryOf(tag.duration, tag.fields);
+    return RowResult::done();
+  };
+  row.save = [](const std::string& path, const audiotag& texts) {
+    // A file that is gone fails here; its read-back is what reports it.
+    if (!fileExists(path)) return RowResult::failed();
+    return saveFlacTag(path, texts, {}) ? RowResult::done() : RowResult::failed();
+  };
+  row.remove = [](const std::string& path) {
+    return removeFlacTag(path) ? RowResult::done() : RowResult::failed();
+  };
+  return row;
+}
+
+}  // namespace
+
+const RowDeclaration& flacrowDeclaration() {
+  static const RowDeclaration declaration{{".flac"}, "flac", true, "FLAC", 5, makeFlacRow,
+                                          readFlacFrontCover, saveFlacCover};
+  return declaration;
+}

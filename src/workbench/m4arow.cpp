@@ -1,0 +1,46 @@
+// The ".m4a" row (also ".m4b" and ".mp4"): the iTunes-style tag of an MP4 file in the panel, play time
+// from its movie header. An ".mp4" with a video track is listed and tagged like any other: its tag
+// lies in the same atoms, and a save touches no track.
+#include "formats/mp4file.h"
+#include "platform/files.h"
+#include "workbench/dispatch.h"
+
+namespace {
+
+bool saveM4aCover(const std::string& fileName, const PictureEdit& edit) {
+  TMp4File mp4;
+  if (!mp4.ReadFile(fileName) || mp4.ReadFailed()) return false;
+  return mp4.SaveTag(fileName, edit);
+}
+
+FormatRow makeM4aRow() {
+  const auto mp4 = std::make_shared<TMp4File>();
+  FormatRow row;
+  row.readTag = [mp4](const std::string& fileName, audiotag& tag) {
+    mp4->ReadFile(fileName);
+    tag = mp4->Tag;
+    return RowResult::done();
+  };
+  row.listEntry = [mp4](const std::string& fileName, ListEntry& entry) {
+    mp4->ReadFile(fileName);
+    entry = listEntryOf(mp4->Duration(), mp4->Tag);
+    return RowResult::done();
+  };
+  row.save = [mp4](const std::string& path, const audiotag& texts) {
+    if (!fileExists(path)) return RowResult::failed();
+    mp4->Tag = texts;
+    return mp4->SaveTag(path) ? RowResult::done() : RowResult::failed();
+  };
+  row.remove = [mp4](const std::string& path) {
+    return mp4->RemoveTag(path) ? RowResult::done() : RowResult::failed();
+  };
+  return row;
+}
+
+}  // namespace
+
+const RowDeclaration& m4arowDeclaration() {
+  static const RowDeclaration declaration{{".m4a", ".m4b", ".mp4"}, "m4a", true, "M4A", 7, makeM4aRow,
+                                          readMp4FrontCover, saveM4aCover};
+  return declaration;
+}

@@ -1,0 +1,41 @@
+// The ".opus" row: the OpusTags comments shown in the panel, play time from the last page, covers
+// in METADATA_BLOCK_PICTURE comments.
+#include "formats/opusfile.h"
+#include "platform/files.h"
+#include "workbench/dispatch.h"
+
+namespace {
+
+bool saveOpusCover(const std::string& fileName, const PictureEdit& edit) {
+  return saveOpusTag(fileName, std::nullopt, edit);
+}
+
+FormatRow makeOpusRow() {
+  FormatRow row;
+  row.readTag = [](const std::string& fileName, audiotag& tag) {
+    tag = readOpusTag(fileName).fields;
+    return RowResult::done();
+  };
+  row.listEntry = [](const std::string& fileName, ListEntry& entry) {
+    const OpusTag tag = readOpusTag(fileName);
+    entry = listEntryOf(tag.duration, tag.fields);
+    return RowResult::done();
+  };
+  row.save = [](const std::string& path, const audiotag& texts) {
+    // A file that is gone fails here; its read-back is what reports it.
+    if (!fileExists(path)) return RowResult::failed();
+    return saveOpusTag(path, texts, {}) ? RowResult::done() : RowResult::failed();
+  };
+  row.remove = [](const std::string& path) {
+    return removeOpusTag(path) ? RowResult::done() : RowResult::failed();
+  };
+  return row;
+}
+
+}  // namespace
+
+const RowDeclaration& opusrowDeclaration() {
+  static const RowDeclaration declaration{{".opus"}, "opus", true, "OPUS", 6, makeOpusRow,
+                                          readOpusFrontCover, saveOpusCover};
+  return declaration;
+}
