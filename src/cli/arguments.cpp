@@ -2,12 +2,14 @@
 
 #include "platform/text.h"
 #include "formats/audiotag.h"
+#include "formats/extendedtag.h"
 
 const char* const usageText =
     "usage: velmora-tag list [-r] [--json] FOLDER\n"
     "       velmora-tag show [--json] FILE...\n"
     "       velmora-tag save FILE... [--title T] [--artist A] [--album A] [--track N] [--year Y]\n"
     "                                [--genre G] [--comment C] [--copyright C]\n"
+    "                                [--album-artist A] [--disc D] [--composer C] [--track-total T]\n"
     "       velmora-tag remove FILE...\n"
     "       velmora-tag cover FILE... [--set IMAGE | --remove | --extract OUT]\n"
     "       velmora-tag --help | --version\n"
@@ -21,6 +23,12 @@ std::optional<std::size_t> fieldNamed(const std::string& name) {
   return std::nullopt;
 }
 
+std::optional<std::size_t> extendedFieldNamed(const std::string& name) {
+  for (std::size_t i = 0; i < ExtendedFieldOptions.size(); ++i)
+    if (ExtendedFieldOptions[i] == name) return i;
+  return std::nullopt;
+}
+
 // Which options each command takes.
 bool allowed(const Arguments& parsed, std::string& error) {
   const std::string& command = parsed.command;
@@ -30,7 +38,8 @@ bool allowed(const Arguments& parsed, std::string& error) {
   }
   if (parsed.recursive && command != "list") error = "-r is for list only";
   else if (parsed.json && command != "list" && command != "show") error = "--json is for list and show only";
-  else if (!parsed.fields.empty() && command != "save") error = "field options are for save only";
+  else if ((!parsed.fields.empty() || !parsed.extendedFields.empty()) && command != "save")
+    error = "field options are for save only";
   else if (command == "list" && parsed.operands.size() != 1) error = "list takes one folder";
   else if (command != "list" && parsed.operands.empty()) error = command + " takes at least one file";
   return error.empty();
@@ -60,14 +69,17 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, st
       const std::size_t equals = arg.find('=');
       const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
       const std::optional<std::size_t> field = fieldNamed(name);
-      if (!field) {
+      const std::optional<std::size_t> extendedField = extendedFieldNamed(name);
+      if (!field && !extendedField) {
         error = "unknown option: " + arg;
         return std::nullopt;
       }
+      auto& given = field ? parsed.fields : parsed.extendedFields;
+      const std::size_t index = field ? *field : *extendedField;
       if (equals != std::string::npos) {
-        parsed.fields.emplace_back(*field, arg.substr(equals + 1));
+        given.emplace_back(index, arg.substr(equals + 1));
       } else if (i + 1 < args.size()) {
-        parsed.fields.emplace_back(*field, args[++i]);
+        given.emplace_back(index, args[++i]);
       } else {
         error = "missing value for " + arg;
         return std::nullopt;

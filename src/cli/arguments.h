@@ -12,6 +12,8 @@ struct Arguments {
   std::vector<std::string> operands;
   // Tag fields to change (index in panel order) with their new texts, in the order given.
   std::vector<std::pair<std::size_t, std::string>> fields;
+  // The same for the four extended fields (index in their page order).
+  std::vector<std::pair<std::size_t, std::string>> extendedFields;
   bool recursive = false;
   bool json = false;
   bool help = false;

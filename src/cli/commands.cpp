@@ -7,8 +7,10 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <optional>
 
 #include "cli/escaping.h"
+#include "formats/extendedtag.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "workbench/folderwalk.h"
@@ -31,16 +33,46 @@ bool isNotARegularFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
-void printTag(const audiotag& tag) {
-  for (std::size_t i = 0; i < AudiotagFieldNames.size(); ++i)
-    std::cout << AudiotagFieldNames[i] << '=' << escapeLine(audiotagField(tag, i)) << '\n';
+// The four fields beyond the eight, for a row that has them and a file it can read them from.
+std::optional<ExtendedTag> readExtended(const std::string& path) {
+  const RowDeclaration* row = declarationFor(path);
+  return row && row->readExtended ? row->readExtended(path) : std::nullopt;
 }
 
-std::string tagJson(const std::string& path, const audiotag& tag) {
+void printTag(const audiotag& tag, const std::optional<ExtendedTag>& extended) {
+  for (std::size_t i = 0; i < AudiotagFieldNames.size(); ++i)
+    std::cout << AudiotagFieldNames[i] << '=' << escapeLine(audiotagField(tag, i)) << '\n';
+  if (!extended) return;
+  for (std::size_t i = 0; i < ExtendedFieldNames.size(); ++i)
+    std::cout << ExtendedFieldNames[i] << '=' << escapeLine(extendedField(*extended, i)) << '\n';
+}
+
+std::string tagJson(const std::string& path, const audiotag& tag, const std::optional<ExtendedTag>& extended) {
   std::string object = "{" + jsonMember("file", path);
   for (std::size_t i = 0; i < AudiotagFieldNames.size(); ++i)
     object += ", " + jsonMember(lowerAscii(AudiotagFieldNames[i]), audiotagField(tag, i));
+  if (extended)
+    for (std::size_t i = 0; i < ExtendedFieldNames.size(); ++i)
+      object += ", " + jsonMember(lowerAscii(ExtendedFieldNames[i]), extendedField(*extended, i));
   return object + "}";
+}
+
+// After the eight fields: the given extended fields, with the others as the file holds them. A save of
+// the eight writes the track number alone, so a file with a track total has it written back too.
+// False when the row cannot take them or the save failed.
+bool saveExtended(const std::string& path, const std::optional<ExtendedTag>& before,
+                  const std::vector<std::pair<std::size_t, std::string>>& given) {
+  if (given.empty() && (!before || before->TrackTotal.empty())) return true;
+  const RowDeclaration* row = declarationFor(path);
+  if (!row || !row->saveExtended || !before) {
+    printMessage("Can not save the extended fields to the file: " + path);
+    return false;
+  }
+  ExtendedTag fields = *before;
+  for (const auto& [field, text] : given) extendedField(fields, field) = text;
+  if (row->saveExtended(path, fields)) return true;
+  printMessage("Can not save the extended fields to the file: " + path);
+  return false;
 }
 
 // Prints a JSON array of objects, one a line.
@@ -137,8 +169,9 @@ int showFiles(const TagDispatch& dispatch, const Arguments& arguments) {
       status = 1;
       continue;
     }
-    if (arguments.json) objects.push_back(tagJson(path, tag));
-    else printTag(tag);
+    const std::optional<ExtendedTag> extended = readExtended(path);
+    if (arguments.json) objects.push_back(tagJson(path, tag, extended));
+    else printTag(tag, extended);
   }
   if (arguments.json) printJsonArray(objects);
   return status;
@@ -161,6 +194,7 @@ int saveFiles(const TagDispatch& dispatch, const Arguments& arguments) {
       continue;
     }
     for (const auto& [field, text] : arguments.fields) audiotagField(texts, field) = text;
+    const std::optional<ExtendedTag> extendedBefore = readExtended(path);
     const RowResult saved = dispatch.save(path, texts);
     report(saved, path);
     if (saved.raised) {
@@ -172,8 +206,9 @@ int saveFiles(const TagDispatch& dispatch, const Arguments& arguments) {
       status = 1;
       continue;
     }
+    if (!saveExtended(path, extendedBefore, arguments.extendedFields)) status = 1;
     audiotag readBack;
-    if (report(dispatch.readTag(path, readBack), path)) printTag(readBack);
+    if (report(dispatch.readTag(path, readBack), path)) printTag(readBack, readExtended(path));
     else status = 1;
   }
   return status;

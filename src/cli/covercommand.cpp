@@ -1,6 +1,5 @@
 #include "cli/covercommand.h"
 
-#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -61,14 +60,6 @@ std::string extractPath(std::string pattern, const std::string& file) {
   return pattern;
 }
 
-std::optional<ByteBuffer> readWholeFile(const std::string& path) {
-  InputFile file;
-  if (!file.open(path)) return std::nullopt;
-  ByteBuffer bytes(static_cast<std::size_t>(file.size()));
-  if (!file.readAt(0, bytes.data(), file.size())) return std::nullopt;
-  return bytes;
-}
-
 bool showCover(const std::string& file) {
   if (!fileExists(file)) {
     std::cerr << "Cannot open the file " << file << '\n';
@@ -92,10 +83,7 @@ bool extractCover(const std::string& file, const std::string& pattern) {
     return false;
   }
   const std::string out = extractPath(pattern, file);
-  std::ofstream stream(out, std::ios::binary | std::ios::trunc);
-  stream.write(reinterpret_cast<const char*>(cover->data.data()), static_cast<std::streamsize>(cover->data.size()));
-  stream.close();
-  if (!stream) {
+  if (!writeWholeFile(out, cover->data)) {
     std::cerr << "Cannot write the file " << out << '\n';
     return false;
   }
@@ -115,12 +103,7 @@ int coverCommand(const std::vector<std::string>& args) {
   if (!parsed) return 2;
   PictureEdit edit;
   if (parsed->option == "--set") {
-    std::optional<ByteBuffer> image = readWholeFile(parsed->operand);
-    if (!image) {
-      std::cerr << "Cannot open the file " << parsed->operand << '\n';
-      return 1;
-    }
-    CoverImage cover = frontCoverFromImage(std::move(*image));
+    CoverImage cover = frontCoverFromImageFile(parsed->operand);
     if (!cover.picture) {
       std::cerr << parsed->operand << ": " << cover.refusal << '\n';
       return 1;

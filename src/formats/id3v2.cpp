@@ -81,8 +81,10 @@ void TID3v2::ResetData() {
   tagSize_ = 0;
   track_ = 0;
   for (std::string* text : {&title_, &artist_, &album_, &trackText_, &year_, &genre_, &comment_,
-                            &composer_, &encodedBy_, &copyright_, &language_, &url_})
+                            &composer_, &encodedBy_, &copyright_, &language_, &url_, &albumArtist_, &disc_,
+                            &trackTotal_})
     text->clear();
+  replacedFrames_.clear();
 }
 
 bool TID3v2::LoadTagHeader(const std::string& fileName, ID3v2TagInfo& info) {
@@ -115,7 +117,12 @@ bool TID3v2::ReadTag(const std::string& fileName) {
     FrameHeader frame;
     while (walker.next(frame)) {
       const auto slot = frameSlot(frame.identifier, tagVersion_);
+      std::string* side = sideText(frame.identifier);
       const auto buffer = frameBuffer(walker, frame, tagUnsynchronised);
+      if (side && buffer && static_cast<unsigned char>((*buffer)[0]) <= utf8) {
+        *side = decodeText(static_cast<unsigned char>((*buffer)[0]), std::string_view(*buffer).substr(1));
+        continue;
+      }
       if (!slot || !buffer || static_cast<unsigned char>((*buffer)[0]) > utf8) continue;
       const bool described = *slot == slotComment || *slot == slotURL;
       if (described && !replacesShownFrame(info.frames[*slot], *buffer, *slot)) continue;
@@ -125,6 +132,12 @@ bool TID3v2::ReadTag(const std::string& fileName) {
   readFailed_ = walker.failed();
   deriveFields(info);
   return true;
+}
+
+std::string* TID3v2::sideText(std::string_view identifier) {
+  if (identifier == "TPE2" || identifier == "TP2") return &albumArtist_;
+  if (identifier == "TPOS" || identifier == "TPA") return &disc_;
+  return nullptr;
 }
 
 void TID3v2::deriveFields(const ID3v2TagInfo& info) {

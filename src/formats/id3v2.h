@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,10 @@ public:
   const std::string& Copyright() const { return copyright_; }
   const std::string& Language() const { return language_; }
   const std::string& URL() const { return url_; }
+  // Read beside the fields from the TPE2 and TPOS frames, which a save otherwise carries over as
+  // they are.
+  const std::string& AlbumArtist() const { return albumArtist_; }
+  const std::string& Disc() const { return disc_; }
 
   // The string setters store the value trimmed.
   void SetTitle(std::string_view value);
@@ -75,6 +80,14 @@ public:
   void SetGenre(std::string_view value);
   void SetComment(std::string_view value);
   void SetCopyright(std::string_view value);
+  void SetComposer(std::string_view value);
+  // Set, the frame replaces the old tag's frames of its identifier on the next save; set empty, it
+  // removes them. ReadTag forgets what was set.
+  void SetAlbumArtist(std::string_view value);
+  void SetDisc(std::string_view value);
+  // Written behind the track number in TRCK ("3/12"); ReadTag leaves it empty, so that a save of
+  // what was read writes the number alone.
+  void SetTrackTotal(std::string_view value);
 
   // Writes the fields as the file's tag (version 2.3), in place when the old tag has room and is
   // at most 4096 bytes, else through a copy of the file. On failure the file is as it was.
@@ -93,6 +106,8 @@ public:
 private:
   void deriveFields(const ID3v2TagInfo& info);
   void fillFrames(ID3v2TagInfo& info) const;
+  // The field a frame outside the slots is read into (TPE2, TPOS and their version-2 names), or none.
+  std::string* sideText(std::string_view identifier);
 
   bool exists_ = false;
   bool readFailed_ = false;
@@ -111,4 +126,8 @@ private:
   std::string copyright_;
   std::string language_;
   std::string url_;
+  std::string albumArtist_;
+  std::string disc_;
+  std::string trackTotal_;
+  std::map<std::string, std::string, std::less<>> replacedFrames_;  // identifier: text
 };

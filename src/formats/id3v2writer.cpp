@@ -2,6 +2,7 @@
 #include <limits>
 #include <map>
 
+#include "formats/extendedtag.h"
 #include "formats/id3v2.h"
 #include "formats/id3v2convert.h"
 #include "formats/id3v2frames.h"
@@ -95,13 +96,17 @@ void TID3v2::SetYear(std::string_view value) { year_ = trimText(value); }
 void TID3v2::SetGenre(std::string_view value) { genre_ = trimText(value); }
 void TID3v2::SetComment(std::string_view value) { comment_ = trimText(value); }
 void TID3v2::SetCopyright(std::string_view value) { copyright_ = trimText(value); }
+void TID3v2::SetComposer(std::string_view value) { composer_ = trimText(value); }
+void TID3v2::SetAlbumArtist(std::string_view value) { replacedFrames_["TPE2"] = albumArtist_ = trimText(value); }
+void TID3v2::SetDisc(std::string_view value) { replacedFrames_["TPOS"] = disc_ = trimText(value); }
+void TID3v2::SetTrackTotal(std::string_view value) { trackTotal_ = trimText(value); }
 
 void TID3v2::fillFrames(ID3v2TagInfo& info) const {
   const auto text = [](const std::string& value) { return value.empty() ? std::string() : encodedText(value); };
   info.frames[slotTitle] = text(title_);
   info.frames[slotArtist] = text(artist_);
   info.frames[slotAlbum] = text(album_);
-  info.frames[slotTrack] = track_ == 0 ? std::string() : encodedText(std::to_string(track_));
+  info.frames[slotTrack] = text(trackTextWithTotal(track_, trackTotal_));
   info.frames[slotYear] = text(year_);
   info.frames[slotGenre] = text(genreFrameText(genre_));
   info.frames[slotComment] = commentContent(comment_, info.shownComment);
@@ -137,13 +142,16 @@ bool TID3v2::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
   // Without the header the old tag's frames could not be carried over.
   if (!LoadTagHeader(edit.path(), info)) return false;
   // A field saved empty must not read back as the frame the reader falls back to for it.
-  std::set<std::string_view> hiddenFallbacks;
-  if (title_.empty()) hiddenFallbacks.insert("TIT1");
-  if (artist_.empty()) hiddenFallbacks.insert("TOPE");
-  if (album_.empty()) hiddenFallbacks.insert("TOAL");
+  std::set<std::string_view> dropped;
+  if (title_.empty()) dropped.insert("TIT1");
+  if (artist_.empty()) dropped.insert("TOPE");
+  if (album_.empty()) dropped.insert("TOAL");
   // Any other comment would fill the emptied comment box.
-  if (comment_.empty()) hiddenFallbacks.insert("COMM");
-  if (!collectKeptFrames(edit.path(), info, hiddenFallbacks)) return false;
+  if (comment_.empty()) dropped.insert("COMM");
+  for (const auto& [identifier, text] : replacedFrames_) dropped.insert(identifier);
+  if (!collectKeptFrames(edit.path(), info, dropped)) return false;
+  for (const auto& [identifier, text] : replacedFrames_)
+    if (!text.empty()) info.keptFrames += frameBytes(identifier, 0, 0, encodedText(text));
   applyPictureEdit(info.keptFrames, pictures);
   fillFrames(info);
   PrepareHeader(info);

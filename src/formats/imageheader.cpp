@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+
 #include "platform/byteorder.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -103,6 +105,28 @@ CoverImage frontCoverFromImage(ByteBuffer image) {
   picture.colours = header->colours;
   picture.data = std::move(image);
   return {std::move(picture), {}};
+}
+
+CoverImage frontCoverFromImageFile(const std::string& path) {
+  const std::optional<std::int32_t> size = regularFileSize(path);
+  if (size && static_cast<std::size_t>(*size) > MaxCoverImageBytes)
+    return {std::nullopt, "The image is larger than 16 MiB."};
+  InputFile file;
+  ByteBuffer image;
+  if (size && file.open(path)) {
+    image.resize(static_cast<std::size_t>(file.size()));
+    if (!file.readAt(0, image.data(), file.size())) file.close();
+  }
+  if (!file.isOpen()) return {std::nullopt, "The file cannot be read."};
+  return frontCoverFromImage(std::move(image));
+}
+
+std::string imageFileExtension(const Picture& picture) {
+  std::string mimeType = picture.mimeType;
+  if (const std::optional<ImageHeader> header = readImageHeader(picture.data)) mimeType = header->mimeType;
+  if (mimeType == "image/jpeg" || mimeType == "image/jpg") return ".jpg";
+  if (mimeType == "image/png") return ".png";
+  return {};
 }
 
 void completeFromImageHeader(Picture& picture) {

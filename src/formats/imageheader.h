@@ -29,6 +29,11 @@ struct CoverImage {
   std::string refusal;
 };
 CoverImage frontCoverFromImage(ByteBuffer image);
+// The same for an image file; a file over the limit is refused before it is read.
+CoverImage frontCoverFromImageFile(const std::string& path);
+
+// The usual file extension of the picture's image: ".jpg" or ".png", empty for any other.
+std::string imageFileExtension(const Picture& picture);
 
 // Fills MIME type, size and depth of a picture read from a format that stores none of them (or
 // that named no MIME type) from its image header; leaves the picture as it is otherwise.

@@ -35,7 +35,11 @@ Mp4Children childAtoms(ByteSpan bytes, std::int64_t from, std::int64_t end) {
   std::int64_t position = from;
   while (position < end) {
     const auto available = static_cast<std::size_t>(std::min<std::int64_t>(end - position, Mp4LongHeaderSize));
-    const std::optional<Mp4Atom> atom = parseAtomHeader(bytes.subspan(static_cast<std::size_t>(position), available), position, end);
+    const ByteSpan header = bytes.subspan(static_cast<std::size_t>(position), available);
+    // Only the last atom of the file may run to its end: inside a container, anything placed behind
+    // such a child would become part of it.
+    const bool runsToEnd = header.size() >= 4 && bigEndian32(header.data()) == 0;
+    const std::optional<Mp4Atom> atom = runsToEnd ? std::nullopt : parseAtomHeader(header, position, end);
     if (!atom) {
       children.whole = false;
       break;

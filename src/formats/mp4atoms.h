@@ -39,7 +39,8 @@ constexpr std::int64_t Mp4LongHeaderSize = 16;
 // end. Nothing when the header is cut, its size is below the header's or runs past the parent.
 std::optional<Mp4Atom> parseAtomHeader(ByteSpan bytes, std::int64_t position, std::int64_t parentEnd);
 
-// The children of the container lying in bytes between from and end (positions in bytes).
+// The children of the container lying in bytes between from and end (positions in bytes); a child of
+// size 0 is not taken.
 Mp4Children childAtoms(ByteSpan bytes, std::int64_t from, std::int64_t end);
 // Where the children of the container begin: behind the version and flags of a full box ("meta" of
 // the ISO layout; the QuickTime layout has none, its "hdlr" follows the header at once).

@@ -73,7 +73,7 @@ void readComments(OggPacketReader& packet, OggFileInfo& info) {
     const std::size_t equals = trimmed.find('=');
     const int slot = equals == std::string::npos ? 0 : slotOfName(std::string_view(trimmed).substr(0, equals));
     if (slot == 0) {
-      info.Others.push_back({stringStart, static_cast<std::int32_t>(length)});
+      info.Others.push_back({stringStart, static_cast<std::int32_t>(length), trimmed});
       continue;
     }
     tag.FieldData[static_cast<std::size_t>(slot)] = utf8PrefixToAnsi(trimText(std::string_view(trimmed).substr(equals + 1)));
@@ -130,6 +130,8 @@ void TOggVorbis::ResetData() {
   Genre.clear();
   Comment.clear();
   Vendor.clear();
+  otherComments_.clear();
+  replacedComments_.clear();
 }
 
 bool TOggVorbis::ReadFile(const std::string& fileName) {
@@ -156,7 +158,22 @@ bool TOggVorbis::ReadFile(const std::string& fileName) {
   Genre = slot[6];
   Comment = slot[7].empty() ? slot[9] : slot[7];
   Vendor = slot[0];
+  for (const OtherComment& other : info.Others) otherComments_.push_back(other.text);
   return true;
+}
+
+std::string TOggVorbis::OtherValue(std::string_view name) const {
+  const std::string lowered = lowerAscii(name);
+  for (const std::string& comment : otherComments_) {
+    const std::size_t equals = comment.find('=');
+    if (equals != std::string::npos && lowerAscii(std::string_view(comment).substr(0, equals)) == lowered)
+      return utf8PrefixToAnsi(trimText(std::string_view(comment).substr(equals + 1)));
+  }
+  return {};
+}
+
+void TOggVorbis::SetOtherValue(std::string_view name, std::string_view value) {
+  replacedComments_.emplace_back(name, trimText(value));
 }
 
 double TOggVorbis::Duration() const {

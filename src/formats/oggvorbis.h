@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/oggpages.h"
@@ -24,6 +26,7 @@ struct VorbisTag {
 struct OtherComment {
   std::int32_t offset = 0;
   std::int32_t length = 0;
+  std::string text;  // its first bytes, trimmed
 };
 
 // Working record of one analysis.
@@ -73,6 +76,14 @@ public:
   std::int32_t Samples() const { return samples_; }
   std::int32_t ID3v2Size() const { return id3v2Size_; }
 
+  // The value of the first comment of another name than the nine (letter case aside); empty when
+  // there is none.
+  std::string OtherValue(std::string_view name) const;
+  // Set, the comment replaces the first of its name in place on the next save, and further ones of
+  // that name go; without one it goes behind the others. Set empty, every comment of the name goes.
+  // ReadFile forgets what was set.
+  void SetOtherValue(std::string_view name, std::string_view value);
+
   // The tag fields, assigned directly by the caller before a save.
   std::string Title;
   std::string Artist;
@@ -93,6 +104,8 @@ private:
   std::int32_t samples_ = 0;
   std::int32_t id3v2Size_ = 0;
   bool readFailed_ = false;
+  std::vector<std::string> otherComments_;  // "NAME=value", as read
+  std::vector<std::pair<std::string, std::string>> replacedComments_;
 };
 
 // The analysis shared by reading and writing: opens the file into file (raising VelmoraError when

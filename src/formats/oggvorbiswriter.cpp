@@ -40,27 +40,56 @@ void appendString(ByteBuffer& out, const std::string& text) {
   out.insert(out.end(), text.begin(), text.end());
 }
 
+using ReplacedComments = std::vector<std::pair<std::string, std::string>>;
+
+std::string commentString(std::string_view name, const std::string& value) {
+  return std::string(name) + "=" + utf16ToAnsi(ansiToUtf16(value));
+}
+
+// The kept comments of other names, in their order: a replaced one takes the place of the first
+// comment of its name (letter case aside, the file's spelling of the name kept), later ones of that
+// name go, and replacements that found no place follow.
+std::vector<std::string> otherComments(const OggFileInfo& info, const ByteBuffer& oldPacket,
+                                       const ReplacedComments& replaced) {
+  std::vector<std::string> comments;
+  std::vector<bool> placed(replaced.size(), false);
+  for (const OtherComment& other : info.Others) {
+    const auto begin = oldPacket.begin() + other.offset;
+    const std::string comment(begin, begin + other.length);
+    const std::string name = lowerAscii(comment.substr(0, comment.find('=')));
+    const auto replacement = std::find_if(replaced.begin(), replaced.end(),
+                                          [&](const auto& entry) { return lowerAscii(entry.first) == name; });
+    if (replacement == replaced.end()) {
+      comments.push_back(comment);
+      continue;
+    }
+    const auto index = static_cast<std::size_t>(replacement - replaced.begin());
+    if (!placed[index] && !replacement->second.empty())
+      comments.push_back(commentString(comment.substr(0, name.size()), replacement->second));
+    placed[index] = true;
+  }
+  for (std::size_t i = 0; i < replaced.size(); ++i)
+    if (!placed[i] && !replaced[i].second.empty())
+      comments.push_back(commentString(replaced[i].first, replaced[i].second));
+  return comments;
+}
+
 // The new comment header: identifier, the vendor string as read, the seven fields that are not empty,
 // the comments of other names when kept, the added pictures, and whatever followed the last comment
 // (the framing byte).
 ByteBuffer buildCommentPacket(const OggFileInfo& info, const ByteBuffer& oldPacket, const std::array<std::string, 7>& values,
-                            bool keepOtherComments, const std::vector<std::string>& pictureComments) {
+                              const std::vector<std::string>& others, const std::vector<std::string>& pictureComments) {
   std::vector<std::string> comments;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const std::string value = trimText(values[i]);
-    if (!value.empty()) comments.push_back(std::string(VorbisFieldNames[i]) + "=" + utf16ToAnsi(ansiToUtf16(value)));
+    if (!value.empty()) comments.push_back(commentString(VorbisFieldNames[i], value));
   }
-  const std::size_t others = keepOtherComments ? info.Others.size() : 0;
+  comments.insert(comments.end(), others.begin(), others.end());
+  comments.insert(comments.end(), pictureComments.begin(), pictureComments.end());
   ByteBuffer packet(info.Comments.ID.begin(), info.Comments.ID.end());
   appendString(packet, info.Comments.FieldData[0]);
-  appendLittleEndian32(packet, static_cast<std::uint32_t>(comments.size() + others + pictureComments.size()));
+  appendLittleEndian32(packet, static_cast<std::uint32_t>(comments.size()));
   for (const std::string& comment : comments) appendString(packet, comment);
-  for (std::size_t i = 0; i < others; ++i) {
-    const OtherComment& other = info.Others[i];
-    appendLittleEndian32(packet, static_cast<std::uint32_t>(other.length));
-    packet.insert(packet.end(), oldPacket.begin() + other.offset, oldPacket.begin() + other.offset + other.length);
-  }
-  for (const std::string& comment : pictureComments) appendString(packet, comment);
   packet.insert(packet.end(), oldPacket.begin() + info.CommentEnd, oldPacket.end());
   return packet;
 }
@@ -141,9 +170,11 @@ bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherCommen
     return false;
 
   const std::vector<std::string> pictureComments = applyVorbisPictureEdit(info.Others, headers.comment, pictures);
+  const std::vector<std::string> others =
+      keepOtherComments ? otherComments(info, headers.comment, replacedComments_) : std::vector<std::string>();
   const ByteBuffer packet = buildCommentPacket(info, headers.comment,
-                                             {Title, Artist, Album, trackText(Track), Year, Genre, Comment},
-                                             keepOtherComments, pictureComments);
+                                               {Title, Artist, Album, trackText(Track), Year, Genre, Comment},
+                                               others, pictureComments);
   ReplacementFile out(edit);
   if (!out.create()) return false;
   const bool fitsSecondPage =

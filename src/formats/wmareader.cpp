@@ -231,25 +231,29 @@ WmaOutcome WriteWMAAttributes(const std::string& fileName, const TTagsData& data
     // Wide texts pass through the ANSI code page like the short ones; only short ones are cut.
     const std::string text = field.text != nullptr ? firstCharacters(data.*field.text, shortTextLength)
                                                    : utf16ToAnsi(data.*field.wide);
-    ByteBuffer value;
-    appendUtf16LittleEndian(value, ansiToUtf16(text));
-    const auto length = static_cast<std::uint32_t>(value.size());
-    // Every spelling of the name is handled, so that the load, which ignores case, reads back this value.
-    const std::vector<std::uint16_t> indices = FindAttributeIndices(headerInfo, field.name);
-    if (!text.empty()) {
-      for (const std::uint16_t index : indices)
-        headerInfo.ModifyAttribute(0, index, WMT_TYPE_STRING, 0, value.data(), length);
-    } else {
-      for (auto index = indices.rbegin(); index != indices.rend(); ++index) headerInfo.DeleteAttribute(0, *index);
-    }
-    if (indices.empty() && length != 0) {
-      std::uint16_t added = 0;
-      headerInfo.AddAttribute(0, field.name, &added, WMT_TYPE_STRING, 0, value.data(), length);
-    }
+    WriteStringAttribute(headerInfo, field.name, text);
   }
   // A file that could not be opened or rewritten is reported instead of passing for saved.
   outcome.succeeded = session.opened() && session.editor().Flush() >= 0;
   return outcome;
+}
+
+void WriteStringAttribute(IWMHeaderInfo3& headerInfo, const char16_t* name, const std::string& text) {
+  ByteBuffer value;
+  appendUtf16LittleEndian(value, ansiToUtf16(text));
+  const auto length = static_cast<std::uint32_t>(value.size());
+  // Every spelling of the name is handled, so that the load, which ignores case, reads back this value.
+  const std::vector<std::uint16_t> indices = FindAttributeIndices(headerInfo, name);
+  if (!text.empty()) {
+    for (const std::uint16_t index : indices)
+      headerInfo.ModifyAttribute(0, index, WMT_TYPE_STRING, 0, value.data(), length);
+  } else {
+    for (auto index = indices.rbegin(); index != indices.rend(); ++index) headerInfo.DeleteAttribute(0, *index);
+  }
+  if (indices.empty() && length != 0) {
+    std::uint16_t added = 0;
+    headerInfo.AddAttribute(0, name, &added, WMT_TYPE_STRING, 0, value.data(), length);
+  }
 }
 
 std::vector<std::uint16_t> FindAttributeIndices(IWMHeaderInfo3& headerInfo, const std::u16string& name) {

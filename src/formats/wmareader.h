@@ -58,5 +58,8 @@ WmaOutcome SaveWMATags(const std::string& fileName, const TTagsData& data, WmaFi
 WmaOutcome ReadWMAAttributes(const std::string& fileName, TTagsData& data);
 WmaOutcome WriteWMAAttributes(const std::string& fileName, const TTagsData& data, WmaFields fields = WmaFields::All);
 
+// Gives every attribute of the name (any letter case) the text as a string value, or adds one when
+// there is none; an empty text deletes them.
+void WriteStringAttribute(IWMHeaderInfo3& headerInfo, const char16_t* name, const std::string& text);
 // Indices of every attribute of that name (any letter case) in the file being saved, first one first.
 std::vector<std::uint16_t> FindAttributeIndices(IWMHeaderInfo3& headerInfo, const std::u16string& name);

@@ -1,6 +1,10 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/fileio.h"
 
@@ -14,4 +18,17 @@ std::optional<std::int32_t> regularFileSize(const std::string& path) {
 bool fileExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  int fd;
+  // Not truncated on open: what is there is emptied only once it is known to be a regular file.
+  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool written = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0 &&
+                 fileio::writeAll(fd, 0, bytes.data(), static_cast<std::int64_t>(bytes.size())) && ::fsync(fd) == 0;
+  if (::close(fd) != 0) written = false;
+  return written;
 }

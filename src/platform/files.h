@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/fileeditsession.h"
@@ -16,3 +17,6 @@
 // Size of a regular file, or nothing when it is missing, not a regular file or 2 GiB or more.
 std::optional<std::int32_t> regularFileSize(const std::string& path);
 bool fileExists(const std::string& path);
+// Makes the bytes the whole content of a new file, or of the regular file at the path (never of a
+// FIFO or device); flushed before it returns true.
+bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);

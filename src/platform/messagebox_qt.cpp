@@ -49,9 +49,24 @@ bool showBox(MessageKind kind, const std::string& text) {
   return box.exec() == QMessageBox::Yes;
 }
 
+SaveChoice askBox(const std::string& text) {
+  QMessageBox box(QMessageBox::Question, ApplicationTitle, shownText(text),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Save);
+  switch (box.exec()) {
+    case QMessageBox::Save: return SaveChoice::Save;
+    case QMessageBox::Discard: return SaveChoice::Discard;
+    default: return SaveChoice::Cancel;
+  }
+}
+
 }  // namespace
 
-void installMessageBoxes() { setMessageSink(showBox); }
+void installMessageBoxes() {
+  setMessageSink(showBox);
+  setSaveChoiceSink(askBox);
+}
 
 void runGuarded(const std::function<void()>& handler) {
   try {

@@ -7,7 +7,7 @@
 // Caption of every message box of the program.
 inline constexpr const char* ApplicationTitle = "Velmora";
 
-// Routes showMessage() to modal message boxes over the active window.
+// Routes showMessage() and askSaveChanges() to modal message boxes over the active window.
 void installMessageBoxes();
 
 // Runs an event handler; an exception that escapes it ends the handler and is shown in the error box,

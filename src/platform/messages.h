@@ -14,3 +14,12 @@ using MessageSink = std::function<bool(MessageKind kind, const std::string& text
 // which writes to standard error and answers no.
 MessageSink setMessageSink(MessageSink sink);
 bool showMessage(MessageKind kind, const std::string& text);
+
+// The question about unsaved edits: save them, let them go, or stay where the user was.
+enum class SaveChoice { Save, Discard, Cancel };
+using SaveChoiceSink = std::function<SaveChoice(const std::string& text)>;
+
+SaveChoiceSink setSaveChoiceSink(SaveChoiceSink sink);
+// Without a sink the text goes to standard error and the edits are discarded, as they were before
+// the question existed.
+SaveChoice askSaveChanges(const std::string& text);

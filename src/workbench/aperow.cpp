@@ -13,6 +13,23 @@ bool saveApeCover(const std::string& fileName, const PictureEdit& edit) {
   return apeTag.SaveTag(fileName, edit);
 }
 
+std::optional<ExtendedTag> readApeExtended(const std::string& fileName) {
+  TAPEtag apeTag;
+  if (!apeTag.ReadTag(fileName)) return std::nullopt;
+  return ExtendedTag{apeTag.ItemValue("Album Artist"), apeTag.ItemValue("Disc"), apeTag.ItemValue("Composer"),
+                     trackTotalOfTagText(apeTag.TrackText())};
+}
+
+bool saveApeExtended(const std::string& fileName, const ExtendedTag& tag) {
+  TAPEtag apeTag;
+  if (!apeTag.ReadTag(fileName) || apeTag.ReadFailed()) return false;
+  apeTag.SetItem("Album Artist", tag.AlbumArtist);
+  apeTag.SetItem("Disc", tag.Disc);
+  apeTag.SetItem("Composer", tag.Composer);
+  apeTag.SetTrackTotal(tag.TrackTotal);
+  return apeTag.SaveTag(fileName);
+}
+
 struct ApeObjects {
   TAPEtag apeTag;
   TMonkey monkey;
@@ -70,6 +87,7 @@ FormatRow makeApeRow() {
 
 const RowDeclaration& aperowDeclaration() {
   static const RowDeclaration declaration{{".ape"}, "ape", true, "APE", 4, makeApeRow,
-                                                 readApeFrontCover, saveApeCover};
+                                                 readApeFrontCover, saveApeCover,
+                                                 readApeExtended, saveApeExtended};
   return declaration;
 }

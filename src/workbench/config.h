@@ -19,6 +19,8 @@ struct config {
   std::vector<int> columnWidths;
   int sortColumn = 0;
   bool sortDown = true;
+  // Whether leaving unsaved edits of the tag page asks first.
+  bool askBeforeDiscardingEdits = true;
 
   bool lists(const std::string& settingsKey) const {
     const auto type = fileTypes.find(settingsKey);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/audiotag.h"
+#include "formats/extendedtag.h"
 #include "formats/picture.h"
 #include "workbench/config.h"
 #include "workbench/rowresult.h"
@@ -56,6 +57,12 @@ struct RowDeclaration {
   std::function<std::optional<Picture>(const std::string& fileName)> readCover;
   // Applies the edit through the row's own safe save, the tag's fields kept; false on failure.
   std::function<bool(const std::string& fileName, const PictureEdit& edit)> saveCover;
+  // The fields beyond the eight, for a row whose tags carry them; like the cover operations, each
+  // call works on format objects of its own. None when the file cannot be read.
+  std::function<std::optional<ExtendedTag>(const std::string& fileName)> readExtended;
+  // Writes the four through the row's own safe save, every other field and frame kept; an empty value
+  // removes its item. False on failure, and when the read before it was cut short.
+  std::function<bool(const std::string& fileName, const ExtendedTag& tag)> saveExtended;
 };
 
 // The declaration of the row that takes the file name's lower-cased extension, or none.

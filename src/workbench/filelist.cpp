@@ -158,9 +158,9 @@ void FileListModel::setTitleArtist(int index, const QString& title, const QStrin
 }
 
 // The row stays shown even when its new texts no longer pass the filter: it is the one being edited.
-void FileListModel::replaceRow(int index, FileRow row) {
-  row.searchKey = searchKey(row);
-  rows_[listIndex(index)] = std::move(row);
+void FileListModel::replaceCells(int index, FileRow cells) {
+  cells.searchKey = searchKey(cells);
+  rows_[listIndex(index)] = std::move(cells);
   emit dataChanged(this->index(index, 0), this->index(index, ListColumnCount - 1));
   if (autoSort_) sortRows();
 }

@@ -83,8 +83,8 @@ public:
   void showPendingRows();
   void clear();
   void setTitleArtist(int index, const QString& title, const QString& artist);
-  // Puts the file's fresh row in place of the row shown at that place.
-  void replaceRow(int index, FileRow row);
+  // The row's cells read again after its file changed.
+  void replaceCells(int index, FileRow cells);
 
   // Shows only the rows whose file name, title, artist or album holds the text, ignoring case and
   // accents; an empty text shows every row.

@@ -105,7 +105,7 @@ void TMainForm::relistSelectedRow() {
   struct stat info {};
   if (row < 0 || ::stat(selectedfile().c_str(), &info) != 0) return;
   if (std::optional<FileRow> fresh = listFile(filesModel->row(row).fileName, info.st_mtime))
-    filesModel->replaceRow(row, std::move(*fresh));
+    filesModel->replaceCells(row, std::move(*fresh));
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {

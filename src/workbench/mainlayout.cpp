@@ -20,15 +20,19 @@
 
 #include "links/launchers.h"
 #include "platform/font_qt.h"
+#include "workbench/coverpanel.h"
+#include "workbench/extendedpage.h"
 #include "workbench/filelist.h"
 #include "workbench/foldertree.h"
 #include "workbench/listcolumns.h"
 #include "workbench/mainwindow.h"
+#include "workbench/paneledits.h"
 #include "workbench/settings.h"
 
 namespace {
 
 constexpr std::array<int, ListColumnCount> ColumnWidths = {170, 125, 125, 60, 70, 125, 45, 45, 80};
+constexpr int CoverPanelSpacing = 12;
 
 QAction* makeAction(QObject* owner, const char* menuText, const char* caption, const char* hint = nullptr,
                     const char* image = nullptr) {
@@ -75,6 +79,15 @@ void TMainForm::createActions() {
   websiteAction = makeAction(this, "&Web site...", "Web site...");
   UpdateAction = makeAction(this, "Check Updates...", "Check Updates...");
   AboutAction = makeAction(this, "&About", "About");
+  UndoSaveAction = makeAction(this, "Undo Save", "Undo Save");
+  UndoSaveAction->setEnabled(false);
+  RevertAction = makeAction(this, "Revert", "Revert");
+  // An edit box keeps Ctrl+Z for its own text: the window's undo takes it only outside the boxes.
+  UndoSaveAction->setShortcut(QKeySequence::Undo);
+  SaveTagAction->setShortcut(QKeySequence("Ctrl+S"));
+  RefreshAction->setShortcut(QKeySequence(Qt::Key_F5));
+  CopyTagAction->setShortcut(QKeySequence("Ctrl+Shift+C"));
+  PasteTagAction->setShortcut(QKeySequence("Ctrl+Shift+V"));
   for (std::size_t row = 0; row < SiblingPrograms.size(); ++row) {
     const SiblingProgram& program = SiblingPrograms[row];
     LaunchActions[row] = makeAction(this, program.menuCaption, program.caption, nullptr, program.image);
@@ -91,6 +104,12 @@ void TMainForm::createMenus() {
   ActionMenu = bar->addMenu("&Action");
   ActionMenu->addAction(SaveTagAction);
   ActionMenu->addAction(RemoveTagAction);
+  ActionMenu->addSeparator();
+  ActionMenu->addAction(CopyTagAction);
+  ActionMenu->addAction(PasteTagAction);
+  ActionMenu->addSeparator();
+  ActionMenu->addAction(RevertAction);
+  ActionMenu->addAction(UndoSaveAction);
   ToolsMenu = bar->addMenu("&Tools");
   for (QAction* launch : LaunchActions) ToolsMenu->addAction(launch);
   HelpMenu = bar->addMenu("&Help");
@@ -137,18 +156,24 @@ QWidget* TMainForm::createTagPage() {
   grid->setHorizontalSpacing(8);
   grid->setVerticalSpacing(7);
   grid->setColumnMinimumWidth(0, 56);
-  const auto addLine = [&](int line, const char* caption, QLineEdit* edit) {
-    grid->addWidget(new QLabel(caption, page), line, 0);
+  // Each caption is its box's buddy, which also lets the box show that it holds an edit.
+  const auto caption = [page](const char* text, QLineEdit* edit) {
+    auto* label = new QLabel(text, page);
+    label->setBuddy(edit);
+    return label;
+  };
+  const auto addLine = [&](int line, const char* text, QLineEdit* edit) {
+    grid->addWidget(caption(text, edit), line, 0);
     grid->addWidget(edit, line, 1, 1, 5);
   };
   addLine(0, "Title:", TitleEdit);
   addLine(1, "Artist:", ArtistEdit);
   addLine(2, "Album:", AlbumEdit);
-  grid->addWidget(new QLabel("Track:", page), 3, 0);
+  grid->addWidget(caption("Track:", TrackEdit), 3, 0);
   grid->addWidget(TrackEdit, 3, 1);
-  grid->addWidget(new QLabel("Year:", page), 3, 2, Qt::AlignRight);
+  grid->addWidget(caption("Year:", YearEdit), 3, 2, Qt::AlignRight);
   grid->addWidget(YearEdit, 3, 3);
-  grid->addWidget(new QLabel("Genre:", page), 3, 4, Qt::AlignRight);
+  grid->addWidget(caption("Genre:", GenreEdit), 3, 4, Qt::AlignRight);
   grid->addWidget(GenreEdit, 3, 5);
   addLine(4, "Comment:", CommentEdit);
   addLine(5, "Copyright:", CopyrightEdit);
@@ -162,27 +187,35 @@ QWidget* TMainForm::createTagPage() {
   Button5->setMinimumSize(65, 25);
   Button1 = bindButton(SaveTagAction, 75, page);
   Button2 = bindButton(RemoveTagAction, 76, page);
+  RevertButton = bindButton(RevertAction, 65, page);
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(64, 0, 0, 0);
   buttons->addWidget(Button3);
   buttons->addWidget(Button4);
   buttons->addWidget(Button5);
+  buttons->addWidget(RevertButton);
   buttons->addStretch();
   buttons->addWidget(Button1);
   buttons->addWidget(Button2);
 
-  auto* layout = new QVBoxLayout(page);
+  auto* fields = new QVBoxLayout;
+  fields->setContentsMargins(0, 0, 0, 0);
+  fields->addLayout(grid);
+  fields->addStretch();
+  fields->addLayout(buttons);
+  coverPanel = new CoverPanel(page);
+  auto* layout = new QHBoxLayout(page);
   layout->setContentsMargins(16, 14, 16, 10);
-  layout->addLayout(grid);
-  layout->addStretch();
-  layout->addLayout(buttons);
+  layout->setSpacing(CoverPanelSpacing);
+  layout->addLayout(fields, 1);
+  layout->addWidget(coverPanel);
   return page;
 }
 
 // The panels are one permanent widget across the whole bar, so that no passing message (a status tip
 // of a menu or tool item) hides the scan count.
 void TMainForm::createStatusBar() {
-  const int widths[] = {200, 50};
+  const int widths[] = {200, 100};
   auto* panels = new QWidget;
   auto* layout = new QHBoxLayout(panels);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -215,7 +248,7 @@ void TMainForm::createControls() {
   files->setModel(filesModel);
   files->setShowGrid(true);
   files->setSelectionBehavior(QAbstractItemView::SelectRows);
-  files->setSelectionMode(QAbstractItemView::SingleSelection);
+  files->setSelectionMode(QAbstractItemView::ExtendedSelection);
   files->setEditTriggers(QAbstractItemView::NoEditTriggers);
   files->setWordWrap(false);
   files->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -229,11 +262,16 @@ void TMainForm::createControls() {
 
   PageControl1 = new QTabWidget;
   TabSheet1 = createTagPage();
+  panelEdits = new PanelEdits(tagEdits(), this);
   PageControl1->addTab(TabSheet1, " Tag Info ");
+  TabSheet2 = new ExtendedPage;
+  PageControl1->addTab(TabSheet2, "Extended");
   PageControl1->setFixedHeight(249);
 
+  // The cover area sits beside the boxes, which keep the room they have without it.
+  const int coverWidth = coverPanel->minimumSizeHint().width() + CoverPanelSpacing;
   Panel1 = new QWidget;
-  Panel1->setMinimumSize(470, 310);
+  Panel1->setMinimumSize(470 + coverWidth, 310);
   auto* panelLayout = new QVBoxLayout(Panel1);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   panelLayout->setSpacing(4);
@@ -251,7 +289,7 @@ void TMainForm::createControls() {
   setCentralWidget(Splitter1);
   createStatusBar();
 
-  resize(785, 525);
+  resize(785 + coverWidth, 525);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,12 +22,15 @@
 #include "platform/messagebox_qt.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
+#include "workbench/coverpanel.h"
+#include "workbench/extendedpage.h"
 #include "workbench/filelist.h"
 #include "workbench/foldermodel.h"
 #include "workbench/folderscan.h"
 #include "workbench/foldertree.h"
 #include "workbench/listcolumns.h"
 #include "workbench/listing.h"
+#include "workbench/paneledits.h"
 #include "workbench/settings.h"
 #include "workbench/settingsform.h"
 
@@ -97,6 +101,11 @@ void TMainForm::connectHandlers() {
   on(RemoveTagAction, &TMainForm::RemoveTagActionExecute);
   on(CopyTagAction, &TMainForm::CopyTagActionExecute);
   on(PasteTagAction, &TMainForm::PasteTagActionExecute);
+  on(UndoSaveAction, &TMainForm::UndoSaveActionExecute);
+  on(RevertAction, &TMainForm::RevertActionExecute);
+  connect(panelEdits, &PanelEdits::saveRequested, this, [this] {
+    if (SaveTagAction->isEnabled()) SaveTagAction->trigger();
+  });
   on(HelpAction, &TMainForm::HelpActionExecute);
   on(websiteAction, &TMainForm::websiteActionExecute);
   on(UpdateAction, &TMainForm::UpdateActionExecute);
@@ -125,6 +134,15 @@ void TMainForm::showEvent(QShowEvent* event) {
   runGuarded([this] { FormShow(); });
 }
 
+void TMainForm::closeEvent(QCloseEvent* event) {
+  bool settled = true;
+  runGuarded([&] { settled = settleEdits(); });
+  if (settled)
+    QMainWindow::closeEvent(event);
+  else
+    event->ignore();
+}
+
 void TMainForm::FormShow() {
   // Without a remembered folder the tree shows the working folder, which is the one listed, so that
   // the commands act on the files the list shows.
@@ -145,8 +163,12 @@ void TMainForm::stopScan() {
 }
 
 void TMainForm::RefreshActionExecute() {
+  if (!settleEdits()) return;
   stopScan();
   filesModel->clear();
+  shownPaths_.clear();
+  panelEdits->loaded();
+  coverPanel->clear();
   // The scan reads the folder by its path; the process's working folder is left as it is.
   if (const std::string folder = ShellTreeView1->selectedPath(); isFolder(folder)) {
     if (::access(folder.c_str(), X_OK) != 0)
@@ -163,6 +185,10 @@ void TMainForm::RefreshActionExecute() {
 }
 
 void TMainForm::ShellTreeView1FolderSelected() {
+  if (!settleEdits()) {
+    ShellTreeView1->selectFolder(scanFolder_);
+    return;
+  }
   RefreshActionExecute();
   validatecontrols();
   AppConfig.archive = ShellTreeView1->selectedPath();
@@ -247,21 +273,35 @@ void TMainForm::savetags(audiotag& tag) const {
 
 void TMainForm::ClearAll() {
   for (QLineEdit* edit : tagEdits()) showText(edit, {});
+  panelEdits->loaded();
 }
 
 void TMainForm::ShowTag() {
   ClearAll();
+  // The last row's cover goes first, with its unsaved edit, whatever the reading below ends in.
+  coverPanel->clear();
   const std::string path = selectedfile();
+  shownPaths_.clear();
+  TabSheet2->showFile(path);
   if (path.empty()) return;
+  shownPaths_ = {path};
   audiotag tag;
   const RowResult read = dispatch_.readTag(path, tag);
   if (read.status == RowResult::Status::notThisFormat) return;
   showRowMessages(read);
   filltags(tag);
+  panelEdits->loaded();
+  coverPanel->showFile(path);
 }
 
 void TMainForm::filesChange() {
-  if (selectedRow() >= 0) ShowTag();
+  if (restoringSelection_) return;
+  if (selectedfiles() != shownPaths_ && !settleEdits()) {
+    restoreShownSelection();
+    return;
+  }
+  showSelection();
+  showSelectedCount();
   validatecontrols();
 }
 
@@ -269,18 +309,18 @@ void TMainForm::filesClick() { validatecontrols(); }
 
 void TMainForm::filesDblClick() { PlayActionExecute(); }
 
-void TMainForm::Button5Click() { ClearAll(); }
+void TMainForm::Button5Click() {
+  ClearAll();
+  panelEdits->markAll();
+}
 
 void TMainForm::SaveTagActionExecute() {
-  const std::string path = selectedfile();
-  audiotag texts;
-  savetags(texts);
-  if (const RowResult saved = dispatch_.save(path, texts); saved.status != RowResult::Status::notThisFormat) {
-    showRowMessages(saved);
-    // A failure the row said nothing about, or a file gone after the save, gets the command's own message.
-    if ((!saved && saved.messages.empty()) || !fileExists(path))
-      showMessage(MessageKind::Warning, "Can not save tag to the file: " + path);
+  if (const std::vector<std::string> paths = selectedfiles(); paths.size() > 1) {
+    saveFiles(paths);
+    ShowTags();
+    return;
   }
+  saveFile(selectedfile());
   ShowTag();
   if (const int row = selectedRow(); row >= 0) {
     relistSelectedRow();
@@ -288,15 +328,47 @@ void TMainForm::SaveTagActionExecute() {
   }
 }
 
+void TMainForm::saveFile(const std::string& path) {
+  audiotag texts;
+  savetags(texts);
+  audiotag before;
+  const bool known = static_cast<bool>(dispatch_.readTag(path, before));
+  if (const RowResult saved = dispatch_.save(path, texts); saved.status != RowResult::Status::notThisFormat) {
+    if (saved && known && fileExists(path)) rememberUndo({{path, before}});
+    showRowMessages(saved);
+    // A failure the row said nothing about, or a file gone after the save, gets the command's own message.
+    if ((!saved && saved.messages.empty()) || !fileExists(path))
+      showMessage(MessageKind::Warning, "Can not save tag to the file: " + path);
+    else if (saved) {
+      // Behind the eight, which write the track number alone, so that a track total stays.
+      if (!TabSheet2->saveFile(path))
+        showMessage(MessageKind::Warning, "Can not save the extended fields to the file: " + path);
+      coverPanel->savePendingCoverEdit(path);
+    }
+  }
+}
+
 void TMainForm::RemoveTagActionExecute() {
+  if (const std::vector<std::string> paths = selectedfiles(); paths.size() > 1) {
+    if (!showMessage(MessageKind::Question, "Remove the tag from " + std::to_string(paths.size()) + " files?")) return;
+    runFileBatch("Remove Tag", paths, removeTagStep());
+    ShowTags();
+    return;
+  }
   const std::string path = selectedfile();
   if (!fileExists(path)) {
     showMessage(MessageKind::Warning, "Can not remove tag from the file: " + path);
     return;
   }
+  audiotag before;
+  const bool known = static_cast<bool>(dispatch_.readTag(path, before));
+  const RowResult removed = dispatch_.remove(path);
+  if (removed && known) rememberUndo({{path, before}});
   // A failed removal shows only what the row itself has to say.
-  showRowMessages(dispatch_.remove(path));
+  showRowMessages(removed);
   ClearAll();
+  coverPanel->showFile(path);
+  TabSheet2->showFile(path);
 }
 
 void TMainForm::CopyTagActionExecute() {
@@ -305,7 +377,15 @@ void TMainForm::CopyTagActionExecute() {
   CopiedTag = copied;
 }
 
-void TMainForm::PasteTagActionExecute() { filltags(CopiedTag); }
+void TMainForm::PasteTagActionExecute() {
+  if (const std::vector<std::string> paths = selectedfiles(); paths.size() > 1) {
+    runFileBatch("Paste Tag", paths, saveWholeStep(CopiedTag));
+    ShowTags();
+    return;
+  }
+  filltags(CopiedTag);
+  panelEdits->markAll();
+}
 
 void TMainForm::PlayActionExecute() {
   if (selectedRow() < 0) return;
@@ -321,7 +401,7 @@ void TMainForm::OptionsActionExecute() {
 }
 
 void TMainForm::enablecontrols(bool enabled) {
-  for (QAction* action : {PlayAction, SaveTagAction, RemoveTagAction, CopyTagAction, PasteTagAction})
+  for (QAction* action : {PlayAction, SaveTagAction, RemoveTagAction, CopyTagAction, PasteTagAction, RevertAction})
     action->setEnabled(enabled);
 }
 

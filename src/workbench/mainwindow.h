@@ -12,12 +12,16 @@
 #include <string>
 
 #include "formats/audiotag.h"
+#include "workbench/batchedit.h"
 #include "workbench/dispatch.h"
 
+class CoverPanel;
 class CThread;
+class ExtendedPage;
 class FileListModel;
 struct FileRow;
 class FolderTree;
+class PanelEdits;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -43,6 +47,8 @@ public:
   // Empty when no row or no folder is selected; otherwise the folder's path and the row's file name.
   std::string selectedfile() const;
   int selectedRow() const;
+  // The paths of every selected row, in the list's order (mainbatch.cpp).
+  std::vector<std::string> selectedfiles() const;
 
   void RefreshActionExecute();
   // The program's argument (openpath.cpp): a folder is opened, a file opens its folder with its row
@@ -57,6 +63,8 @@ public:
   int filesCompare(const FileRow& first, const FileRow& second) const;
 
   void ShowTag();
+  // The panel of several selected files: the fields they share, the others open (mainbatch.cpp).
+  void ShowTags();
   void filesChange();
   void filesClick();
   void filesDblClick();
@@ -67,6 +75,10 @@ public:
   void RemoveTagActionExecute();
   void CopyTagActionExecute();
   void PasteTagActionExecute();
+  // Restores the fields of the files the last save, paste or removal changed (mainbatch.cpp).
+  void UndoSaveActionExecute();
+  // Reloads the panel from the selected file(s), edits discarded.
+  void RevertActionExecute();
   void PlayActionExecute();
   void ExitActionExecute();
   void OptionsActionExecute();
@@ -92,6 +104,8 @@ public:
   QAction* RemoveTagAction;
   QAction* CopyTagAction;
   QAction* PasteTagAction;
+  QAction* UndoSaveAction;
+  QAction* RevertAction;
   QAction* HelpAction;
   QAction* websiteAction;
   QAction* UpdateAction;
@@ -114,6 +128,7 @@ public:
   FileListModel* filesModel;
   QTabWidget* PageControl1;
   QWidget* TabSheet1;  // the page " Tag Info "
+  ExtendedPage* TabSheet2;  // the page "Extended"
   QLineEdit* TitleEdit;
   QLineEdit* ArtistEdit;
   QLineEdit* AlbumEdit;
@@ -122,12 +137,17 @@ public:
   QLineEdit* GenreEdit;
   QLineEdit* CommentEdit;
   QLineEdit* CopyrightEdit;
+  // The picture area beside the boxes (coverpanel.h).
+  CoverPanel* coverPanel;
   // The page's buttons: Save Tag, Remove Tag, Copy Tag, Paste Tag, Clear.
   QPushButton* Button1;
   QPushButton* Button2;
   QPushButton* Button3;
   QPushButton* Button4;
   QPushButton* Button5;
+  QPushButton* RevertButton;
+  // Which boxes hold unsaved edits.
+  PanelEdits* panelEdits;
   // The status bar's two panels: the scan count and one left empty.
   std::array<QLabel*, 2> StatusBar1;
 
@@ -155,6 +175,8 @@ protected:
   // A dropped folder or file is opened as the program's argument would be.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // Unsaved edits are settled first; a cancelled question keeps the window open.
+  void closeEvent(QCloseEvent* event) override;
 
 private:
   // Control, action and menu building (mainlayout.cpp).
@@ -180,6 +202,24 @@ private:
   void stopScan();
   std::array<QLineEdit*, 8> tagEdits() const;
 
+  // Several-file editing (mainbatch.cpp).
+  // Asks what becomes of unsaved edits before they would be lost; false when the user cancels.
+  bool settleEdits();
+  void showSelection();
+  // Selects again the rows the panel shows, without asking.
+  void restoreShownSelection();
+  // The save of one file with the whole panel.
+  void saveFile(const std::string& path);
+  void saveFiles(const std::vector<std::string>& paths);
+  // Runs a batch with its progress dialog; the files it changed get their rows refreshed and, unless
+  // it is an undo, become the next undo step. Failures are shown in one box.
+  BatchReport runFileBatch(const QString& caption, const std::vector<std::string>& paths, const BatchStep& step,
+                           bool undoable = true);
+  void rememberUndo(std::vector<ChangedFile> changed);
+  // The title, artist, play time and date cells of the rows of these files, read again.
+  void refreshRows(const std::vector<std::string>& paths);
+  void showSelectedCount();
+
   TagDispatch dispatch_;
   // The folder the rows come from: the tree's last selected folder that exists, at first the
   // process's working folder.
@@ -190,4 +230,8 @@ private:
   audiotag CopiedTag;
   QLocale locale_;
   bool shown_ = false;
+  // The files the panel shows; unsaved edits belong to them.
+  std::vector<std::string> shownPaths_;
+  std::vector<std::vector<ChangedFile>> undoSteps_;
+  bool restoringSelection_ = false;
 };

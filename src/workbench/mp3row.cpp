@@ -14,6 +14,22 @@ bool saveMp3Cover(const std::string& fileName, const PictureEdit& edit) {
   return id3v2.SaveTag(fileName, edit);
 }
 
+std::optional<ExtendedTag> readMp3Extended(const std::string& fileName) {
+  TID3v2 id3v2;
+  if (!id3v2.ReadTag(fileName)) return std::nullopt;
+  return ExtendedTag{id3v2.AlbumArtist(), id3v2.Disc(), id3v2.Composer(), trackTotalOfTagText(id3v2.TrackText())};
+}
+
+bool saveMp3Extended(const std::string& fileName, const ExtendedTag& tag) {
+  TID3v2 id3v2;
+  if (!id3v2.ReadTag(fileName) || id3v2.ReadFailed()) return false;
+  id3v2.SetAlbumArtist(tag.AlbumArtist);
+  id3v2.SetDisc(tag.Disc);
+  id3v2.SetComposer(tag.Composer);
+  id3v2.SetTrackTotal(tag.TrackTotal);
+  return id3v2.SaveTag(fileName);
+}
+
 struct Mp3Objects {
   TID3v2 id3v2;
   TMPEGaudio mpeg;
@@ -74,6 +90,7 @@ FormatRow makeMp3Row() {
 
 const RowDeclaration& mp3rowDeclaration() {
   static const RowDeclaration declaration{{".mp3"}, "mp3", true, "MP3", 1, makeMp3Row,
-                                                 readId3v2FrontCover, saveMp3Cover};
+                                                 readId3v2FrontCover, saveMp3Cover,
+                                                 readMp3Extended, saveMp3Extended};
   return declaration;
 }

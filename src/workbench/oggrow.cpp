@@ -1,7 +1,10 @@
 // The ".ogg" row: Vorbis comments shown in the panel (the vendor string in the Copyright box),
 // play time from the last page, save and remove through the row's TOggVorbis.
+#include <array>
+
 #include "formats/oggpictures.h"
 #include "formats/oggvorbis.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "workbench/dispatch.h"
 
@@ -11,6 +14,34 @@ bool saveOggCover(const std::string& fileName, const PictureEdit& edit) {
   TOggVorbis ogg;
   if (!ogg.ReadFile(fileName) || !ogg.IsValid() || ogg.ReadFailed()) return false;
   return ogg.SaveTag(fileName, edit);
+}
+
+// The Vorbis comment names of the four fields, in page order.
+const std::array<const char*, 4> extendedCommentNames = {"ALBUMARTIST", "DISCNUMBER", "COMPOSER", "TRACKTOTAL"};
+
+std::optional<ExtendedTag> readOggExtended(const std::string& fileName) {
+  TOggVorbis ogg;
+  try {
+    if (!ogg.ReadFile(fileName) || !ogg.IsValid()) return std::nullopt;
+  } catch (const VelmoraError&) {
+    return std::nullopt;  // the tag read of the same file reports what went wrong
+  }
+  ExtendedTag tag;
+  for (std::size_t i = 0; i < extendedCommentNames.size(); ++i)
+    extendedField(tag, i) = ogg.OtherValue(extendedCommentNames[i]);
+  return tag;
+}
+
+bool saveOggExtended(const std::string& fileName, const ExtendedTag& tag) {
+  TOggVorbis ogg;
+  try {
+    if (!ogg.ReadFile(fileName) || !ogg.IsValid() || ogg.ReadFailed()) return false;
+    for (std::size_t i = 0; i < extendedCommentNames.size(); ++i)
+      ogg.SetOtherValue(extendedCommentNames[i], extendedField(tag, i));
+    return ogg.SaveTag(fileName);
+  } catch (const VelmoraError&) {
+    return false;
+  }
 }
 
 void getoggtag(TOggVorbis& ogg, const std::string& fileName, audiotag& tag) {
@@ -70,6 +101,7 @@ FormatRow makeOggRow() {
 
 const RowDeclaration& oggrowDeclaration() {
   static const RowDeclaration declaration{{".ogg"}, "ogg", true, "OGG", 3, makeOggRow,
-                                                 readOggFrontCover, saveOggCover};
+                                                 readOggFrontCover, saveOggCover,
+                                                 readOggExtended, saveOggExtended};
   return declaration;
 }

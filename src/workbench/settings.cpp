@@ -16,6 +16,7 @@ namespace {
 constexpr const char* Maker = "Quenmar";
 constexpr const char* Program = "Velmora";
 constexpr const char* Group = "Settings";
+constexpr const char* AskBeforeDiscardingKey = "askBeforeDiscardingEdits";
 
 std::string programFolder() { return (QCoreApplication::applicationDirPath() + '/').toStdString(); }
 
@@ -98,6 +99,7 @@ void LoadConfig(config& settings) {
   settings.columnWidths = readNumbers(store, "columnWidths");
   settings.sortColumn = readNumber(store, "sortColumn", 0);
   settings.sortDown = readFlag(store, "sortDown", true);
+  settings.askBeforeDiscardingEdits = readFlag(store, AskBeforeDiscardingKey, true);
 }
 
 void SaveConfig(const config& settings) {
@@ -114,6 +116,7 @@ void SaveConfig(const config& settings) {
   store.setValue("columnWidths", joined(settings.columnWidths));
   store.setValue("sortColumn", settings.sortColumn);
   store.setValue("sortDown", settings.sortDown ? 1 : 0);
+  store.setValue(AskBeforeDiscardingKey, settings.askBeforeDiscardingEdits ? 1 : 0);
   store.endGroup();
   store.sync();
 }

@@ -62,6 +62,15 @@ TsettingsForm::TsettingsForm(config& settings, QWidget* parent)
   foldersLayout->addWidget(SubfoldersBox);
   foldersLayout->addStretch();
   PageControl1->addTab(folders, "Folders");
+  auto* editing = new QWidget;
+  AskBeforeDiscardingBox = new QCheckBox("Ask before discarding edits", editing);
+  connect(AskBeforeDiscardingBox, &QCheckBox::clicked, this,
+          [&settings](bool checked) { settings.askBeforeDiscardingEdits = checked; });
+  auto* editingLayout = new QVBoxLayout(editing);
+  editingLayout->setContentsMargins(16, 16, 16, 16);
+  editingLayout->addWidget(AskBeforeDiscardingBox);
+  editingLayout->addStretch();
+  PageControl1->addTab(editing, "Editing");
 
   Button1 = new QPushButton("&Ok", this);
   Button1->setMinimumSize(75, 25);
@@ -83,6 +92,7 @@ TsettingsForm::TsettingsForm(config& settings, QWidget* parent)
 void TsettingsForm::FormCreate() {
   for (const auto& [key, box] : typeBoxes_) box->setChecked(settings_.lists(key));
   SubfoldersBox->setChecked(settings_.includeSubfolders);
+  AskBeforeDiscardingBox->setChecked(settings_.askBeforeDiscardingEdits);
   Button1->setFocus();
 }
 

@@ -1,4 +1,5 @@
 // The ".wma" row: every operation works on a fresh record of the file's attributes.
+#include "formats/wmaextended.h"
 #include "formats/wmapictures.h"
 #include "formats/wmareader.h"
 #include "platform/text.h"
@@ -70,6 +71,7 @@ FormatRow makeWmaRow() {
 
 const RowDeclaration& wmarowDeclaration() {
   static const RowDeclaration declaration{{".wma"}, "wma", true, "WMA", 2, makeWmaRow,
-                                                 readWmaFrontCover, saveWmaCover};
+                                                 readWmaFrontCover, saveWmaCover,
+                                                 readWmaExtended, saveWmaExtended};
   return declaration;
 }

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "../formats/mp4fixtures.h"
 #include "../formats/oggfixtures.h"
 #include "testfiles.h"
 #include "workbench/dispatch.h"
@@ -98,9 +100,16 @@ protected:
   TagDispatch dispatch;
 };
 
+// The four extended fields, shown behind the eight for a row that has them.
+std::string extendedFields(const std::string& albumArtist = "", const std::string& disc = "",
+                           const std::string& composer = "", const std::string& trackTotal = "") {
+  return "AlbumArtist=" + albumArtist + "\nDisc=" + disc + "\nComposer=" + composer + "\nTrackTotal=" + trackTotal +
+         "\n";
+}
+
 std::string fields(const std::string& title, const std::string& artist, const std::string& album = "") {
   return "Title=" + title + "\nArtist=" + artist + "\nAlbum=" + album +
-         "\nTrack=\nYear=\nGenre=\nComment=\nCopyright=\n";
+         "\nTrack=\nYear=\nGenre=\nComment=\nCopyright=\n" + extendedFields();
 }
 
 }  // namespace
@@ -156,6 +165,24 @@ TEST_F(VelmoraTag, CommandLinesTheirOutputsAndExitStatus) {
   }
 }
 
+// The rows added beside the first four answer the same commands, under each of their extensions.
+TEST_F(VelmoraTag, LaterRowsSaveShowListAndRemove) {
+  const std::string folder = root.file("later");
+  std::filesystem::create_directory(folder);
+  for (const char* name : {"a.m4a", "b.M4B", "c.mp4"}) writeBytes(folder + "/" + name, mp4fixture::file({}));
+  for (const char* name : {"a.m4a", "b.M4B", "c.mp4"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(runTool(folder, {"show", name}).out, fields("Old title", "Old artist"));
+    EXPECT_EQ(runTool(folder, {"save", name, "--title", "New", "--album", "A"}).out, fields("New", "Old artist", "A"));
+    EXPECT_EQ(runTool(folder, {"remove", name}).status, 0);
+    EXPECT_EQ(runTool(folder, {"show", name}).out, fields("", ""));
+  }
+  const ToolRun listed = runTool(folder, {"list", "."});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 3) << listed.out;
+  EXPECT_NE(listed.out.find("a.m4a\t\t\t0:03\t"), std::string::npos) << listed.out;
+}
+
 TEST_F(VelmoraTag, HelpGoesToStandardOutput) {
   const ToolRun run = runTool(dir, {"list", "--help"});
   EXPECT_EQ(run.status, 0);
@@ -186,8 +213,9 @@ TEST_F(VelmoraTag, JsonReadsBackWithEveryNameAndValue) {
            R"(, "modified": "2023-11-14T22:13:20+00:00", "title": )" + title + "}";
   };
   auto showRow = [](const std::string& title, const std::string& artist) {
-    return R"({"album": "", "artist": )" + artist + R"(, "comment": "", "copyright": "", "genre": "", "title": )" +
-           title + R"(, "track": "", "year": ""})";
+    return R"({"album": "", "albumartist": "", "artist": )" + artist +
+           R"(, "comment": "", "composer": "", "copyright": "", "disc": "", "genre": "", "title": )" + title +
+           R"(, "track": "", "tracktotal": "", "year": ""})";
   };
   const std::string expected = "b'-dash.mp3' " + listRow("\"Dash\"", "\"\"", 0) + "\n" +
                                "b'bad\\xff\\xfe.mp3' " + listRow("\"Bad\"", "\"\"", 0) + "\n" +
@@ -203,4 +231,38 @@ TEST_F(VelmoraTag, JsonReadsBackWithEveryNameAndValue) {
   EXPECT_NE(listed.out.find("\"file\": \"bad\xEF\xBF\xBD\xEF\xBF\xBD.mp3\", \"file_bytes\": \"bad%FF%FE.mp3\""),
             std::string::npos)
       << "JSON text is UTF-8: stray bytes show as U+FFFD beside file_bytes";
+}
+
+// Only the given extended fields change; a save of other fields keeps the track total ("3/12").
+TEST_F(VelmoraTag, ExtendedFieldsSavedShownAndKept) {
+  const std::string eight = "Title=Tab\\there\nArtist=Line\\nbreak\\\\back\nAlbum=\nTrack=3\nYear=\nGenre=\nComment=\nCopyright=\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"save", "plain.mp3", "--track", "3", "--album-artist", "Band\tA", "--disc=1/2", "--composer", "C",
+        "--track-total", "12"},
+       0, eight + extendedFields("Band\\tA", "1/2", "C", "12"), ""},
+      {{"save", "plain.mp3", "--title", "Tab\there"}, 0, eight + extendedFields("Band\\tA", "1/2", "C", "12"), ""},
+      {{"save", "plain.mp3", "--composer", ""}, 0, eight + extendedFields("Band\\tA", "1/2", "", "12"), ""},
+      {{"show", "plain.mp3"}, 0, eight + extendedFields("Band\\tA", "1/2", "", "12"), ""},
+      {{"show", "--disc", "2", "plain.mp3"}, 2, "", ""},
+      {{"save", "notes.txt", "--disc", "2"}, 1, "", "Unsupported file type: notes.txt\n"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += " [" + arg + "]";
+    SCOPED_TRACE("velmora-tag" + line);
+    const ToolRun run = runTool(dir, c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    if (c.status == 2) EXPECT_NE(run.err.find("usage: velmora-tag"), std::string::npos) << run.err;
+    else EXPECT_EQ(run.err, c.err);
+  }
+  const ToolRun shown = runTool(dir, {"show", "--json", "plain.mp3"});
+  EXPECT_NE(shown.out.find(R"("albumartist": "Band\tA", "disc": "1/2", "composer": "", "tracktotal": "12"})"),
+            std::string::npos)
+      << shown.out;
 }

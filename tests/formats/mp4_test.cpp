@@ -98,6 +98,11 @@ TEST(Mp4Atoms, AWalkStopsAtTheFirstChildItCannotTrust) {
   ASSERT_EQ(children.atoms.size(), 1u);
   EXPECT_EQ(children.atoms[0].type, "name");
 
+  const Bytes toEnd = atom("udta", joined({atom("name", toBytes("a")), withSize("name", 0, toBytes("to the end"))}));
+  const Mp4Children runsToEnd = childAtoms(ByteSpan(toEnd.data(), toEnd.size()), 8, static_cast<std::int64_t>(toEnd.size()));
+  EXPECT_FALSE(runsToEnd.whole) << "size 0 is for the last atom of a file only";
+  EXPECT_EQ(runsToEnd.atoms.size(), 1u);
+
   const Bytes sound = atom("udta", joined({atom("name", toBytes("a")), atom("free", Bytes(4))}));
   const Mp4Children all = childAtoms(ByteSpan(sound.data(), sound.size()), 8, static_cast<std::int64_t>(sound.size()));
   EXPECT_TRUE(all.whole);
@@ -371,4 +376,23 @@ TEST(Mp4Write, NoRebuildMovesTheMediaWhenAHeaderBehindMoovCannotBeTrusted) {
   EXPECT_EQ(readBytes(path), before);
   EXPECT_TRUE(save(path, {"Short", "", "", "", "", "", "", ""})) << "a tag that fits in place moves nothing";
   EXPECT_EQ(readTag(path).Title, "Short");
+}
+
+// Found by fuzzing: a child of "meta" whose size 0 runs to the end of its parent swallowed the
+// "ilst" the save put behind it.
+TEST(Mp4Write, AChildRunningToItsParentsEndIsNotWrittenBehind) {
+  TempFolder folder;
+  const std::string path = folder.file("a.m4a");
+  FileSpec spec;
+  spec.tag = Tag::metaOnly;
+  Bytes moov = file(spec);
+  const Bytes handler = metaHandler();
+  const auto at = std::search(moov.begin(), moov.end(), handler.begin(), handler.end()) - moov.begin();
+  for (int k = 0; k < 4; ++k) moov[static_cast<std::size_t>(at + k)] = 0;
+  writeBytes(path, moov);
+  TMp4File mp4;
+  ASSERT_TRUE(mp4.ReadFile(path));
+  EXPECT_TRUE(mp4.ReadFailed());
+  EXPECT_FALSE(save(path, {"Grüße aus Köln", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(readBytes(path), moov);
 }

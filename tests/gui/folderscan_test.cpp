@@ -19,7 +19,8 @@ class FolderScan : public ::testing::Test {
 protected:
   void SetUp() override {
     ensureApplication();
-    for (const char* name : {"1.mp3", "2.ogg", "3.APE", "4.wma", "5.mp3"}) writeBytes(folder.file(name), toBytes("data"));
+    for (const char* name : {"1.mp3", "2.ogg", "3.APE", "4.wma", "5.mp3", "6.flac", "7.Opus"})
+      writeBytes(folder.file(name), toBytes("data"));
     writeBytes(folder.file("empty.mp3"), {});
     writeBytes(folder.file("notes.txt"), toBytes("data"));
     std::filesystem::create_directory(folder.file("sub.mp3"));
@@ -41,7 +42,7 @@ TEST_F(FolderScan, HandsOverEveryNonEmptyAudioFileOfTheFolderByItsBareName) {
   scan.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isFinished(); }, 10000));
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<std::string>{"1.mp3", "2.ogg", "3.APE", "4.wma", "5.mp3", notUtf8}));
+  EXPECT_EQ(found, (std::vector<std::string>{"1.mp3", "2.ogg", "3.APE", "4.wma", "5.mp3", "6.flac", "7.Opus", notUtf8}));
   EXPECT_EQ(std::filesystem::current_path(), working) << "the scan leaves the working folder alone";
   EXPECT_TRUE(recorder.events.empty());
 }

@@ -89,7 +89,8 @@ TEST_F(MainWindow, LayoutCaptionsMenusAndToolBar) {
   TMainForm window;
   EXPECT_EQ(window.windowTitle(), "Quenmar Velmora");
   EXPECT_EQ(textsOf(window.FileMenu->actions()), QStringList({"&Refresh", "&Options", "", "&Exit"}));
-  EXPECT_EQ(textsOf(window.ActionMenu->actions()), QStringList({"&Save Tag", "&Remove Tag"}));
+  EXPECT_EQ(textsOf(window.ActionMenu->actions()),
+            QStringList({"&Save Tag", "&Remove Tag", "", "Copy Tag", "Paste Tag", "", "Revert", "Undo Save"}));
   EXPECT_EQ(window.ToolsMenu->actions().size(), 6);
   EXPECT_EQ(textsOf(window.HelpMenu->actions()),
             QStringList({"&Help Content", "&Web site...", "Check Updates...", "&About"}));
@@ -114,7 +115,7 @@ TEST_F(MainWindow, LayoutCaptionsMenusAndToolBar) {
   for (int column = 0; column < FileColumnCount; ++column)
     headers << window.filesModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
   EXPECT_EQ(headers, QStringList({"File", "Title", "Artist", "Duration", "Last Modified"}));
-  EXPECT_EQ(window.files->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(window.files->selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(window.files->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 

@@ -9,8 +9,10 @@
 
 #include <filesystem>
 
+#include "../formats/flacfixtures.h"
 #include "../formats/mp4fixtures.h"
 #include "../formats/oggfixtures.h"
+#include "../formats/opusfixtures.h"
 #include "asffixture.h"
 #include "guisupport.h"
 #include "recorder.h"
@@ -43,6 +45,16 @@ Bytes oggFile() {
   return oggfixture::vorbisFile(layout);
 }
 
+Bytes flacFile() {
+  return flacfixture::file({{0, flacfixture::streamInfo()}, {4, flacfixture::comments("v", {"TITLE=Old", "ARTIST=Band"})}});
+}
+
+Bytes opusFile() {
+  opusfixture::StreamSpec layout;
+  layout.tags = opusfixture::tags("v", {"TITLE=Old", "ARTIST=Band"});
+  return opusfixture::file(layout);
+}
+
 }  // namespace
 
 // Every row saves the panel, shows it read back, and removes its tag, without a message.
@@ -56,7 +68,10 @@ TEST_F(RowResults, EachRowSavesAndRemovesThroughTheWindow) {
                         {"song.ogg", oggFile(), "Vendor 1.0"},
                         {"song.ape", toBytes(std::string(3000, 'a')), "(c) us"},
                         {"song.wma", asf::typicalFile(), "(c) us"},
-                        {"song.m4a", mp4fixture::file({}), "(c) us"}};
+                        {"song.flac", flacFile(), "(c) us"},
+                        {"song.m4a", mp4fixture::file({}), "(c) us"},
+                        {"song.flac", flacFile(), "(c) us"},
+                        {"song.opus", opusFile(), "(c) us"}};
   for (const Case& c : cases) writeBytes(folder.file(c.name), c.content);
   auto window = openWindow(folder.path());
   for (const Case& c : cases) {
@@ -114,9 +129,11 @@ TEST_F(RowResults, AWmaFileGoneBeforeSaveShowsTheMissingFileErrorAndLeavesPanelA
 
 TEST_F(RowResults, OtherRowsWhoseFileIsGoneShowTheCommandsMessage) {
   for (const char* name : {"gone.mp3", "gone.ape", "gone.m4a"}) writeBytes(folder.file(name), toBytes(std::string(3000, 'x')));
+  writeBytes(folder.file("gone.flac"), flacFile());
+  writeBytes(folder.file("gone.opus"), opusFile());
   writeBytes(folder.file("gone.ogg"), oggFile());
   auto window = openWindow(folder.path());
-  for (const char* name : {"gone.mp3", "gone.ape", "gone.m4a"}) {
+  for (const char* name : {"gone.mp3", "gone.ape", "gone.m4a", "gone.flac", "gone.opus"}) {
     SCOPED_TRACE(name);
     recorder.events.clear();
     ASSERT_TRUE(selectFile(*window, name));

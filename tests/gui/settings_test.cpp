@@ -33,7 +33,7 @@ TEST_F(Settings, MissingValuesTakeTheirDefaults) {
   EXPECT_EQ(loaded.path, programFolder());
   EXPECT_EQ(loaded.archive, "");
   EXPECT_TRUE(loaded.lists("mp3") && loaded.lists("wma") && loaded.lists("ogg") && loaded.lists("ape"));
-  EXPECT_TRUE(loaded.lists("m4a"));
+  EXPECT_TRUE(loaded.lists("m4a") && loaded.lists("flac") && loaded.lists("opus"));
 }
 
 TEST_F(Settings, SavedValuesAreReadBack) {
@@ -119,9 +119,14 @@ TEST_F(Settings, EveryRowHasItsBoxAndItsValueUnderTheKeysOfTheFourTypes) {
     EXPECT_EQ(dialog.typeBoxOf(expected.key), expected.box);
     EXPECT_EQ(expected.box->text(), expected.caption);
   }
-  EXPECT_EQ(dialog.typeBoxOf("flac"), nullptr);
-  ASSERT_NE(dialog.typeBoxOf("m4a"), nullptr);
-  EXPECT_EQ(dialog.typeBoxOf("m4a")->text(), "M4A");
+  EXPECT_EQ(dialog.typeBoxOf("wav"), nullptr) << "no row, no box";
+  // The rows added since stand behind the four.
+  for (const auto& [key, caption] : {std::pair{"m4a", "M4A"}, std::pair{"flac", "FLAC"}, std::pair{"opus", "OPUS"}}) {
+    QCheckBox* const box = dialog.typeBoxOf(key);
+    ASSERT_NE(box, nullptr) << key;
+    EXPECT_EQ(box->text(), caption);
+    EXPECT_GT(box->y(), dialog.OGGBox->y()) << key;
+  }
   EXPECT_LT(dialog.MP3Box->x(), dialog.WMABox->x());
   EXPECT_EQ(dialog.MP3Box->y(), dialog.WMABox->y());
   EXPECT_EQ(dialog.OGGBox->x(), dialog.MP3Box->x());

@@ -110,3 +110,20 @@ TEST(Files, AnEditMakesTheFileWritableForItsOwnerOnly) {
   EXPECT_EQ(info.st_mode & 0777, 0644u);
   EXPECT_FALSE(FileEditSession(folder.file("missing")).isOpen());
 }
+
+TEST(Files, WriteWholeFileMakesOrReplacesARegularFileOnly) {
+  TempFolder folder;
+  const std::string path = folder.file("cover.jpg");
+  EXPECT_TRUE(writeWholeFile(path, toBytes("new image")));
+  EXPECT_EQ(readBytes(path), toBytes("new image"));
+  writeBytes(path, toBytes("a much longer old content"));
+  EXPECT_TRUE(writeWholeFile(path, toBytes("short")));
+  EXPECT_EQ(readBytes(path), toBytes("short")) << "nothing of the old content is left behind";
+
+  // A FIFO without a reader must neither block the writer nor take the bytes.
+  const std::string fifo = folder.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(writeWholeFile(fifo, toBytes("bytes")));
+  EXPECT_FALSE(writeWholeFile(folder.file("missing/cover.jpg"), toBytes("bytes")));
+  EXPECT_FALSE(writeWholeFile(folder.path(), toBytes("bytes")));
+}

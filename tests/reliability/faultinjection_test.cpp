@@ -25,7 +25,12 @@ struct Operation {
   const char* name;
   // The result of a save; nothing for a remove, which reports no result.
   std::function<std::optional<bool>(const FormatRow&, const std::string&)> run;
+  bool extended = false;  // only for a row that saves the extended fields
 };
+
+bool runsOn(const Operation& operation, const FormatRow& row) {
+  return !operation.extended || row.declaration->saveExtended;
+}
 
 const Operation operations[] = {
     {"save of small texts", [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
@@ -38,6 +43,11 @@ const Operation operations[] = {
        static const PictureEdit cover = largeCoverEdit();
        return saveCoverEdit(path, cover);
      }},
+    {"save of the extended fields",
+     [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
+       return row.declaration->saveExtended(path, {"Album Artist", "1/2", "Composer", ""});
+     },
+     true},
     {"remove", [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
        row.remove(path);
        return std::nullopt;
@@ -123,6 +133,7 @@ TEST_P(FaultInjection, EveryFailedStepLeavesTheFileWholeAndIsReported) {
     const TempFolder folder;
     for (const Layout& layout : layouts)
     for (const Operation& operation : operations) {
+      if (!runsOn(operation, *row)) continue;
       SCOPED_TRACE(sample.name + ", " + layout.name + ", " + operation.name);
       const Outcome clean = runOnce(operation, *row, folder, sample, layout, LONG_MAX);
       const long steps = clean.steps;
@@ -173,6 +184,7 @@ TEST_P(FaultInjection, BytesAppendedAtAnyStepAreNeverLost) {
     Bytes grown = sample.bytes;
     grown.insert(grown.end(), appended.begin(), appended.end());
     for (const Operation& operation : operations) {
+      if (!runsOn(operation, *row)) continue;
       SCOPED_TRACE(sample.name + ", " + operation.name);
       const long steps = runOnce(operation, *row, folder, sample, layouts[0], LONG_MAX).steps;
       bool refused = false;
@@ -202,7 +214,8 @@ TEST_P(FaultInjection, BytesAppendedAtAnyStepAreNeverLost) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRow, FaultInjection, testing::Values(".mp3", ".ogg", ".ape", ".wma", ".m4a"),
+INSTANTIATE_TEST_SUITE_P(EveryRow, FaultInjection,
+                         testing::Values(".mp3", ".ogg", ".ape", ".wma", ".m4a", ".flac", ".opus"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
 
 }  // namespace

@@ -197,7 +197,8 @@ TEST_P(FileSafety, ALeftoverOfTheOldTemporaryNameIsNotTouched) {
   EXPECT_EQ(folderNames(folder_.path()), (std::vector<std::string>{"song" + extension_, "song" + extension_ + "~"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRow, FileSafety, testing::Values(".mp3", ".ogg", ".ape", ".wma", ".m4a"),
+INSTANTIATE_TEST_SUITE_P(EveryRow, FileSafety,
+                         testing::Values(".mp3", ".ogg", ".ape", ".wma", ".m4a", ".flac", ".opus"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
 
 }  // namespace

@@ -73,6 +73,8 @@ std::string encodedSample(const std::string& extension) {
   if (extension == ".ogg") return "oggenc.ogg";
   if (extension == ".ape") return "tone-tagged.ape";
   if (extension == ".wma") return "ffmpeg-wmav2.wma";
+  if (extension == ".flac") return "flac.flac";
+  if (extension == ".opus") return "opusenc.opus";
   if (extension == ".m4a") return "ffmpeg-aac.m4a";
   return {};
 }
@@ -85,6 +87,8 @@ std::vector<Sample> samplesFor(const std::string& extension) {
   }
   if (extension == ".ape")
     samples.push_back({"id3v2-in-front.ape", joined({id3v23Tag(1024, "Old title"), readBytes(encodedFile("tone.ape"))})});
+  if (const std::string flac = extension == ".flac" ? encodedFile("flac-no-padding.flac") : ""; !flac.empty())
+    samples.push_back({"id3v2-no-padding.flac", joined({id3v23Tag(1024, "Old title"), readBytes(flac)})});
   if (extension == ".m4a")
     for (const char* name : {"ffmpeg-alac-faststart.m4a", "ffmpeg-aac-fragmented.m4a"})
       if (const std::string path = encodedFile(name); !path.empty()) samples.push_back({name, readBytes(path)});

@@ -1,5 +1,5 @@
 // A thousand alternating saves on one real file of each format: the peers (ffmpeg, mutagen,
-// ogginfo) keep reading it, the last texts read back, and the file does not grow from cycle to cycle.
+// ogginfo, flac, opusinfo) keep reading it, the last texts read back, and the file does not grow from cycle to cycle.
 // Two processes saving one file at once: every save succeeds, the file is always one whole version.
 #include <gtest/gtest.h>
 
@@ -76,6 +76,13 @@ void expectPeersRead(const std::string& path, const std::string& extension, cons
   if (extension == ".ogg" && haveProgram("ogginfo")) {
     std::string ignored;
     EXPECT_EQ(runProgram({"ogginfo", path}, &ignored), 0) << "ogginfo finds an error";
+  }
+  if (extension == ".flac" && haveProgram("flac"))
+    EXPECT_EQ(runProgram({"flac", "-t", "-s", path}), 0) << "flac -t finds an error";
+  if (extension == ".opus" && haveProgram("opusinfo")) {
+    std::string report;
+    EXPECT_EQ(runProgram({"opusinfo", path}, &report), 0) << "opusinfo finds an error";
+    EXPECT_EQ(report.find("WARNING"), std::string::npos) << "opusinfo warns";
   }
   const PeerView after = mutagenView(path);
   ASSERT_TRUE(after.readable) << "mutagen cannot read the file";
@@ -207,7 +214,8 @@ TEST_P(Soak, TwoProcessesSavingAtOnceLeaveOneWholeVersion) {
   expectPeersRead(path, extension, original, title);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRow, Soak, testing::Values(".mp3", ".ogg", ".ape", ".wma", ".m4a"),
+INSTANTIATE_TEST_SUITE_P(EveryRow, Soak,
+                         testing::Values(".mp3", ".ogg", ".ape", ".wma", ".m4a", ".flac", ".opus"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
 
 }  // namespace

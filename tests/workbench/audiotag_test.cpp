@@ -31,7 +31,8 @@ TEST(Audiotag, ExtensionsAreLowerCasedFromTheLastDot) {
   EXPECT_TRUE(IsAudioExtension(".MP3"));
   EXPECT_TRUE(IsAudioExtension(".ape"));
   EXPECT_FALSE(IsAudioExtension("mp3"));
-  EXPECT_FALSE(IsAudioExtension(".flac"));
+  EXPECT_TRUE(IsAudioExtension(".flac") && IsAudioExtension(".opus"));
+  EXPECT_FALSE(IsAudioExtension(".wav"));
 }
 
 TEST(ListRow, DurationsRoundHalfToEvenAndPrintAsMinutes) {
@@ -51,4 +52,5 @@ TEST(ListRow, ScanPicksNonEmptyFilesOfTheFourTypes) {
   EXPECT_FALSE(isScanCandidate("d.mp3", 0));
   EXPECT_FALSE(isScanCandidate("c.txt", 10));
   EXPECT_TRUE(isScanCandidate("x.wma", 10));
+  EXPECT_TRUE(isScanCandidate("x.flac", 10) && isScanCandidate("x.OPUS", 10));
 }

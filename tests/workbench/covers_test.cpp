@@ -26,6 +26,8 @@ from mutagen.apev2 import APEv2, APEValue, BINARY
 from mutagen.asf import ASF, ASFByteArrayAttribute
 from mutagen.flac import Picture
 from mutagen.oggvorbis import OggVorbis
+from mutagen.oggopus import OggOpus
+from mutagen.flac import FLAC
 from mutagen.id3 import ID3, APIC
 from mutagen.mp4 import MP4, MP4Cover
 
@@ -62,6 +64,18 @@ if command == "back":
         picture.type, picture.mime, picture.desc, picture.data = 4, "image/png", "back", data
         tags["metadata_block_picture"] = [base64.b64encode(picture.write()).decode()]
         tags.save()
+    elif path.endswith(".opus"):
+        tags = OggOpus(path)
+        picture = Picture()
+        picture.type, picture.mime, picture.desc, picture.data = 4, "image/png", "back", data
+        tags["metadata_block_picture"] = [base64.b64encode(picture.write()).decode()]
+        tags.save()
+    elif path.endswith(".flac"):
+        tags = FLAC(path)
+        picture = Picture()
+        picture.type, picture.mime, picture.desc, picture.data = 4, "image/png", "back", data
+        tags.add_picture(picture)
+        tags.save()
 elif command == "covers":
     tags = MP4(path)
     tags["covr"] = [MP4Cover(open(image, "rb").read(), MP4Cover.FORMAT_PNG) for image in sys.argv[3:]]
@@ -83,6 +97,11 @@ elif command == "list":
     elif path.endswith(".ogg"):
         blocks = [Picture(base64.b64decode(value)) for value in OggVorbis(path).get("metadata_block_picture", [])]
         pictures = [(p.type, p.mime, p.data) for p in blocks]
+    elif path.endswith(".opus"):
+        blocks = [Picture(base64.b64decode(value)) for value in OggOpus(path).get("metadata_block_picture", [])]
+        pictures = [(p.type, p.mime, p.data) for p in blocks]
+    elif path.endswith(".flac"):
+        pictures = [(p.type, p.mime, p.data) for p in FLAC(path).pictures]
     elif path.endswith(".wma"):
         pictures = [wm_picture(bytes(value.value)) for value in ASF(path).get("WM/Picture", [])]
     elif path.endswith(".m4a"):
@@ -175,6 +194,11 @@ TEST_P(CoverRows, SetReadReplaceRemoveKeepingOtherPicturesAndTheAudio) {
   EXPECT_EQ(front->width, 500u);
   EXPECT_EQ(front->height, 400u);
   EXPECT_EQ(pictures(path), line(3, "image/jpeg", jpeg.picture->data) + backLine);
+  if (std::string(row.extension) == ".flac" && haveProgram("metaflac")) {
+    const std::string blocks = run({"metaflac", "--list", "--block-type=PICTURE", path});
+    EXPECT_NE(blocks.find("type: 3 (Cover (front))"), std::string::npos) << blocks;
+    EXPECT_NE(blocks.find("type: 4 (Cover (back))"), std::string::npos) << blocks;
+  }
 
   // 500 KB: past the 64 KiB an ASF extended content value holds, and far past the ID3v2 padding.
   Bytes largePng = image("front.png", "300x300");
@@ -206,7 +230,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, CoverRows,
                                            // The APE tag lies behind any audio: MP3 frames serve.
                                            CoverRowCase{".ape", {"-c:a", "libmp3lame", "-b:a", "64k", "-f", "mp3"}, true},
                                            CoverRowCase{".ogg", {"-c:a", "libvorbis", "-q:a", "1"}},
-                                           CoverRowCase{".wma", {"-c:a", "wmav2", "-b:a", "64k"}}),
+                                           CoverRowCase{".wma", {"-c:a", "wmav2", "-b:a", "64k"}},
+                                           CoverRowCase{".flac", {"-c:a", "flac"}},
+                                           CoverRowCase{".opus", {"-c:a", "libopus"}}),
                          [](const auto& info) { return std::string(info.param.extension + 1); });
 
 // Rows whose pictures carry no type: the first is the cover, which an edit replaces or removes;
@@ -260,12 +286,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, UntypedCoverRows, ::testing::Values(CoverRowCase{
 
 TEST(CoverRowTable, RowsWithoutCoversRefuseTheEdit) {
   TempFolder folder;
-  const std::string path = folder.file("song.flac");
-  writeBytes(path, toBytes("fLaC"));
+  const std::string path = folder.file("song.wav");
+  writeBytes(path, toBytes("RIFF"));
   EXPECT_FALSE(rowHasCovers(path));
   EXPECT_FALSE(readFrontCover(path));
   EXPECT_FALSE(saveCoverEdit(path, {PictureEdit::Action::RemoveShown, {}}));
-  EXPECT_EQ(readBytes(path), toBytes("fLaC"));
+  EXPECT_EQ(readBytes(path), toBytes("RIFF"));
   EXPECT_TRUE(rowHasCovers("SONG.MP3"));
 }
 

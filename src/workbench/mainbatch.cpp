@@ -1,0 +1,178 @@
+// The window's commands over several selected files, the question about unsaved edits, and undo.
+#include <sys/stat.h>
+
+#include <QItemSelection>
+#include <QLabel>
+#include <QTableView>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <optional>
+
+#include "platform/messages.h"
+#include "workbench/batchrunner.h"
+#include "workbench/coverpanel.h"
+#include "workbench/extendedpage.h"
+#include "workbench/filelist.h"
+#include "workbench/foldertree.h"
+#include "workbench/listing.h"
+#include "workbench/mainwindow.h"
+#include "workbench/paneledits.h"
+#include "workbench/settings.h"
+
+namespace {
+
+std::string inFolder(std::string folder, const std::string& name) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder + name;
+}
+
+std::optional<std::time_t> lastChange(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return status.st_mtime;
+}
+
+}  // namespace
+
+std::vector<std::string> TMainForm::selectedfiles() const {
+  const std::string folder = ShellTreeView1->selectedPath();
+  std::vector<int> rows;
+  for (const QModelIndex& index : files->selectionModel()->selectedRows()) rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  std::vector<std::string> paths;
+  if (folder.empty()) return paths;
+  for (const int row : rows) paths.push_back(inFolder(folder, filesModel->row(row).fileName));
+  return paths;
+}
+
+void TMainForm::ShowTags() {
+  const std::vector<std::string> paths = selectedfiles();
+  std::vector<audiotag> tags;
+  for (const std::string& path : paths)
+    if (audiotag tag; dispatch_.readTag(path, tag)) tags.push_back(tag);
+  const CommonFields common = commonFields(tags);
+  audiotag shown;
+  for (std::size_t field = 0; field < TagFieldCount; ++field)
+    audiotagField(shown, field) = common[field].value_or(std::string());
+  filltags(shown);
+  panelEdits->loaded(common);
+  // The first file's cover stands for the selection; a cover edit goes to every selected file.
+  coverPanel->showFile(paths.empty() ? std::string() : paths.front());
+  // The extended fields are edited one file at a time.
+  TabSheet2->showFile({});
+  shownPaths_ = paths;
+}
+
+void TMainForm::showSelection() {
+  if (selectedfiles().size() > 1)
+    ShowTags();
+  else if (selectedRow() >= 0)
+    ShowTag();
+}
+
+void TMainForm::RevertActionExecute() { showSelection(); }
+
+void TMainForm::showSelectedCount() {
+  const int count = static_cast<int>(files->selectionModel()->selectedRows().size());
+  StatusBar1[1]->setText(count > 1 ? QString::number(count) + " selected" : QString());
+}
+
+bool TMainForm::settleEdits() {
+  if (shownPaths_.empty() || (!panelEdits->any() && !coverPanel->hasPendingCoverEdit())) return true;
+  if (AppConfig.askBeforeDiscardingEdits) {
+    const std::string files =
+        shownPaths_.size() == 1 ? shownPaths_.front() : std::to_string(shownPaths_.size()) + " files";
+    switch (askSaveChanges("Save changes to the tag of " + files + "?")) {
+      case SaveChoice::Cancel: return false;
+      case SaveChoice::Discard: break;
+      case SaveChoice::Save:
+        if (shownPaths_.size() == 1) {
+          saveFile(shownPaths_.front());
+          refreshRows(shownPaths_);
+        } else {
+          saveFiles(shownPaths_);
+        }
+        break;
+    }
+  }
+  panelEdits->loaded();
+  coverPanel->clearPendingCoverEdit();
+  return true;
+}
+
+void TMainForm::restoreShownSelection() {
+  QItemSelection rows;
+  const std::string folder = ShellTreeView1->selectedPath();
+  for (int row = 0; row < filesModel->rowCount(); ++row)
+    if (std::find(shownPaths_.begin(), shownPaths_.end(), inFolder(folder, filesModel->row(row).fileName)) !=
+        shownPaths_.end())
+      rows.select(filesModel->index(row, 0), filesModel->index(row, FileColumnCount - 1));
+  restoringSelection_ = true;
+  files->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+  restoringSelection_ = false;
+}
+
+void TMainForm::saveFiles(const std::vector<std::string>& paths) {
+  audiotag panel;
+  savetags(panel);
+  runFileBatch("Save Tag", paths, withCoverEdit(saveEditsStep(panel, panelEdits->edited()), coverPanel->pendingCoverEdit()));
+  coverPanel->clearPendingCoverEdit();
+}
+
+BatchReport TMainForm::runFileBatch(const QString& caption, const std::vector<std::string>& paths,
+                                    const BatchStep& step, bool undoable) {
+  const BatchReport report = runBatchWithProgress(this, caption, paths, step);
+  std::vector<std::string> changed;
+  for (const ChangedFile& file : report.changed) changed.push_back(file.path);
+  refreshRows(changed);
+  if (undoable) rememberUndo(report.changed);
+  showBatchFailures(report);
+  return report;
+}
+
+void TMainForm::rememberUndo(std::vector<ChangedFile> changed) {
+  if (changed.empty()) return;
+  undoSteps_.push_back(std::move(changed));
+  UndoSaveAction->setEnabled(true);
+}
+
+void TMainForm::UndoSaveActionExecute() {
+  if (undoSteps_.empty() || !settleEdits()) return;
+  const std::vector<ChangedFile> step = std::move(undoSteps_.back());
+  undoSteps_.pop_back();
+  UndoSaveAction->setEnabled(!undoSteps_.empty());
+  std::vector<std::string> paths;
+  for (const ChangedFile& file : step) paths.push_back(file.path);
+  runFileBatch("Undo Save", paths, restoreStep(step), false);
+  showSelection();
+}
+
+void TMainForm::refreshRows(const std::vector<std::string>& paths) {
+  std::map<std::string, int> rowOfPath;
+  for (int row = 0; row < filesModel->rowCount(); ++row)
+    rowOfPath.emplace(inFolder(scanFolder_, filesModel->row(row).fileName), row);
+  // The rows keep their places until all are done, then sort once.
+  const bool sorted = filesModel->autoSort();
+  filesModel->setAutoSort(false);
+  for (const std::string& path : paths) {
+    const auto found = rowOfPath.find(path);
+    ListEntry entry;
+    if (found == rowOfPath.end() || !takeListEntry(dispatch_, AppConfig, path, entry)) continue;
+    FileRow cells = filesModel->row(found->second);
+    cells.title = QString::fromStdString(entry.title);
+    cells.artist = QString::fromStdString(entry.artist);
+    cells.album = QString::fromStdString(entry.album);
+    cells.track = QString::fromStdString(entry.track);
+    cells.year = QString::fromStdString(entry.year);
+    cells.genre = QString::fromStdString(entry.genre);
+    cells.seconds = roundedSeconds(entry.duration);
+    cells.duration = QString::fromStdString(durationText(cells.seconds));
+    const std::optional<std::time_t> modified = lastChange(path);
+    cells.date = shortDate(modified, locale_);
+    cells.modified = sortTime(modified);
+    filesModel->replaceCells(found->second, std::move(cells));
+  }
+  filesModel->setAutoSort(sorted);
+}

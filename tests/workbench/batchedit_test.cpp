@@ -1,0 +1,193 @@
+// Batches over real files of every row: only the edited fields change, a stop between files leaves
+// the rest untouched, failures are listed, and a restore gives the files back their fields.
+#include "workbench/batchedit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "encodedfiles.h"
+#include "testfiles.h"
+
+void PrintTo(const audiotag& tag, std::ostream* out) {
+  for (std::size_t field = 0; field < TagFieldCount; ++field) *out << (field ? "|" : "") << audiotagField(tag, field);
+}
+
+namespace {
+
+// One tagged file of each row, the files an album of mixed formats would hold.
+const std::vector<std::string> taggedFiles = {"lame-id3v2.mp3", "lame-id3v1.mp3", "oggenc.ogg", "ffmpeg-wmav2.wma",
+                                              "tone-tagged.ape"};
+
+audiotag tagOf(const std::string& title, const std::string& album, const std::string& comment = {}) {
+  audiotag tag;
+  tag.Title = title;
+  tag.Album = album;
+  tag.Comment = comment;
+  return tag;
+}
+
+class Batch : public ::testing::Test {
+protected:
+  // Copies of the named files; skips when an encoder is missing.
+  std::vector<std::string> copies(const std::vector<std::string>& names) {
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+      const std::string source = encodedFile(name);
+      if (source.empty()) continue;
+      paths.push_back(folder.file(name));
+      std::filesystem::copy_file(source, paths.back());
+    }
+    return paths;
+  }
+  audiotag read(const std::string& path) const {
+    audiotag tag;
+    EXPECT_TRUE(dispatch.readTag(path, tag)) << path;
+    return tag;
+  }
+
+  TempFolder folder;
+  TagDispatch dispatch;
+};
+
+TEST(CommonFields, EachFieldIsSharedOrLeftOpen) {
+  const audiotag a = tagOf("One", "Album", "x");
+  const audiotag b = tagOf("Two", "Album", "x");
+  const audiotag c = tagOf("One", "Album", "");
+  struct Case {
+    std::vector<audiotag> tags;
+    CommonFields expected;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{a}, {"One", "", "Album", "", "", "", "x", ""}},
+      {{a, b}, {std::nullopt, "", "Album", "", "", "", "x", ""}},
+      {{a, a, c}, {"One", "", "Album", "", "", "", std::nullopt, ""}},
+  };
+  for (const Case& each : cases) EXPECT_EQ(commonFields(each.tags), each.expected);
+}
+
+TEST(WithEdits, OnlyEditedBoxesReplaceTheFileFieldsAndAClearedOneEmpties) {
+  const audiotag own = tagOf("Own title", "Own album", "Own comment");
+  const audiotag panel = tagOf("New title", "", "ignored");
+  EditedFields edited{};
+  EXPECT_EQ(withEdits(own, panel, edited), own);
+  edited[0] = true;  // title
+  edited[2] = true;  // album, cleared on purpose
+  EXPECT_EQ(withEdits(own, panel, edited), tagOf("New title", "", "Own comment"));
+}
+
+TEST_F(Batch, AnEditedBoxReachesEveryFileAndTheOtherFieldsStay) {
+  const std::vector<std::string> paths = copies(taggedFiles);
+  if (paths.size() < 2) GTEST_SKIP() << "encoders missing";
+  std::vector<audiotag> before;
+  for (const std::string& path : paths) before.push_back(read(path));
+
+  audiotag panel;
+  panel.Album = "Shared Album";
+  EditedFields edited{};
+  edited[2] = true;
+  std::vector<std::string> told;
+  const BatchReport report = runBatch(dispatch, paths, saveEditsStep(panel, edited),
+                                      [&](std::size_t index, const std::string& path) {
+                                        EXPECT_EQ(index, told.size());
+                                        told.push_back(path);
+                                        return true;
+                                      });
+  EXPECT_EQ(told, paths);
+  EXPECT_FALSE(report.cancelled);
+  EXPECT_TRUE(report.failures.empty()) << report.failures.front().reason;
+  ASSERT_EQ(report.changed.size(), paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(paths[i]);
+    EXPECT_EQ(report.changed[i].path, paths[i]);
+    EXPECT_EQ(report.changed[i].before, before[i]);
+    audiotag expected = before[i];
+    expected.Album = "Shared Album";
+    EXPECT_EQ(read(paths[i]), expected);
+  }
+}
+
+TEST_F(Batch, AStopBetweenFilesLeavesTheRestByteForByte) {
+  const std::vector<std::string> paths = copies({"lame-id3v2.mp3", "oggenc.ogg", "ffmpeg-wmav2.wma", "tone-tagged.ape"});
+  if (paths.size() < 3) GTEST_SKIP() << "encoders missing";
+  std::vector<Bytes> original;
+  for (const std::string& path : paths) original.push_back(readBytes(path));
+
+  const BatchReport report = runBatch(dispatch, paths, removeTagStep(),
+                                      [](std::size_t index, const std::string&) { return index < 2; });
+  EXPECT_TRUE(report.cancelled);
+  for (const BatchFailure& failure : report.failures) ADD_FAILURE() << failure.reason;
+  ASSERT_EQ(report.changed.size(), 2u);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(paths[i]);
+    if (i < 2)
+      EXPECT_EQ(read(paths[i]).Title, "") << "the tag is gone";
+    else
+      EXPECT_EQ(readBytes(paths[i]), original[i]);
+  }
+}
+
+TEST_F(Batch, FilesThatCannotBeReadOrWrittenAreListedAndTheOthersDone) {
+  const std::vector<std::string> paths = copies({"lame-id3v2.mp3", "oggenc.ogg"});
+  if (paths.size() < 2) GTEST_SKIP() << "encoders missing";
+  const std::string gone = folder.file("gone.mp3");
+  const std::string unknown = folder.file("notes.txt");
+  writeBytes(unknown, toBytes("text"));
+  const std::vector<std::string> batch = {paths[0], gone, unknown, paths[1]};
+
+  const BatchReport report = runBatch(dispatch, batch, saveWholeStep(tagOf("T", "A")), {});
+  ASSERT_EQ(report.changed.size(), 2u);
+  EXPECT_EQ(report.changed[0].path, paths[0]);
+  EXPECT_EQ(report.changed[1].path, paths[1]);
+  ASSERT_EQ(report.failures.size(), 2u);
+  EXPECT_EQ(report.failures[0].path, gone);
+  EXPECT_EQ(report.failures[1].path, unknown);
+  for (const BatchFailure& failure : report.failures) EXPECT_FALSE(failure.reason.empty());
+  EXPECT_FALSE(std::filesystem::exists(gone)) << "a failed file is not made";
+  EXPECT_EQ(readBytes(unknown), toBytes("text"));
+}
+
+// After a save of Velmora's own, a second save and its restore give the same bytes back where the
+// tag is rewritten whole (Vorbis comments, APE); the ID3v2 and ASF writers may lay frames out
+// differently, and there the fields are compared.
+TEST_F(Batch, RestoreGivesEveryFileItsFieldsBackAndTheBytesWhereTheFormatAllows) {
+  const std::vector<std::string> paths = copies(taggedFiles);
+  if (paths.size() < 2) GTEST_SKIP() << "encoders missing";
+  ASSERT_TRUE(runBatch(dispatch, paths, saveEditsStep({}, {}), {}).failures.empty());
+  std::vector<Bytes> saved;
+  std::vector<audiotag> fields;
+  for (const std::string& path : paths) {
+    saved.push_back(readBytes(path));
+    fields.push_back(read(path));
+  }
+
+  EditedFields edited{};
+  edited[0] = edited[6] = true;
+  const BatchReport changed =
+      runBatch(dispatch, paths, saveEditsStep(tagOf("T", "", "new"), edited), {});
+  ASSERT_EQ(changed.changed.size(), paths.size());
+  const BatchReport restored = runBatch(dispatch, paths, restoreStep(changed.changed), {});
+  EXPECT_TRUE(restored.failures.empty());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(paths[i]);
+    EXPECT_EQ(read(paths[i]), fields[i]);
+    if (lowerExtension(paths[i]) == ".ogg" || lowerExtension(paths[i]) == ".ape") EXPECT_EQ(readBytes(paths[i]), saved[i]);
+  }
+}
+
+TEST_F(Batch, RestoringAFileThatHadNoTagRemovesTheOneTheBatchGaveIt) {
+  const std::vector<std::string> paths = copies({"oggenc-untagged.ogg", "tone.ape"});
+  if (paths.empty()) GTEST_SKIP() << "encoders missing";
+  std::vector<Bytes> original;
+  for (const std::string& path : paths) original.push_back(readBytes(path));
+  const BatchReport changed = runBatch(dispatch, paths, saveWholeStep(tagOf("T", "A")), {});
+  ASSERT_EQ(changed.changed.size(), paths.size());
+  EXPECT_TRUE(runBatch(dispatch, paths, restoreStep(changed.changed), {}).failures.empty());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(paths[i]);
+    EXPECT_EQ(read(paths[i]), changed.changed[i].before);
+  }
+}
+
+}  // namespace

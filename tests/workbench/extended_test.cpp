@@ -1,0 +1,216 @@
+// The fields beyond the eight through each row that declares them: read from files another tagger
+// (mutagen) wrote, saved, read back, with every other field, frame and picture kept, and mutagen
+// reading what was written.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "testfiles.h"
+#include "workbench/dispatch.h"
+
+namespace {
+
+// Debian's python3 has mutagen; the python3 first on the PATH may not.
+const char* const python = "/usr/bin/python3";
+
+// "tag PATH PNG" writes the four (names in odd letter case where the format ignores case), a title,
+// a track of 3 (of 12 where the format has a place for it), a field of another name and a picture;
+// "dump PATH" prints what mutagen reads of them, and for Ogg the comment names in order.
+const char* const mutagenScript = R"py(
+import base64, struct, sys
+from mutagen.apev2 import APEv2, APEValue, BINARY
+from mutagen.asf import ASF, ASFByteArrayAttribute
+from mutagen.flac import Picture
+from mutagen.id3 import ID3, APIC, TIT2, TPE2, TPOS, TCOM, TRCK, TXXX
+from mutagen.oggvorbis import OggVorbis
+
+command, path = sys.argv[1], sys.argv[2]
+kind = path.rsplit(".", 1)[1]
+if command == "tag":
+    png = open(sys.argv[3], "rb").read()
+    if kind == "mp3":
+        tags = ID3()
+        for frame in [TIT2(encoding=3, text="Song"), TPE2(encoding=3, text="Band A"), TPOS(encoding=3, text="1/2"),
+                      TCOM(encoding=3, text="Composer C"), TRCK(encoding=3, text="3/12"),
+                      TXXX(encoding=3, desc="MOOD", text="calm"),
+                      APIC(encoding=3, mime="image/png", type=3, desc="front", data=png)]:
+            tags.add(frame)
+        tags.save(path, v2_version=4)
+    elif kind == "ogg":
+        tags = OggVorbis(path)
+        picture = Picture()
+        picture.type, picture.mime, picture.data = 3, "image/png", png
+        del tags.tags[:]
+        for key, value in [("title", "Song"), ("albumartist", "Band A"), ("mood", "calm"), ("DiscNumber", "1/2"),
+                           ("composer", "Composer C"), ("tracknumber", "3"), ("tracktotal", "12"),
+                           ("metadata_block_picture", base64.b64encode(picture.write()).decode())]:
+            tags.tags.append((key, value))
+        tags.save()
+    elif kind == "ape":
+        tags = APEv2()
+        tags["Title"] = "Song"
+        tags["ALBUM ARTIST"] = "Band A"
+        tags["disc"] = "1/2"
+        tags["Composer"] = "Composer C"
+        tags["Track"] = "3/12"
+        tags["Mood"] = "calm"
+        tags["Cover Art (Front)"] = APEValue(b"front.png\0" + png, BINARY)
+        tags.save(path)
+    elif kind == "wma":
+        tags = ASF(path)
+        tags["Title"] = ["Song"]
+        tags["WM/AlbumArtist"] = ["Band A"]
+        tags["WM/PartOfSet"] = ["1/2"]
+        tags["WM/Composer"] = ["Composer C"]
+        tags["WM/TrackNumber"] = ["3"]
+        tags["WM/Mood"] = ["calm"]
+        wide = lambda text: (text + "\0").encode("utf-16-le")
+        tags["WM/Picture"] = [ASFByteArrayAttribute(bytes([3]) + struct.pack("<I", len(png)) + wide("image/png") +
+                                                    wide("front") + png)]
+        tags.save()
+elif command == "dump":
+    fields = {}
+    if kind == "mp3":
+        tags = ID3(path)
+        get = lambda frame: str(tags[frame].text[0]) if frame in tags else ""
+        fields = {"title": get("TIT2"), "albumartist": get("TPE2"), "disc": get("TPOS"), "composer": get("TCOM"),
+                  "track": get("TRCK"), "mood": get("TXXX:MOOD"), "pictures": len(tags.getall("APIC"))}
+    elif kind == "ogg":
+        tags = OggVorbis(path).tags
+        get = lambda key: tags[key][0] if key in tags else ""
+        fields = {"title": get("title"), "albumartist": get("albumartist"), "disc": get("discnumber"),
+                  "composer": get("composer"), "track": get("tracknumber") + "/" + get("tracktotal"),
+                  "mood": get("mood"), "pictures": len(tags.get("metadata_block_picture", [])),
+                  "order": ",".join(key.lower() for key, value in tags)}
+    elif kind == "ape":
+        tags = APEv2(path)
+        # The row writes a zero byte behind each value, inside its size, as it does for the eight.
+        get = lambda key: str(tags[key]).rstrip("\0") if key in tags else ""
+        fields = {"title": get("title"), "albumartist": get("album artist"), "disc": get("disc"),
+                  "composer": get("composer"), "track": get("track"), "mood": get("mood"),
+                  "pictures": sum(1 for key in tags.keys() if key.lower().startswith("cover art")),
+                  "albumartists": sum(1 for key in tags.keys() if key.lower() == "album artist")}
+    elif kind == "wma":
+        tags = ASF(path)
+        get = lambda key: str(tags[key][0]) if key in tags else ""
+        fields = {"title": get("Title"), "albumartist": get("WM/AlbumArtist"), "disc": get("WM/PartOfSet"),
+                  "composer": get("WM/Composer"), "track": get("WM/TrackNumber"), "mood": get("WM/Mood"),
+                  "pictures": len(tags.get("WM/Picture", []))}
+    sys.stdout.buffer.write("".join("%s=%s\n" % item for item in sorted(fields.items())).encode("utf-8"))
+)py";
+
+struct ExtendedRowCase {
+  const char* extension;
+  std::vector<std::string> encoder;  // ffmpeg output options
+  const char* readTrackTotal;        // what the row reads of the file mutagen tagged
+  const char* savedTrackTotal;       // what it is given to save
+  const char* dumpAfterSave;         // mutagen's view after that save
+};
+
+class ExtendedRows : public ::testing::TestWithParam<ExtendedRowCase> {
+protected:
+  TempFolder folder;
+  std::string script = folder.file("extended.py");
+
+  void SetUp() override {
+    if (runProgram({python, "-c", "import mutagen"}) != 0) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
+    if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+    std::ofstream(script) << mutagenScript;
+  }
+
+  std::string run(const std::vector<std::string>& argv) {
+    std::string output;
+    EXPECT_EQ(runProgram(argv, &output), 0) << argv[0] << " " << argv[1];
+    return output;
+  }
+
+  // A one-second file of the row, tagged by mutagen.
+  std::string taggedFile() {
+    const ExtendedRowCase& row = GetParam();
+    const std::string path = folder.file(std::string("song") + row.extension);
+    std::vector<std::string> encode = {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1"};
+    encode.insert(encode.end(), row.encoder.begin(), row.encoder.end());
+    encode.push_back(path);
+    run(encode);
+    const std::string png = folder.file("front.png");
+    run({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x32", "-frames:v", "1", png});
+    run({python, script, "tag", path, png});
+    return path;
+  }
+
+  std::string dump(const std::string& path) { return run({python, script, "dump", path}); }
+};
+
+TEST_P(ExtendedRows, ReadSavedAndReadBackWithEverythingElseKept) {
+  const ExtendedRowCase& row = GetParam();
+  const std::string path = taggedFile();
+  const RowDeclaration* declaration = declarationFor(path);
+  ASSERT_TRUE(declaration && declaration->readExtended && declaration->saveExtended);
+  TagDispatch dispatch;
+  audiotag before;
+  ASSERT_TRUE(dispatch.readTag(path, before));
+
+  const std::optional<ExtendedTag> read = declaration->readExtended(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, (ExtendedTag{"Band A", "1/2", "Composer C", row.readTrackTotal}));
+
+  // A new album artist beyond ISO-8859-1, another disc, the composer removed.
+  const ExtendedTag edited{"Bänd Ω", "2/2", "", row.savedTrackTotal};
+  ASSERT_TRUE(declaration->saveExtended(path, edited));
+  EXPECT_EQ(declaration->readExtended(path), edited);
+  audiotag after;
+  ASSERT_TRUE(dispatch.readTag(path, after));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(dump(path), row.dumpAfterSave);
+}
+
+// The window's "Save Tag": the eight, which write the track number alone, then the page's values.
+TEST_P(ExtendedRows, TrackTotalSurvivesASaveOfTheEightFollowedByTheExtended) {
+  const ExtendedRowCase& row = GetParam();
+  const std::string path = taggedFile();
+  const RowDeclaration* declaration = declarationFor(path);
+  TagDispatch dispatch;
+  audiotag texts;
+  ASSERT_TRUE(dispatch.readTag(path, texts));
+  const std::optional<ExtendedTag> page = declaration->readExtended(path);
+  ASSERT_TRUE(page);
+  texts.Title = "Other Song";
+  ASSERT_TRUE(dispatch.save(path, texts));
+  ASSERT_TRUE(declaration->saveExtended(path, *page));
+  EXPECT_EQ(declaration->readExtended(path), page);
+  audiotag readBack;
+  ASSERT_TRUE(dispatch.readTag(path, readBack));
+  EXPECT_EQ(readBack.Track, "3");
+  EXPECT_EQ(readBack.Title, "Other Song");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExtendedRows,
+    ::testing::Values(
+        ExtendedRowCase{".mp3", {"-c:a", "libmp3lame", "-b:a", "64k"}, "12", "10",
+                        "albumartist=Bänd Ω\ncomposer=\ndisc=2/2\nmood=calm\npictures=1\ntitle=Song\ntrack=3/10\n"},
+        // The APE tag lies behind any audio: MP3 frames serve.
+        ExtendedRowCase{".ape", {"-c:a", "libmp3lame", "-b:a", "64k", "-f", "mp3"}, "12", "10",
+                        "albumartist=Bänd Ω\nalbumartists=1\ncomposer=\ndisc=2/2\nmood=calm\npictures=1\ntitle=Song\n"
+                        "track=3/10\n"},
+        // Replaced in place, the file's spelling of the name kept; the removed one gone.
+        ExtendedRowCase{".ogg", {"-c:a", "libvorbis", "-q:a", "1"}, "12", "10",
+                        "albumartist=Bänd Ω\ncomposer=\ndisc=2/2\nmood=calm\n"
+                        "order=title,tracknumber,albumartist,mood,discnumber,tracktotal,metadata_block_picture\n"
+                        "pictures=1\ntitle=Song\ntrack=3/10\n"},
+        // The format has no place for a total.
+        ExtendedRowCase{".wma", {"-c:a", "wmav2", "-b:a", "64k"}, "", "",
+                        "albumartist=Bänd Ω\ncomposer=\ndisc=2/2\nmood=calm\npictures=1\ntitle=Song\ntrack=3\n"}),
+    [](const auto& info) { return std::string(info.param.extension + 1); });
+
+TEST(ExtendedWma, ATrackTotalIsRefusedAndTheFileLeftAlone) {
+  if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+  TempFolder folder;
+  const std::string path = folder.file("song.wma");
+  ASSERT_EQ(runProgram({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "wmav2", path}), 0);
+  const Bytes bytes = readBytes(path);
+  EXPECT_FALSE(declarationFor(path)->saveExtended(path, ExtendedTag{"A", "", "", "12"}));
+  EXPECT_EQ(readBytes(path), bytes);
+}
+
+}  // namespace
