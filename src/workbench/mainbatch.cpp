@@ -108,7 +108,7 @@ void TMainForm::restoreShownSelection() {
   for (int row = 0; row < filesModel->rowCount(); ++row)
     if (std::find(shownPaths_.begin(), shownPaths_.end(), inFolder(folder, filesModel->row(row).fileName)) !=
         shownPaths_.end())
-      rows.select(filesModel->index(row, 0), filesModel->index(row, FileColumnCount - 1));
+      rows.select(filesModel->index(row, 0), filesModel->index(row, ListColumnCount - 1));
   restoringSelection_ = true;
   files->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
   restoringSelection_ = false;
