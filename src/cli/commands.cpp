@@ -1,6 +1,5 @@
 #include "cli/commands.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,12 +8,12 @@
 #include <ctime>
 #include <iostream>
 #include <optional>
-#include <set>
 
 #include "cli/escaping.h"
 #include "formats/extendedtag.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "workbench/folderwalk.h"
 #include "workbench/listing.h"
 
 namespace {
@@ -107,41 +106,6 @@ std::string isoTime(std::time_t when) {
   return std::string(text) + zone;
 }
 
-struct FoundFile {
-  std::string relativePath;
-  std::time_t modified = 0;
-  bool operator<(const FoundFile& other) const { return relativePath < other.relativePath; }
-};
-
-using FolderIdentity = std::pair<dev_t, ino_t>;
-
-// The scan's candidates in the folder, and with recursive those of its sub-folders. A folder reached
-// again (through a symbolic link or a loop) is not read a second time. False when a folder could not be read.
-bool findFiles(const std::string& root, const std::string& relative, bool recursive, std::set<FolderIdentity>& seen,
-               std::vector<FoundFile>& found) {
-  const std::string folder = relative.empty() ? root : root + "/" + relative;
-  DIR* directory = ::opendir(folder.c_str());
-  if (directory == nullptr) {
-    printMessage("Cannot read the folder " + folder + ": " + std::strerror(errno));
-    return false;
-  }
-  bool complete = true;
-  std::vector<std::string> subfolders;
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = relative.empty() ? name : relative + "/" + name;
-    struct stat info {};
-    if (::stat((root + "/" + path).c_str(), &info) != 0) continue;
-    if (S_ISREG(info.st_mode) && isScanCandidate(name, info.st_size)) found.push_back({path, info.st_mtime});
-    else if (recursive && S_ISDIR(info.st_mode) && seen.insert({info.st_dev, info.st_ino}).second)
-      subfolders.push_back(path);
-  }
-  ::closedir(directory);
-  for (const std::string& subfolder : subfolders) complete = findFiles(root, subfolder, true, seen, found) && complete;
-  return complete;
-}
-
 config allTypesListed() {
   config settings;
   for (const RowDeclaration* row : declaredRows()) settings.fileTypes[row->settingsKey] = true;
@@ -152,15 +116,21 @@ config allTypesListed() {
 
 int listFolder(const TagDispatch& dispatch, const Arguments& arguments) {
   const std::string& root = arguments.operands.front();
-  std::set<FolderIdentity> seen;
-  if (struct stat info {}; ::stat(root.c_str(), &info) == 0) seen.insert({info.st_dev, info.st_ino});
-  std::vector<FoundFile> found;
-  int status = findFiles(root, "", arguments.recursive, seen, found) ? 0 : 1;
-  std::sort(found.begin(), found.end());
+  int status = 0;
+  std::vector<WalkedFile> found;
+  FolderWalkCalls calls;
+  calls.found = [&found](WalkedFile file) { found.push_back(std::move(file)); };
+  calls.unreadable = [&status](const UnreadableFolder& folder) {
+    printMessage("Cannot read the folder " + folder.path + ": " + std::strerror(folder.error));
+    status = 1;
+  };
+  walkFolder(root, arguments.recursive, calls);
+  std::sort(found.begin(), found.end(),
+            [](const WalkedFile& a, const WalkedFile& b) { return a.relativePath < b.relativePath; });
 
   const config settings = allTypesListed();
   std::vector<std::string> objects;
-  for (const FoundFile& file : found) {
+  for (const WalkedFile& file : found) {
     ListEntry entry;
     const RowResult listed = takeListEntry(dispatch, settings, root + "/" + file.relativePath, entry);
     for (const std::string& message : listed.messages) printMessage(message);

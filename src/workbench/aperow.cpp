@@ -60,7 +60,7 @@ FormatRow makeApeRow() {
     objects->monkey.ReadFile(fileName);
     audiotag tag;
     getapetag(objects->apeTag, fileName, tag);
-    entry = {objects->monkey.Duration(), tag.Title, tag.Artist};
+    entry = listEntryOf(objects->monkey.Duration(), tag);
     return RowResult::done();
   };
   // Every field is set, so nothing another file left in the object is written.

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 struct config {
   std::string path;
@@ -10,6 +11,14 @@ struct config {
   // Whether the list shows a file type, by its row's settings key ("mp3", "wma", "ogg", "ape", ...);
   // a type without an entry is not shown.
   std::map<std::string, bool> fileTypes;
+  // The list also shows the files of every sub-folder of the selected folder.
+  bool includeSubfolders = false;
+  // The list's optional columns shown, by caption; every column's width (none remembered: empty);
+  // the sort column and whether it sorts down.
+  std::vector<std::string> shownColumns;
+  std::vector<int> columnWidths;
+  int sortColumn = 0;
+  bool sortDown = true;
   // Whether leaving unsaved edits of the tag page asks first.
   bool askBeforeDiscardingEdits = true;
 

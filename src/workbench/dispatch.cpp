@@ -32,6 +32,10 @@ bool IsAudioExtension(const std::string& extension) {
   return false;
 }
 
+ListEntry listEntryOf(double duration, const audiotag& tag) {
+  return {duration, tag.Title, tag.Artist, tag.Album, tag.Track, tag.Year, tag.Genre};
+}
+
 namespace {
 
 bool takes(const RowDeclaration& declaration, const std::string& extension) {

@@ -14,12 +14,20 @@
 #include "workbench/config.h"
 #include "workbench/rowresult.h"
 
-// What a list row needs of a file: play time in seconds, and the title and artist of its tag.
+// What a list row needs of a file: play time in seconds, and the title and artist of its tag; the
+// list's optional columns show the album, track, year and genre.
 struct ListEntry {
   double duration = 0;
   std::string title;
   std::string artist;
+  std::string album;
+  std::string track;
+  std::string year;
+  std::string genre;
 };
+
+// The entry of a file of that play time and tag.
+ListEntry listEntryOf(double duration, const audiotag& tag);
 
 struct RowDeclaration;
 

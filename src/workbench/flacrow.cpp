@@ -18,7 +18,7 @@ FormatRow makeFlacRow() {
   };
   row.listEntry = [](const std::string& fileName, ListEntry& entry) {
     const FlacTag tag = readFlacTag(fileName);
-    entry = {tag.duration, tag.fields.Title, tag.fields.Artist};
+    entry = listEntryOf(tag.duration, tag.fields);
     return RowResult::done();
   };
   row.save = [](const std::string& path, const audiotag& texts) {

@@ -1,8 +1,5 @@
 #include "workbench/folderscan.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -10,17 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "platform/errors.h"
 #include "platform/messages.h"
-#include "workbench/listing.h"
 
 namespace {
-
-struct FolderCloser {
-  void operator()(DIR* folder) const { ::closedir(folder); }
-};
 
 // Files are handed over a few at a time: a round trip between the threads per file costs more than
 // reading a small file. The user-interface thread stops taking files from a batch once the budget is
@@ -28,38 +19,32 @@ struct FolderCloser {
 constexpr std::size_t handOverBatch = 64;
 constexpr qint64 handOverBudgetMs = 15;
 
-VelmoraError folderError(const char* what, const std::string& folder) {
-  return VelmoraError(std::string(what) + " the folder " + folder + ": " + std::strerror(errno));
+VelmoraError folderError(const UnreadableFolder& folder) {
+  return VelmoraError(std::string(folder.opened ? "Cannot go on reading" : "Cannot read") + " the folder " +
+                      folder.path + ": " + std::strerror(folder.error));
 }
 
 }  // namespace
 
-CThread::CThread(QObject* ui, std::string folder, FileHandler addfile)
-    : ui_(ui), folder_(std::move(folder)), addfile_(std::move(addfile)) {}
+CThread::CThread(QObject* ui, std::string folder, FileHandler addfile, bool withSubfolders)
+    : ui_(ui), folder_(std::move(folder)), addfile_(std::move(addfile)), withSubfolders_(withSubfolders) {}
 
 void CThread::run() {
   error_ = nullptr;
   try {
-    std::vector<FoundFile> found;
-    const std::unique_ptr<DIR, FolderCloser> folder(::opendir(folder_.c_str()));
-    // A folder removed meanwhile holds no files: there is nothing to list and nothing to report.
-    if (!folder && errno == ENOENT) return;
-    if (!folder) throw folderError("Cannot read", folder_);
-    while (!isInterruptionRequested()) {
-      errno = 0;
-      const dirent* entry = ::readdir(folder.get());
-      if (entry == nullptr) {
-        if (errno != 0) throw folderError("Cannot go on reading", folder_);
-        break;
-      }
-      struct stat info {};
-      // Entries that vanish meanwhile, folders and empty files are passed over.
-      if (::fstatat(::dirfd(folder.get()), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode) ||
-          !isScanCandidate(entry->d_name, info.st_size))
-        continue;
-      found.push_back({entry->d_name, info.st_mtime});
+    std::vector<WalkedFile> found;
+    FolderWalkCalls calls;
+    calls.found = [&](WalkedFile file) {
+      found.push_back(std::move(file));
       if (found.size() == handOverBatch) handOver(found);
-    }
+    };
+    // A folder removed meanwhile holds no files: there is nothing to list and nothing to report.
+    // Sub-folders that cannot be read are skipped and only counted.
+    calls.unreadable = [](const UnreadableFolder& folder) {
+      if (folder.walkedFolder && (folder.opened || folder.error != ENOENT)) throw folderError(folder);
+    };
+    calls.stopped = [this] { return isInterruptionRequested(); };
+    UnreadableFolders = walkFolder(folder_, withSubfolders_, calls);
     handOver(found);
   } catch (...) {
     error_ = std::current_exception();
@@ -67,7 +52,7 @@ void CThread::run() {
   }
 }
 
-void CThread::handOver(std::vector<FoundFile>& files) {
+void CThread::handOver(std::vector<WalkedFile>& files) {
   std::size_t next = 0;
   while (next < files.size() && !isInterruptionRequested()) {
     synchronize([&] {
@@ -75,7 +60,7 @@ void CThread::handOver(std::vector<FoundFile>& files) {
       spent.start();
       // The file handed over gets its call even when a stop came meanwhile; the next ones do not.
       do {
-        FileName = files[next].name;
+        FileName = files[next].relativePath;
         addfile_(FileName, files[next].modified);
         ++next;
       } while (next < files.size() && !isInterruptionRequested() && spent.elapsed() < handOverBudgetMs);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "workbench/folderwalk.h"
+
 // Named as the design names the scan thread ("C" for a class of its own beside the library's TThread).
 class CThread : public QThread {
   Q_OBJECT
@@ -17,15 +19,17 @@ public:
   // The file's last change comes from the scan's own look at the folder entry.
   using FileHandler = std::function<void(const std::string& fileName, std::time_t modified)>;
 
-  // addfile runs on the thread of ui for each file found in the folder, given the file's bare name;
-  // an error it raises ends the scan.
-  CThread(QObject* ui, std::string folder, FileHandler addfile);
+  // addfile runs on the thread of ui for each file found in the folder, given its path relative to the
+  // folder (the bare name without sub-folders); an error it raises ends the scan.
+  CThread(QObject* ui, std::string folder, FileHandler addfile, bool withSubfolders = false);
 
   // Requests the stop and waits for the end while the calling (user-interface) thread keeps serving
   // the pending hand-over and the termination event.
   void stopAndWait();
 
   std::string FileName;
+  // Sub-folders skipped because they could not be read; final once the thread has finished.
+  std::size_t UnreadableFolders = 0;
 
 protected:
   void run() override;
@@ -34,16 +38,13 @@ protected:
 
 private:
   // Calls addfile for the names on the user-interface thread, in as few hand-overs as keep it responsive.
-  struct FoundFile {
-    std::string name;
-    std::time_t modified;
-  };
-  void handOver(std::vector<FoundFile>& files);
+  void handOver(std::vector<WalkedFile>& files);
   // Runs the call on the user-interface thread and waits; an error raised there is raised here.
   void synchronize(const std::function<void()>& call);
 
   QObject* ui_;
   std::string folder_;
   FileHandler addfile_;
+  bool withSubfolders_;
   std::exception_ptr error_;
 };

@@ -23,7 +23,7 @@ FormatRow makeM4aRow() {
   };
   row.listEntry = [mp4](const std::string& fileName, ListEntry& entry) {
     mp4->ReadFile(fileName);
-    entry = {mp4->Duration(), mp4->Tag.Title, mp4->Tag.Artist};
+    entry = listEntryOf(mp4->Duration(), mp4->Tag);
     return RowResult::done();
   };
   row.save = [mp4](const std::string& path, const audiotag& texts) {

@@ -108,7 +108,7 @@ void TMainForm::restoreShownSelection() {
   for (int row = 0; row < filesModel->rowCount(); ++row)
     if (std::find(shownPaths_.begin(), shownPaths_.end(), inFolder(folder, filesModel->row(row).fileName)) !=
         shownPaths_.end())
-      rows.select(filesModel->index(row, 0), filesModel->index(row, FileColumnCount - 1));
+      rows.select(filesModel->index(row, 0), filesModel->index(row, ListColumnCount - 1));
   restoringSelection_ = true;
   files->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
   restoringSelection_ = false;
@@ -163,6 +163,10 @@ void TMainForm::refreshRows(const std::vector<std::string>& paths) {
     FileRow cells = filesModel->row(found->second);
     cells.title = QString::fromStdString(entry.title);
     cells.artist = QString::fromStdString(entry.artist);
+    cells.album = QString::fromStdString(entry.album);
+    cells.track = QString::fromStdString(entry.track);
+    cells.year = QString::fromStdString(entry.year);
+    cells.genre = QString::fromStdString(entry.genre);
     cells.seconds = roundedSeconds(entry.duration);
     cells.duration = QString::fromStdString(durationText(cells.seconds));
     const std::optional<std::time_t> modified = lastChange(path);

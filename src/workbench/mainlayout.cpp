@@ -24,12 +24,14 @@
 #include "workbench/extendedpage.h"
 #include "workbench/filelist.h"
 #include "workbench/foldertree.h"
+#include "workbench/listcolumns.h"
 #include "workbench/mainwindow.h"
 #include "workbench/paneledits.h"
+#include "workbench/settings.h"
 
 namespace {
 
-constexpr std::array<int, FileColumnCount> ColumnWidths = {170, 125, 125, 60, 70};
+constexpr std::array<int, ListColumnCount> ColumnWidths = {170, 125, 125, 60, 70, 125, 45, 45, 80};
 constexpr int CoverPanelSpacing = 12;
 
 QAction* makeAction(QObject* owner, const char* menuText, const char* caption, const char* hint = nullptr,
@@ -235,6 +237,7 @@ void TMainForm::createControls() {
   createActions();
   createMenus();
   createToolBar();
+  createBrowseControls();
 
   ShellTreeView1 = new FolderTree;
   ShellTreeView1->setMinimumWidth(150);
@@ -255,7 +258,7 @@ void TMainForm::createControls() {
   files->horizontalHeader()->setSectionsClickable(true);
   files->horizontalHeader()->setHighlightSections(false);
   files->horizontalHeader()->setStretchLastSection(true);
-  fitColumnWidths(files, ColumnWidths);
+  fitColumnWidths(files, rememberedWidths(AppConfig, ColumnWidths));
 
   PageControl1 = new QTabWidget;
   TabSheet1 = createTagPage();
@@ -272,6 +275,7 @@ void TMainForm::createControls() {
   auto* panelLayout = new QVBoxLayout(Panel1);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   panelLayout->setSpacing(4);
+  panelLayout->addWidget(FilterEdit);
   panelLayout->addWidget(files, 1);
   panelLayout->addWidget(PageControl1);
 

@@ -28,6 +28,7 @@
 #include "workbench/foldermodel.h"
 #include "workbench/folderscan.h"
 #include "workbench/foldertree.h"
+#include "workbench/listcolumns.h"
 #include "workbench/listing.h"
 #include "workbench/paneledits.h"
 #include "workbench/settings.h"
@@ -50,11 +51,6 @@ void showRowMessages(const RowResult& result) {
     if (result.raised && i + 1 == result.messages.size()) throw VelmoraError(result.messages[i]);
     showMessage(MessageKind::Error, result.messages[i]);
   }
-}
-
-std::string bareName(const std::string& fileName) {
-  const std::size_t slash = fileName.rfind('/');
-  return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
 }
 
 // Empty when the working folder is gone.
@@ -82,10 +78,14 @@ TMainForm::TMainForm(QWidget* parent)
   validatecontrols();
   settingsForm = new TsettingsForm(AppConfig, this);
   createUpdateChecker();
+  connectBrowsing();
 }
 
 TMainForm::~TMainForm() {
   stopScan();
+  rememberColumns(files, AppConfig);
+  AppConfig.sortColumn = SortColumn;
+  AppConfig.sortDown = SortDown;
   SaveConfig(AppConfig);
 }
 
@@ -149,9 +149,10 @@ void TMainForm::FormShow() {
   if (!isFolder(AppConfig.archive) || !ShellTreeView1->selectFolder(AppConfig.archive))
     ShellTreeView1->selectFolder(scanFolder_);
   RefreshActionExecute();
-  SortColumn = 0;
-  SortDown = false;
-  filesColumnClick(0);
+  // The remembered sort: the click turns the direction once more.
+  SortColumn = AppConfig.sortColumn >= 0 && AppConfig.sortColumn < ListColumnCount ? AppConfig.sortColumn : 0;
+  SortDown = !AppConfig.sortDown;
+  filesColumnClick(SortColumn);
   validatecontrols();
 }
 
@@ -175,11 +176,12 @@ void TMainForm::RefreshActionExecute() {
     scanFolder_ = folder;
   }
   filesModel->setAutoSort(false);
-  scanThread_ = std::make_unique<CThread>(this, scanFolder_, [this](const std::string& fileName, std::time_t modified) {
-    addfile(fileName, modified);
-  });
+  scanThread_ = std::make_unique<CThread>(
+      this, scanFolder_, [this](const std::string& fileName, std::time_t modified) { addfile(fileName, modified); },
+      AppConfig.includeSubfolders);
   connect(scanThread_.get(), &QThread::finished, this, &TMainForm::onterminate);
   scanThread_->start();
+  if (AppConfig.includeSubfolders) showScanProgress();
 }
 
 void TMainForm::ShellTreeView1FolderSelected() {
@@ -193,22 +195,38 @@ void TMainForm::ShellTreeView1FolderSelected() {
 }
 
 void TMainForm::addfile(const std::string& fileName, std::time_t modified) {
+  if (std::optional<FileRow> row = listFile(fileName, modified)) filesModel->append(std::move(*row));
+}
+
+std::optional<FileRow> TMainForm::listFile(const std::string& fileName, std::time_t modified) {
   RowTexts.clear();
   ListEntry entry;
   const RowResult listed = takeListEntry(dispatch_, AppConfig, inFolder(scanFolder_, fileName), entry);
-  if (listed.status == RowResult::Status::notThisFormat) return;
+  if (listed.status == RowResult::Status::notThisFormat) return std::nullopt;
   showRowMessages(listed);
   const std::int64_t seconds = roundedSeconds(entry.duration);
   RowTexts << QString::fromStdString(entry.title) << QString::fromStdString(entry.artist)
            << QString::fromStdString(durationText(seconds)) << shortDate(modified, locale_);
-  const std::string name = bareName(fileName);
-  filesModel->append({QFile::decodeName(name.c_str()), RowTexts[0], RowTexts[1], RowTexts[2], RowTexts[3], seconds,
-                      sortTime(modified), name});
+  FileRow row;
+  row.name = QFile::decodeName(fileName.c_str());
+  row.title = RowTexts[0];
+  row.artist = RowTexts[1];
+  row.duration = RowTexts[2];
+  row.date = RowTexts[3];
+  row.seconds = seconds;
+  row.modified = sortTime(modified);
+  row.fileName = fileName;
+  row.album = QString::fromStdString(entry.album);
+  row.track = QString::fromStdString(entry.track);
+  row.year = QString::fromStdString(entry.year);
+  row.genre = QString::fromStdString(entry.genre);
+  return row;
 }
 
 void TMainForm::onterminate() {
+  scanProgress_->stop();
   filesModel->showPendingRows();
-  StatusBar1[0]->setText("Total files found: " + QString::number(filesModel->rowCount()));
+  StatusBar1[0]->setText(scanSummary());
   filesModel->setAutoSort(true);
   emit scanFinished();
 }
@@ -219,7 +237,7 @@ int TMainForm::filesCompare(const FileRow& first, const FileRow& second) const {
 
 void TMainForm::filesColumnClick(int column) {
   if (column == SortColumn) SortDown = !SortDown;
-  for (int each = 0; each < FileColumnCount; ++each) SetColumnImage(files, each, !SortDown, each == column);
+  for (int each = 0; each < ListColumnCount; ++each) SetColumnImage(files, each, !SortDown, each == column);
   SortColumn = column;
   filesModel->sortRows();
   validatecontrols();
@@ -304,7 +322,10 @@ void TMainForm::SaveTagActionExecute() {
   }
   saveFile(selectedfile());
   ShowTag();
-  if (const int row = selectedRow(); row >= 0) filesModel->setTitleArtist(row, TitleEdit->text(), ArtistEdit->text());
+  if (const int row = selectedRow(); row >= 0) {
+    relistSelectedRow();
+    filesModel->setTitleArtist(selectedRow(), TitleEdit->text(), ArtistEdit->text());
+  }
 }
 
 void TMainForm::saveFile(const std::string& path) {

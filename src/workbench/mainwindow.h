@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "formats/audiotag.h"
@@ -29,6 +30,7 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QTableView;
+class QTimer;
 class QToolBar;
 class Taboutform;
 class TmGetNewVer;
@@ -54,6 +56,7 @@ public:
   void openPath(const std::string& path);
   // The folder tree's event: the user selected a folder.
   void ShellTreeView1FolderSelected();
+  // fileName is the file's path from the scanned folder.
   void addfile(const std::string& fileName, std::time_t modified);
   void onterminate();
   void filesColumnClick(int column);
@@ -148,6 +151,13 @@ public:
   // The status bar's two panels: the scan count and one left empty.
   std::array<QLabel*, 2> StatusBar1;
 
+  // Browsing a library (mainbrowse.cpp): the sub-folders toggle on a tool bar of its own, the filter
+  // box above the list and its shortcut.
+  QAction* SubfoldersAction;
+  QAction* FilterAction;
+  QToolBar* BrowseBar;
+  QLineEdit* FilterEdit;
+
   TsettingsForm* settingsForm;
   TmGetNewVer* updateChecker;
   // Created by the program entry right after the window; shown by "About".
@@ -162,6 +172,9 @@ signals:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  // A dropped folder or file is opened as the program's argument would be.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   // Unsaved edits are settled first; a cancelled question keeps the window open.
   void closeEvent(QCloseEvent* event) override;
 
@@ -175,6 +188,15 @@ private:
   void createStatusBar();
   void connectHandlers();
   void createUpdateChecker();
+  // mainbrowse.cpp
+  void createBrowseControls();
+  void connectBrowsing();
+  void showScanProgress();
+  QString scanSummary() const;
+  // The row of a listed file; none when no row takes it or its type is not listed.
+  std::optional<FileRow> listFile(const std::string& fileName, std::time_t modified);
+  // Lists the selected row's file again, after a save changed it.
+  void relistSelectedRow();
 
   void FormShow();
   void stopScan();
@@ -203,6 +225,7 @@ private:
   // process's working folder.
   std::string scanFolder_;
   std::unique_ptr<CThread> scanThread_;
+  QTimer* scanProgress_ = nullptr;
   QStringList RowTexts;
   audiotag CopiedTag;
   QLocale locale_;

@@ -61,7 +61,7 @@ FormatRow makeMp3Row() {
     objects->mpeg.ReadFile(fileName);  // a file that cannot be read or holds no audio lasts 0 s
     audiotag tag;
     getmp3tag(objects->id3v2, fileName, tag);
-    entry = {objects->mpeg.Duration(), tag.Title, tag.Artist};
+    entry = listEntryOf(objects->mpeg.Duration(), tag);
     return RowResult::done();
   };
   row.save = [objects](const std::string& path, const audiotag& texts) {

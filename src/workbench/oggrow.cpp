@@ -67,10 +67,15 @@ FormatRow makeOggRow() {
   row.listEntry = [ogg](const std::string& fileName, ListEntry& entry) {
     // One reading serves both: the tag reader would read the same file into the same object again.
     const bool read = ogg->ReadFile(fileName);
-    entry = {ogg->Duration(), {}, {}};
+    entry = {};
+    entry.duration = ogg->Duration();
     if (read && ogg->IsValid()) {
       entry.title = ogg->Title;
       entry.artist = ogg->Artist;
+      entry.album = ogg->Album;
+      entry.track = trackText(ogg->Track);
+      entry.year = ogg->Year;
+      entry.genre = ogg->Genre;
     }
     return RowResult::done();
   };

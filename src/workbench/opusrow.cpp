@@ -18,7 +18,7 @@ FormatRow makeOpusRow() {
   };
   row.listEntry = [](const std::string& fileName, ListEntry& entry) {
     const OpusTag tag = readOpusTag(fileName);
-    entry = {tag.duration, tag.fields.Title, tag.fields.Artist};
+    entry = listEntryOf(tag.duration, tag.fields);
     return RowResult::done();
   };
   row.save = [](const std::string& path, const audiotag& texts) {

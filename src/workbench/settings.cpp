@@ -2,6 +2,10 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QStringList>
+
+#include <type_traits>
+#include <vector>
 
 #include "workbench/dispatch.h"
 
@@ -23,14 +27,47 @@ std::string readString(const QSettings& store, const char* name, const std::stri
 }
 
 // A 32-bit integer, written as such or read back from the file as its decimal text.
-bool readFlag(const QSettings& store, const char* name, bool fallback) {
+int readNumber(const QSettings& store, const char* name, int fallback) {
   const QVariant value = store.value(name);
   bool isNumber = false;
   qint64 number = 0;
   if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::QString)
     number = value.toString().toLongLong(&isNumber);
   if (!isNumber || number < INT32_MIN || number > INT32_MAX) return fallback;
-  return number != 0;
+  return static_cast<int>(number);
+}
+
+bool readFlag(const QSettings& store, const char* name, bool fallback) {
+  return readNumber(store, name, fallback ? 1 : 0) != 0;
+}
+
+// A list of words or numbers is kept as one text, its items separated by commas.
+std::vector<std::string> readWords(const QSettings& store, const char* name) {
+  std::vector<std::string> words;
+  for (const QString& word : QString::fromStdString(readString(store, name, "")).split(',', Qt::SkipEmptyParts))
+    words.push_back(word.trimmed().toStdString());
+  return words;
+}
+
+std::vector<int> readNumbers(const QSettings& store, const char* name) {
+  std::vector<int> numbers;
+  for (const std::string& word : readWords(store, name)) {
+    bool isNumber = false;
+    const int number = QString::fromStdString(word).toInt(&isNumber);
+    if (!isNumber || number < 0) return {};
+    numbers.push_back(number);
+  }
+  return numbers;
+}
+
+template <typename Item>
+QString joined(const std::vector<Item>& items) {
+  QStringList texts;
+  for (const Item& item : items) {
+    if constexpr (std::is_same_v<Item, int>) texts << QString::number(item);
+    else texts << QString::fromStdString(item);
+  }
+  return texts.join(',');
 }
 
 // A folder's path is bytes: stored as text when it is valid UTF-8, and as the bytes themselves
@@ -57,6 +94,11 @@ void LoadConfig(config& settings) {
   settings.archive = readPath(store, "archive");
   for (const RowDeclaration* row : declaredRows())
     settings.fileTypes[row->settingsKey] = readFlag(store, row->settingsKey.c_str(), row->listedByDefault);
+  settings.includeSubfolders = readFlag(store, "subfolders", false);
+  settings.shownColumns = readWords(store, "columns");
+  settings.columnWidths = readNumbers(store, "columnWidths");
+  settings.sortColumn = readNumber(store, "sortColumn", 0);
+  settings.sortDown = readFlag(store, "sortDown", true);
   settings.askBeforeDiscardingEdits = readFlag(store, AskBeforeDiscardingKey, true);
 }
 
@@ -69,6 +111,11 @@ void SaveConfig(const config& settings) {
   store.setValue("archive", storedPath(settings.archive));
   for (const RowDeclaration* row : declaredRows())
     store.setValue(QString::fromStdString(row->settingsKey), settings.lists(row->settingsKey) ? 1 : 0);
+  store.setValue("subfolders", settings.includeSubfolders ? 1 : 0);
+  store.setValue("columns", joined(settings.shownColumns));
+  store.setValue("columnWidths", joined(settings.columnWidths));
+  store.setValue("sortColumn", settings.sortColumn);
+  store.setValue("sortDown", settings.sortDown ? 1 : 0);
   store.setValue(AskBeforeDiscardingKey, settings.askBeforeDiscardingEdits ? 1 : 0);
   store.endGroup();
   store.sync();

@@ -54,6 +54,14 @@ TsettingsForm::TsettingsForm(config& settings, QWidget* parent)
   APEBox = typeBoxOf("ape");
   PageControl1->addTab(page, "File types");
 
+  auto* folders = new QWidget;
+  SubfoldersBox = new QCheckBox("Include sub-folders", folders);
+  connect(SubfoldersBox, &QCheckBox::clicked, this, [this](bool checked) { settings_.includeSubfolders = checked; });
+  auto* foldersLayout = new QVBoxLayout(folders);
+  foldersLayout->setContentsMargins(16, 16, 16, 16);
+  foldersLayout->addWidget(SubfoldersBox);
+  foldersLayout->addStretch();
+  PageControl1->addTab(folders, "Folders");
   auto* editing = new QWidget;
   AskBeforeDiscardingBox = new QCheckBox("Ask before discarding edits", editing);
   connect(AskBeforeDiscardingBox, &QCheckBox::clicked, this,
@@ -83,6 +91,7 @@ TsettingsForm::TsettingsForm(config& settings, QWidget* parent)
 
 void TsettingsForm::FormCreate() {
   for (const auto& [key, box] : typeBoxes_) box->setChecked(settings_.lists(key));
+  SubfoldersBox->setChecked(settings_.includeSubfolders);
   AskBeforeDiscardingBox->setChecked(settings_.askBeforeDiscardingEdits);
   Button1->setFocus();
 }

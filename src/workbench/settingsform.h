@@ -1,5 +1,5 @@
-// The settings dialog: which file types the list shows, one check box per dispatch row, and
-// whether unsaved edits are asked about.
+// The settings dialog: which file types the list shows, one check box per dispatch row, whether
+// unsaved edits are asked about, and whether the list takes in the sub-folders.
 #pragma once
 
 #include <QDialog>
@@ -28,6 +28,8 @@ public:
   QCheckBox* WMABox;
   QCheckBox* OGGBox;
   QCheckBox* APEBox;
+  // "Include sub-folders", on the "Folders" page.
+  QCheckBox* SubfoldersBox;
   // On the "Editing" page.
   QCheckBox* AskBeforeDiscardingBox;
   QPushButton* Button1;

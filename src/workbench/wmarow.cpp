@@ -37,7 +37,9 @@ RowResult getwmatag(const std::string& fileName, audiotag& tag) {
 RowResult wmaListEntry(const std::string& fileName, ListEntry& entry) {
   TTagsData data;
   const WmaOutcome loaded = LoadWMATags(fileName, data);
-  entry = {static_cast<double>(data.Duration), data.Title, data.Author};
+  audiotag tag;
+  for (const MappedField& field : mappedFields) tag.*field.tag = data.*field.record;
+  entry = listEntryOf(static_cast<double>(data.Duration), tag);
   return loadResult(loaded);
 }
 
