@@ -148,9 +148,14 @@ bool TID3v2::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
   if (album_.empty()) dropped.insert("TOAL");
   // Any other comment would fill the emptied comment box.
   if (comment_.empty()) dropped.insert("COMM");
-  for (const auto& [identifier, text] : replacedFrames_) dropped.insert(identifier);
+  // The old tag may hold several frames of a kind, of which the reader shows the last and the kept
+  // frames would keep the first: what was read is written back as the one frame.
+  auto replaced = replacedFrames_;
+  if (!albumArtist_.empty()) replaced.try_emplace("TPE2", albumArtist_);
+  if (!disc_.empty()) replaced.try_emplace("TPOS", disc_);
+  for (const auto& [identifier, text] : replaced) dropped.insert(identifier);
   if (!collectKeptFrames(edit.path(), info, dropped)) return false;
-  for (const auto& [identifier, text] : replacedFrames_)
+  for (const auto& [identifier, text] : replaced)
     if (!text.empty()) info.keptFrames += frameBytes(identifier, 0, 0, encodedText(text));
   applyPictureEdit(info.keptFrames, pictures);
   fillFrames(info);

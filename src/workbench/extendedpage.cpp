@@ -36,11 +36,16 @@ void ExtendedPage::showFile(const std::string& path) {
   shownPath_ = path;
   setEnabled(shownRow_ != nullptr);
   if (!tag) return;
+  shownTag_ = *tag;
   for (std::size_t i = 0; i < edits_.size(); ++i) edits_[i]->setText(QString::fromStdString(extendedField(*tag, i)));
 }
 
 bool ExtendedPage::saveFile(const std::string& path) const {
-  return !shownRow_ || path != shownPath_ || shownRow_->saveExtended(path, fields());
+  if (!shownRow_ || path != shownPath_) return true;
+  // The eight fields' save keeps these items, but writes the track number alone: a total is written back.
+  const ExtendedTag edited = fields();
+  if (edited == shownTag_ && shownTag_.TrackTotal.empty()) return true;
+  return shownRow_->saveExtended(path, edited);
 }
 
 ExtendedTag ExtendedPage::fields() const {

@@ -31,4 +31,5 @@ private:
   std::array<QLineEdit*, 4> edits_{};
   const RowDeclaration* shownRow_ = nullptr;  // none while disabled
   std::string shownPath_;
+  ExtendedTag shownTag_;  // as read
 };

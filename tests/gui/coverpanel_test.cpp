@@ -30,6 +30,7 @@
 #include "recorder.h"
 #include "testfiles.h"
 #include "workbench/covers.h"
+#include "workbench/dispatch.h"
 #include "workbench/mainwindow.h"
 
 namespace {
@@ -363,8 +364,15 @@ TEST_F(CoverPanelTest, ACoverSaveThatFailsIsSaid) {
   audiotag texts;
   ASSERT_TRUE(dispatch.readTag(probe, texts));
   texts.Title = "Saved";
+  // The window read the extended fields on selection; it writes them back when the file holds a track total.
+  const RowDeclaration* row = declarationFor(probe);
+  ASSERT_NE(row, nullptr);
+  const std::optional<ExtendedTag> extended = row->readExtended ? row->readExtended(probe) : std::nullopt;
   filefaults::failAtStep(std::numeric_limits<long>::max());
+  audiotag before;
+  ASSERT_TRUE(dispatch.readTag(probe, before));  // the window reads the fields first, so that Undo can restore them
   ASSERT_TRUE(dispatch.save(probe, texts));
+  if (extended && !extended->TrackTotal.empty()) ASSERT_TRUE(row->saveExtended(probe, *extended));
   const long fieldSteps = filefaults::stepsTaken();
   filefaults::disarm();
 

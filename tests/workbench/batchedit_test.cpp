@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "encodedfiles.h"
+#include "workbench/covers.h"
 #include "testfiles.h"
 
 void PrintTo(const audiotag& tag, std::ostream* out) {
@@ -106,6 +107,38 @@ TEST_F(Batch, AnEditedBoxReachesEveryFileAndTheOtherFieldsStay) {
     expected.Album = "Shared Album";
     EXPECT_EQ(read(paths[i]), expected);
   }
+}
+
+TEST_F(Batch, ACoverEditGoesToEveryFileBesideTheEditedBoxes) {
+  const std::vector<std::string> paths = copies(taggedFiles);
+  if (paths.size() < 2) GTEST_SKIP() << "encoders missing";
+  Picture cover;
+  cover.mimeType = "image/png";
+  cover.data = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0x90, 0x77, 0x53, 0xDE};
+  audiotag panel;
+  panel.Album = "Shared Album";
+  EditedFields edited{};
+  edited[2] = true;
+  const auto goOn = [](std::size_t, const std::string&) { return true; };
+
+  const BatchReport set = runBatch(
+      dispatch, paths, withCoverEdit(saveEditsStep(panel, edited), {PictureEdit::Action::SetFront, cover}), goOn);
+  EXPECT_TRUE(set.failures.empty()) << set.failures.front().reason;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(read(path).Album, "Shared Album");
+    const std::optional<Picture> shown = readFrontCover(path);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->data, cover.data);
+  }
+
+  panel.Album = "Second";
+  runBatch(dispatch, paths, withCoverEdit(saveEditsStep(panel, edited), {}), goOn);
+  for (const std::string& path : paths) EXPECT_TRUE(readFrontCover(path)) << path << ": Keep leaves the cover";
+  runBatch(dispatch, paths, withCoverEdit(saveEditsStep(panel, edited), {PictureEdit::Action::RemoveShown, {}}),
+           goOn);
+  for (const std::string& path : paths) EXPECT_FALSE(readFrontCover(path)) << path;
 }
 
 TEST_F(Batch, AStopBetweenFilesLeavesTheRestByteForByte) {
