@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -28,8 +29,9 @@ namespace {
 thread_local FileEditSession* activeSession = nullptr;
 
 // Another writer that renames its new content into place between our open and our lock leaves us
-// holding the old file; a few rounds always settle that.
-constexpr int lockAttempts = 100;
+// holding the old file. Each such round is a save of that writer's, which may win many rounds in a
+// row while it saves in a loop, so the rounds are bounded by time, not by count.
+constexpr std::chrono::seconds lockRetryLimit{30};
 
 std::optional<std::string> resolved(const std::string& path) {
   const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
@@ -70,7 +72,8 @@ FileEditSession::~FileEditSession() {
 }
 
 FileEditSession::Edit* FileEditSession::begin(const std::string& path) {
-  for (int attempt = 0; attempt < lockAttempts; ++attempt) {
+  const auto giveUpAt = std::chrono::steady_clock::now() + lockRetryLimit;
+  while (std::chrono::steady_clock::now() < giveUpAt) {
     const std::optional<std::string> target = resolved(path);
     struct stat named {};
     // Looked at before opening: opening a device may already do something.
