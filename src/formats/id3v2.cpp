@@ -85,6 +85,7 @@ void TID3v2::ResetData() {
                             &trackTotal_})
     text->clear();
   replacedFrames_.clear();
+  repeatedSideFrames_.clear();
 }
 
 bool TID3v2::LoadTagHeader(const std::string& fileName, ID3v2TagInfo& info) {
@@ -120,6 +121,7 @@ bool TID3v2::ReadTag(const std::string& fileName) {
       std::string* side = sideText(frame.identifier);
       const auto buffer = frameBuffer(walker, frame, tagUnsynchronised);
       if (side && buffer && static_cast<unsigned char>((*buffer)[0]) <= utf8) {
+        if (!side->empty()) repeatedSideFrames_.insert(side == &albumArtist_ ? "TPE2" : "TPOS");
         *side = decodeText(static_cast<unsigned char>((*buffer)[0]), std::string_view(*buffer).substr(1));
         continue;
       }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -130,4 +131,6 @@ private:
   std::string disc_;
   std::string trackTotal_;
   std::map<std::string, std::string, std::less<>> replacedFrames_;  // identifier: text
+  // Version-2.3 identifiers of the side frames the last read found more than once.
+  std::set<std::string, std::less<>> repeatedSideFrames_;
 };

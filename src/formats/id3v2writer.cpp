@@ -148,11 +148,11 @@ bool TID3v2::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
   if (album_.empty()) dropped.insert("TOAL");
   // Any other comment would fill the emptied comment box.
   if (comment_.empty()) dropped.insert("COMM");
-  // The old tag may hold several frames of a kind, of which the reader shows the last and the kept
-  // frames would keep the first: what was read is written back as the one frame.
+  // Of several frames of a kind the reader shows the last, while the kept frames would keep the
+  // first: what was read is written back as the one frame.
   auto replaced = replacedFrames_;
-  if (!albumArtist_.empty()) replaced.try_emplace("TPE2", albumArtist_);
-  if (!disc_.empty()) replaced.try_emplace("TPOS", disc_);
+  if (repeatedSideFrames_.count("TPE2")) replaced.try_emplace("TPE2", albumArtist_);
+  if (repeatedSideFrames_.count("TPOS")) replaced.try_emplace("TPOS", disc_);
   for (const auto& [identifier, text] : replaced) dropped.insert(identifier);
   if (!collectKeptFrames(edit.path(), info, dropped)) return false;
   for (const auto& [identifier, text] : replaced)
