@@ -212,7 +212,6 @@ bool copyRenumberedPages(InputFile& file, ReplacementFile& out, std::int32_t pos
   return out.write(pending.data(), static_cast<std::int32_t>(pending.size())) && out.copyFrom(file, position);
 }
 
-
 std::int64_t lastPageGranule(InputFile& file, std::uint32_t serial, std::int32_t farthest, std::int32_t nearest) {
   const std::int32_t tailSize = std::min(file.size(), farthest);
   const std::int32_t tailStart = file.size() - tailSize;
@@ -221,7 +220,8 @@ std::int64_t lastPageGranule(InputFile& file, std::uint32_t serial, std::int32_t
   constexpr std::int32_t serialEnd = 18;
   for (std::int32_t at = tailSize - nearest; at >= 0; --at) {
     const std::uint8_t* page = &tail[static_cast<std::size_t>(at)];
-    if (std::memcmp(page, "OggS", 4) != 0) continue;
+    // A page cut off before the end of its granule position gives none.
+    if (at + 14 > tailSize || std::memcmp(page, "OggS", 4) != 0) continue;
     // A page cut off before its serial number is taken as the stream's own.
     if (at + serialEnd > tailSize || littleEndian32(page + 14) == serial)
       return static_cast<std::int64_t>(littleEndian64(page + 6));
