@@ -12,7 +12,7 @@
 
 #include "workbench/folderwalk.h"
 
-// Named as the design names the scan thread ("C" for a class of its own beside the library's TThread).
+// The scan thread ("C" for a class of its own beside the library's TThread).
 class CThread : public QThread {
   Q_OBJECT
 public:

@@ -137,7 +137,7 @@ TEST(MpegAudio, ConstantBitRateDurationFromTheAudioBytes) {
 }
 
 TEST(MpegAudio, VbrHeadersGiveTheDurationFromTheFrameCount) {
-  const FrameLayout monoSpec{Mpeg1, Layer3, 9, 0, false, Mono};
+  const FrameLayout monoFrame{Mpeg1, Layer3, 9, 0, false, Mono};
   const FrameLayout mpeg2Stereo{Mpeg2, Layer3, 8, 0, false, Stereo};
   const FrameLayout mpeg2Mono{Mpeg2, Layer3, 8, 0, false, Mono};
   // The common encoder's 8 kbit/s stream at 8 kHz, behind an "Info" frame at 24 kbit/s that is
@@ -154,7 +154,7 @@ TEST(MpegAudio, VbrHeadersGiveTheDurationFromTheFrameCount) {
   } cases[] = {
       {"Xing, MPEG-1 stereo at 36", xingFrame(cbr128, 417, 36, 1000, 400'000, 57), cbr128, 417, true,
        1000 * 1152 / 44100.0},
-      {"Xing, MPEG-1 mono at 21", xingFrame(monoSpec, 417, 21, 1000, 400'000, 57), monoSpec, 417, true,
+      {"Xing, MPEG-1 mono at 21", xingFrame(monoFrame, 417, 21, 1000, 400'000, 57), monoFrame, 417, true,
        1000 * 1152 / 44100.0},
       {"Xing, MPEG-2 stereo at 21", xingFrame(mpeg2Stereo, 208, 21, 500, 100'000, 57), mpeg2Stereo, 208,
        true, 500 * 576 / 22050.0},
@@ -167,7 +167,7 @@ TEST(MpegAudio, VbrHeadersGiveTheDurationFromTheFrameCount) {
       {"VBRI at 36", vbriFrame(cbr128, 417, 36, 2000, 400'000, 75), cbr128, 417, true,
        2000 * 1152 / 44100.0},
       // Looked for at the one place the channel mode gives, nowhere else.
-      {"VBRI 36 behind a mono frame", vbriFrame(monoSpec, 417, 36, 2000, 400'000, 75), monoSpec, 417,
+      {"VBRI 36 behind a mono frame", vbriFrame(monoFrame, 417, 36, 2000, 400'000, 75), monoFrame, 417,
        false, 0},
       {"Xing 21 behind a stereo frame", xingFrame(cbr128, 417, 21, 1000, 400'000, 57), cbr128, 417,
        false, 0},

@@ -74,7 +74,7 @@ protected:
     tagged("nl\nname.mp3", "", "");
     tagged(badName, "Bad", "");
     std::filesystem::create_directories(dir + "/sub");
-    oggfixture::StreamSpec ogg;
+    oggfixture::StreamLayout ogg;
     ogg.comment = oggfixture::commentHeader("Vendor", {"TITLE=Inner"});
     writeBytes(dir + "/sub/inner.ogg", oggfixture::vorbisFile(ogg));
     std::filesystem::create_directory_symlink("..", dir + "/sub/loop");

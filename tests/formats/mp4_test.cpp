@@ -133,9 +133,9 @@ TEST(Mp4Read, FieldsComeFromTheirItems) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FileSpec spec;
-    spec.items = c.items;
-    writeBytes(folder.file("a.m4a"), file(spec));
+    FileLayout layout;
+    layout.items = c.items;
+    writeBytes(folder.file("a.m4a"), file(layout));
     EXPECT_EQ(readTag(folder.file("a.m4a")), c.expected);
   }
 }
@@ -184,10 +184,10 @@ TEST(Mp4Read, PlayTimeComesFromTheMovieHeader) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FileSpec spec;
-    spec.mvhd = joined({c.mvhd, c.mvex});
-    spec.extraTop = c.fragments;
-    writeBytes(folder.file("a.m4a"), file(spec));
+    FileLayout layout;
+    layout.mvhd = joined({c.mvhd, c.mvex});
+    layout.extraTop = c.fragments;
+    writeBytes(folder.file("a.m4a"), file(layout));
     TMp4File mp4;
     ASSERT_TRUE(mp4.ReadFile(folder.file("a.m4a")));
     EXPECT_DOUBLE_EQ(mp4.Duration(), c.seconds);
@@ -203,9 +203,9 @@ TEST(Mp4Read, AFileWithoutMoovIsNoMp4AndADamagedTagIsNotSaved) {
   EXPECT_FALSE(mp4.IsValid());
   EXPECT_FALSE(save(path, {"T", "", "", "", "", "", "", ""}));
 
-  FileSpec spec;
-  spec.items = joined({textItem("\xA9nam", "Kept"), withSize("\xA9""ART", 4000)});
-  const Bytes damaged = file(spec);
+  FileLayout layout;
+  layout.items = joined({textItem("\xA9nam", "Kept"), withSize("\xA9""ART", 4000)});
+  const Bytes damaged = file(layout);
   writeBytes(path, damaged);
   ASSERT_TRUE(mp4.ReadFile(path));
   EXPECT_TRUE(mp4.ReadFailed());
@@ -220,11 +220,11 @@ TEST(Mp4Write, ATagThatFitsTheFreeSpaceIsWrittenInPlace) {
   const std::string path = folder.file("a.m4a");
   for (const bool moovFirst : {true, false}) {
     SCOPED_TRACE(moovFirst ? "moov first" : "moov last");
-    FileSpec spec;
-    spec.moovFirst = moovFirst;
-    spec.items = joined({textItem("\xA9nam", "Old"), customItem()});
-    spec.freeBehindIlst = 600;
-    const Bytes before = file(spec);
+    FileLayout layout;
+    layout.moovFirst = moovFirst;
+    layout.items = joined({textItem("\xA9nam", "Old"), customItem()});
+    layout.freeBehindIlst = 600;
+    const Bytes before = file(layout);
     writeBytes(path, before);
     const audiotag texts{"Title", "Artist", "Album", "5", "2020", "Pop", "Comment", "(c) V"};
     ASSERT_TRUE(save(path, texts));
@@ -262,11 +262,11 @@ TEST(Mp4Write, ARebuiltMoovKeepsTheChunkOffsetsPointingAtTheirChunks) {
   const audiotag texts{"Title", std::string(3000, 'a'), "Album", "5", "2020", "Pop", "Comment", "(c) V"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FileSpec spec;
-    spec.moovFirst = c.moovFirst;
-    spec.co64 = c.co64;
-    spec.tag = c.tag;
-    const Bytes before = file(spec);
+    FileLayout layout;
+    layout.moovFirst = c.moovFirst;
+    layout.co64 = c.co64;
+    layout.tag = c.tag;
+    const Bytes before = file(layout);
     writeBytes(path, before);
     ASSERT_TRUE(save(path, texts));
     const Bytes after = readBytes(path);
@@ -291,9 +291,9 @@ TEST(Mp4Write, ARebuiltMoovKeepsTheChunkOffsetsPointingAtTheirChunks) {
 TEST(Mp4Write, TheTrackTotalStaysAndATrackTooLargeForTheItemIsLeftOut) {
   TempFolder folder;
   const std::string path = folder.file("a.m4a");
-  FileSpec spec;
-  spec.items = trackItem(3, 12);
-  writeBytes(path, file(spec));
+  FileLayout layout;
+  layout.items = trackItem(3, 12);
+  writeBytes(path, file(layout));
   ASSERT_TRUE(save(path, {"", "", "", "4", "", "", "", ""}));
   Bytes after = readBytes(path);
   EXPECT_EQ(slice(after, *find(after, {"moov", "udta", "meta", "ilst", "trkn"})),
@@ -306,11 +306,11 @@ TEST(Mp4Write, TheTrackTotalStaysAndATrackTooLargeForTheItemIsLeftOut) {
 TEST(Mp4Write, RemoveTakesOutTheEightFieldsAndKeepsPicturesAndOtherItems) {
   TempFolder folder;
   const std::string path = folder.file("a.m4a");
-  FileSpec spec;
+  FileLayout layout;
   const Bytes cover = atom("covr", dataAtom(13, toBytes("\xFF\xD8\xFF not really")));
-  spec.items = joined({textItem("\xA9nam", "T"), trackItem(1, 2), atom("gnre", dataAtom(0, Bytes{0, 3})), cover,
+  layout.items = joined({textItem("\xA9nam", "T"), trackItem(1, 2), atom("gnre", dataAtom(0, Bytes{0, 3})), cover,
                        customItem(), textItem("cprt", "(c)")});
-  writeBytes(path, file(spec));
+  writeBytes(path, file(layout));
   TMp4File mp4;
   ASSERT_TRUE(mp4.RemoveTag(path));
   const Bytes after = readBytes(path);
@@ -319,8 +319,8 @@ TEST(Mp4Write, RemoveTakesOutTheEightFieldsAndKeepsPicturesAndOtherItems) {
   expectChunksFound(after);
 
   // A file without a tag has nothing to remove and stays as it is.
-  spec.tag = Tag::none;
-  const Bytes untagged = file(spec);
+  layout.tag = Tag::none;
+  const Bytes untagged = file(layout);
   writeBytes(path, untagged);
   ASSERT_TRUE(mp4.RemoveTag(path));
   EXPECT_EQ(readBytes(path), untagged);
@@ -329,7 +329,7 @@ TEST(Mp4Write, RemoveTakesOutTheEightFieldsAndKeepsPicturesAndOtherItems) {
 TEST(Mp4Write, FragmentPositionsMoveWithTheMediaBehindMoov) {
   TempFolder folder;
   const std::string path = folder.file("a.m4a");
-  FileSpec spec;
+  FileLayout layout;
   // A fragment whose header names its own position as base, and a random access table naming it.
   // Both are filled in once the file's layout is known.
   Bytes tfhdFields;
@@ -343,9 +343,9 @@ TEST(Mp4Write, FragmentPositionsMoveWithTheMediaBehindMoov) {
   appendBigEndian(tfraFields, 0, 8);  // time
   appendBigEndian(tfraFields, 0, 8);  // fragment position
   tfraFields.insert(tfraFields.end(), {1, 1, 1});
-  spec.extraTop = joined({moof, atom("mfra", fullAtom("tfra", 0x01000000, tfraFields))});
-  Bytes before = file(spec);
-  const std::size_t moofAt = before.size() - spec.extraTop.size();
+  layout.extraTop = joined({moof, atom("mfra", fullAtom("tfra", 0x01000000, tfraFields))});
+  Bytes before = file(layout);
+  const std::size_t moofAt = before.size() - layout.extraTop.size();
   const std::size_t tfhdBase = moofAt + 8 + 8 + 8 + 4 + 4;
   const std::size_t tfraPosition = moofAt + moof.size() + 8 + 8 + 4 + 12 + 8;
   for (const std::size_t at : {tfhdBase, tfraPosition})
@@ -368,9 +368,9 @@ TEST(Mp4Write, FragmentPositionsMoveWithTheMediaBehindMoov) {
 TEST(Mp4Write, NoRebuildMovesTheMediaWhenAHeaderBehindMoovCannotBeTrusted) {
   TempFolder folder;
   const std::string path = folder.file("a.m4a");
-  FileSpec spec;
-  spec.extraTop = withSize("moof", 4000);  // could hold fragment positions; its size runs past the file
-  const Bytes before = file(spec);
+  FileLayout layout;
+  layout.extraTop = withSize("moof", 4000);  // could hold fragment positions; its size runs past the file
+  const Bytes before = file(layout);
   writeBytes(path, before);
   EXPECT_FALSE(save(path, {"Title", std::string(2000, 'a'), "", "", "", "", "", ""}));
   EXPECT_EQ(readBytes(path), before);
@@ -383,9 +383,9 @@ TEST(Mp4Write, NoRebuildMovesTheMediaWhenAHeaderBehindMoovCannotBeTrusted) {
 TEST(Mp4Write, AChildRunningToItsParentsEndIsNotWrittenBehind) {
   TempFolder folder;
   const std::string path = folder.file("a.m4a");
-  FileSpec spec;
-  spec.tag = Tag::metaOnly;
-  Bytes moov = file(spec);
+  FileLayout layout;
+  layout.tag = Tag::metaOnly;
+  Bytes moov = file(layout);
   const Bytes handler = metaHandler();
   const auto at = std::search(moov.begin(), moov.end(), handler.begin(), handler.end()) - moov.begin();
   for (int k = 0; k < 4; ++k) moov[static_cast<std::size_t>(at + k)] = 0;

@@ -75,7 +75,7 @@ inline Bytes metaHandler() {
 
 enum class Tag { none, udtaOnly, metaOnly, ilst };
 
-struct FileSpec {
+struct FileLayout {
   bool moovFirst = true;
   Tag tag = Tag::ilst;
   Bytes items = joined({textItem("\xA9nam", "Old title"), textItem("\xA9""ART", "Old artist")});
@@ -89,31 +89,31 @@ struct FileSpec {
 inline Bytes chunk(int index) { return toBytes("chunk " + std::to_string(index) + " of the media data"); }
 constexpr int chunkCount = 3;
 
-inline Bytes ilstPart(const FileSpec& spec) {
-  Bytes ilst = atom("ilst", spec.items);
-  if (spec.freeBehindIlst) ilst = joined({ilst, freeAtom(spec.freeBehindIlst)});
+inline Bytes ilstPart(const FileLayout& layout) {
+  Bytes ilst = atom("ilst", layout.items);
+  if (layout.freeBehindIlst) ilst = joined({ilst, freeAtom(layout.freeBehindIlst)});
   return ilst;
 }
 
-inline Bytes udtaPart(const FileSpec& spec) {
-  switch (spec.tag) {
+inline Bytes udtaPart(const FileLayout& layout) {
+  switch (layout.tag) {
   case Tag::none: return {};
   case Tag::udtaOnly: return atom("udta", atom("name", toBytes("kept")));
   case Tag::metaOnly: return atom("udta", fullAtom("meta", 0, metaHandler()));
-  case Tag::ilst: return atom("udta", fullAtom("meta", 0, joined({metaHandler(), ilstPart(spec)})));
+  case Tag::ilst: return atom("udta", fullAtom("meta", 0, joined({metaHandler(), ilstPart(layout)})));
   }
   return {};
 }
 
-inline Bytes moovWith(const FileSpec& spec, std::uint64_t mdatBody) {
+inline Bytes moovWith(const FileLayout& layout, std::uint64_t mdatBody) {
   Bytes offsets{0, 0, 0, 0};
   appendBigEndian(offsets, chunkCount, 4);
   for (int i = 0; i < chunkCount; ++i) {
     std::uint64_t at = mdatBody;
     for (int k = 0; k < i; ++k) at += chunk(k).size();
-    appendBigEndian(offsets, at, spec.co64 ? 8 : 4);
+    appendBigEndian(offsets, at, layout.co64 ? 8 : 4);
   }
-  const Bytes stbl = atom("stbl", atom(spec.co64 ? "co64" : "stco", offsets));
+  const Bytes stbl = atom("stbl", atom(layout.co64 ? "co64" : "stco", offsets));
   Bytes handler(4, 0);
   appendText(handler, "soun");
   handler.resize(handler.size() + 13, 0);
@@ -126,19 +126,19 @@ inline Bytes moovWith(const FileSpec& spec, std::uint64_t mdatBody) {
   appendBigEndian(trackHeader, 0, 8);  // times
   appendBigEndian(trackHeader, 1, 4);  // track 1
   trackHeader.resize(trackHeader.size() + 68, 0);
-  return atom("moov", joined({spec.mvhd, atom("trak", joined({fullAtom("tkhd", 0, trackHeader), mdia})), udtaPart(spec)}));
+  return atom("moov", joined({layout.mvhd, atom("trak", joined({fullAtom("tkhd", 0, trackHeader), mdia})), udtaPart(layout)}));
 }
 
-inline Bytes file(const FileSpec& spec) {
+inline Bytes file(const FileLayout& layout) {
   const Bytes ftyp = atom("ftyp", toBytes("M4A \0\0\0\0M4A mp42"));
   Bytes media;
   for (int i = 0; i < chunkCount; ++i) media = joined({media, chunk(i)});
   // The moov's size does not depend on the offsets' values, so it is built once to learn it.
-  const std::size_t moovSize = moovWith(spec, 0).size();
-  const std::uint64_t mdatBody = ftyp.size() + (spec.moovFirst ? moovSize : 0) + 8;
-  const Bytes moov = moovWith(spec, mdatBody);
+  const std::size_t moovSize = moovWith(layout, 0).size();
+  const std::uint64_t mdatBody = ftyp.size() + (layout.moovFirst ? moovSize : 0) + 8;
+  const Bytes moov = moovWith(layout, mdatBody);
   const Bytes mdat = atom("mdat", media);
-  return spec.moovFirst ? joined({ftyp, moov, mdat, spec.extraTop}) : joined({ftyp, mdat, moov, spec.extraTop});
+  return layout.moovFirst ? joined({ftyp, moov, mdat, layout.extraTop}) : joined({ftyp, mdat, moov, layout.extraTop});
 }
 
 // An independent reading: the body of the first atom along the path of types (a "meta" skips its

@@ -82,7 +82,7 @@ inline Bytes setupHeader(std::size_t size = 700) {
   return out;
 }
 
-struct StreamSpec {
+struct StreamLayout {
   Bytes identification = oggfixture::identification();
   Bytes comment = commentHeader("fixture vendor", {});
   Bytes setup = setupHeader();
@@ -96,7 +96,7 @@ struct StreamSpec {
 
 // Identification page, comment and setup headers over as many pages as needed (the setup ending its
 // page), then audio pages of one packet each, the last one marked as the end of the stream.
-inline Bytes vorbisFile(const StreamSpec& layout) {
+inline Bytes vorbisFile(const StreamLayout& layout) {
   Bytes out = layout.prefix;
   std::uint32_t sequence = 0;
   auto add = [&](const Bytes& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };

@@ -9,8 +9,8 @@ using namespace oggfixture;
 
 namespace {
 
-StreamSpec specWith(const std::vector<std::string>& comments, unsigned channels = 2) {
-  StreamSpec layout;
+StreamLayout specWith(const std::vector<std::string>& comments, unsigned channels = 2) {
+  StreamLayout layout;
   layout.identification = identification(channels);
   layout.comment = commentHeader("Vendor 1.0", comments);
   return layout;

@@ -39,8 +39,8 @@ TOggVorbis readBack(const Bytes& bytes, bool expected = true) {
   return ogg;
 }
 
-StreamSpec withComments(const std::string& vendor, const std::vector<std::string>& comments) {
-  StreamSpec layout;
+StreamLayout withComments(const std::string& vendor, const std::vector<std::string>& comments) {
+  StreamLayout layout;
   layout.comment = commentHeader(vendor, comments);
   return layout;
 }
@@ -99,7 +99,7 @@ TEST(OggVorbisReader, FirstStringIsTheVendorEvenWithAnEqualsSign) {
 }
 
 TEST(OggVorbisReader, StreamFiguresAndValidity) {
-  StreamSpec layout;
+  StreamLayout layout;
   layout.audioPages = 3;  // granule 3 * 44100
   const Bytes file = vorbisFile(layout);
   const TOggVorbis ogg = readBack(file);
@@ -135,7 +135,7 @@ TEST(OggVorbisReader, StreamFiguresAndValidity) {
 TEST(OggVorbisReader, WithoutALastPageTheDurationFollowsTheNominalBitRate) {
   for (const unsigned channels : {2u, 1u}) {
     for (const bool tagged : {false, true}) {
-      StreamSpec layout;
+      StreamLayout layout;
       layout.identification = identification(channels, 44100, 128000);
       layout.audioPages = 0;
       if (tagged) layout.prefix = id3v2Tag(990);
@@ -152,7 +152,7 @@ TEST(OggVorbisReader, WithoutALastPageTheDurationFollowsTheNominalBitRate) {
 
 TEST(OggVorbisReader, AnId3v2TagInFrontIsSkippedAndCounted) {
   for (const bool footer : {false, true}) {
-    StreamSpec layout = withComments("v", {"TITLE=behind a tag"});
+    StreamLayout layout = withComments("v", {"TITLE=behind a tag"});
     layout.prefix = id3v2Tag(500, footer);
     const TOggVorbis ogg = readBack(vorbisFile(layout));
     EXPECT_EQ(ogg.ID3v2Size(), footer ? 520 : 510);
@@ -165,7 +165,7 @@ TEST(OggVorbisReader, CommentHeaderSpanningPagesIsReassembled) {
   Bytes picture(100000, 'P');
   std::string pictureComment = "METADATA_BLOCK_PICTURE=" + std::string(picture.begin(), picture.end());
   for (const std::size_t perPage : {1u, 3u, 255u}) {
-    StreamSpec layout = withComments(std::string(600, 'v'), {pictureComment, "TITLE=after the picture", "ALBUM=x"});
+    StreamLayout layout = withComments(std::string(600, 'v'), {pictureComment, "TITLE=after the picture", "ALBUM=x"});
     layout.segmentsPerHeaderPage = perPage;
     const TOggVorbis ogg = readBack(vorbisFile(layout));
     EXPECT_EQ(ogg.Title, "after the picture") << perPage;
@@ -176,7 +176,7 @@ TEST(OggVorbisReader, CommentHeaderSpanningPagesIsReassembled) {
 
 TEST(OggVorbisReader, LengthsAndCountsEndAtTheEndOfThePacket) {
   // More comments announced than there are.
-  StreamSpec layout;
+  StreamLayout layout;
   layout.comment = commentHeader("v", {"TITLE=a", "ARTIST=b"}, {1}, 100000);
   EXPECT_EQ(readBack(vorbisFile(layout)).Artist, "b");
   // The last string runs past the packet: the setup header behind it is not read as its text.
@@ -203,10 +203,10 @@ TEST(OggVorbisReader, OtherStreamsAreNotVorbisFiles) {
   writeBytes(folder.file("good.ogg"), vorbisFile(withComments("v", {"TITLE=t"})));
   ASSERT_TRUE(ogg.ReadFile(folder.file("good.ogg")));
 
-  StreamSpec flac;
+  StreamLayout flac;
   flac.identification = {0x7F, 'F', 'L', 'A', 'C', 1, 0, 0, 1};
   flac.identification.resize(51, 0);
-  Bytes noOgg = vorbisFile(StreamSpec{});
+  Bytes noOgg = vorbisFile(StreamLayout{});
   noOgg[0] = 'X';
   for (const Bytes& file : {vorbisFile(flac), noOgg, Bytes{}, toBytes("OggS")}) {
     writeBytes(folder.file("bad.ogg"), file);
@@ -254,13 +254,13 @@ TEST(OggVorbisReader, TwoMultiplexedVorbisStreamsTakeThePlayTimeOfTheFirstStream
 }
 
 TEST(OggVorbisReader, MissingCommentHeaderStillReads) {
-  StreamSpec layout;
+  StreamLayout layout;
   layout.comment = setupHeader(40);  // some other packet where the comment header belongs
   const TOggVorbis ogg = readBack(vorbisFile(layout));
   EXPECT_EQ(ogg.Vendor, "");
   EXPECT_TRUE(ogg.IsValid());
   // Just the identification page, shorter than the last-page search reaches.
-  const auto pages = pagesOf(vorbisFile(StreamSpec{}));
+  const auto pages = pagesOf(vorbisFile(StreamLayout{}));
   const TOggVorbis alone = readBack(pages[0].bytes);
   EXPECT_EQ(alone.Samples(), 0);
   EXPECT_EQ(alone.Channels(), 2);
@@ -276,13 +276,13 @@ TEST(OggVorbisReader, AFileThatCannotBeOpenedRaisesTheOpenError) {
     EXPECT_NE(std::string(error.what()).find(folder.file("missing.ogg")), std::string::npos) << error.what();
   }
   // A file that is there but cannot be opened raises too.
-  writeBytes(folder.file("there.ogg"), vorbisFile(StreamSpec{}));
+  writeBytes(folder.file("there.ogg"), vorbisFile(StreamLayout{}));
   filefaults::failAtStep(1);
   EXPECT_THROW(ogg.ReadFile(folder.file("there.ogg")), VelmoraError);
   filefaults::disarm();
   // A file of 2 GiB or more lies outside the model: refused without an error.
   const std::string big = folder.file("big.ogg");
-  writeBytes(big, vorbisFile(StreamSpec{}));
+  writeBytes(big, vorbisFile(StreamLayout{}));
   std::filesystem::resize_file(big, 1ull << 31);
   EXPECT_FALSE(ogg.ReadFile(big));
 }

@@ -75,8 +75,8 @@ void expectSameAudio(const Stream& before, const Stream& after, bool byteIdentic
   }
 }
 
-StreamSpec specWith(const std::string& vendor, const std::vector<std::string>& comments) {
-  StreamSpec layout;
+StreamLayout specWith(const std::string& vendor, const std::vector<std::string>& comments) {
+  StreamLayout layout;
   layout.comment = commentHeader(vendor, comments);
   return layout;
 }
@@ -162,7 +162,7 @@ TEST(OggVorbisWriter, PacketOfAMultipleOf255EndsWithAnEmptyEntryAndTheSetupKeeps
 TEST(OggVorbisWriter, Id3v2TagInFrontStaysAndALongVendorIsCut) {
   TempFolder folder;
   const std::string path = folder.file("a.ogg");
-  StreamSpec layout = specWith(std::string(300, 'v'), {"TITLE=x"});
+  StreamLayout layout = specWith(std::string(300, 'v'), {"TITLE=x"});
   layout.prefix = toBytes("ID3");
   for (const unsigned char b : {3, 0, 0, 0, 0, 0, 20}) layout.prefix.push_back(b);
   layout.prefix.resize(30, 0xEE);
@@ -224,7 +224,7 @@ TEST(OggVorbisWriter, HeaderThatOutgrowsItsPageIsLaidOutAgainAndLaterPagesRenumb
   expectSameAudio(streamOf(small), s, false);
 
   // A picture comment spread over pages is kept whole; removing the tag shrinks the header again.
-  StreamSpec layout = specWith("v", {picture, "TITLE=t"});
+  StreamLayout layout = specWith("v", {picture, "TITLE=t"});
   const Bytes pictured = vorbisFile(layout);
   writeBytes(path, pictured);
   ASSERT_TRUE(saveFields(path, allSeven));
@@ -248,7 +248,7 @@ TEST(OggVorbisWriter, HeaderThatOutgrowsItsPageIsLaidOutAgainAndLaterPagesRenumb
 TEST(OggVorbisWriter, ChainedStreamBehindTheEndIsCopiedAsItIs) {
   TempFolder folder;
   const std::string path = folder.file("a.ogg");
-  StreamSpec second = specWith("w", {"TITLE=second"});
+  StreamLayout second = specWith("w", {"TITLE=second"});
   second.serial = 77;
   const Bytes tail = vorbisFile(second);
   Bytes file = vorbisFile(specWith("v", {"TITLE=first"}));
@@ -264,7 +264,7 @@ TEST(OggVorbisWriter, ChainedStreamBehindTheEndIsCopiedAsItIs) {
 
 TEST(OggVorbisWriter, WhatIsNotUnderstoodIsNotWritten) {
   std::vector<std::pair<const char*, Bytes>> files;
-  StreamSpec layout;
+  StreamLayout layout;
   layout.comment = setupHeader(40);
   files.push_back({"no comment header", vorbisFile(layout)});
   layout.comment = commentHeader("v", {"TITLE=a"}, {1}, 5);
@@ -273,11 +273,11 @@ TEST(OggVorbisWriter, WhatIsNotUnderstoodIsNotWritten) {
   files.push_back({"no framing bit", vorbisFile(layout)});
   layout.comment = commentHeader("v", {"TITLE=a"}, {});
   files.push_back({"nothing behind the comments", vorbisFile(layout)});
-  layout = StreamSpec{};
+  layout = StreamLayout{};
   layout.setup = commentHeader("v", {});
   files.push_back({"no setup header", vorbisFile(layout)});
   {
-    const auto pages = pagesOf(vorbisFile(StreamSpec{}));
+    const auto pages = pagesOf(vorbisFile(StreamLayout{}));
     files.push_back({"cut in the setup header", Bytes(pages[1].bytes.begin(), pages[1].bytes.end() - 100)});
     files.back().second.insert(files.back().second.begin(), pages[0].bytes.begin(), pages[0].bytes.end());
     Bytes multiplexed = pages[0].bytes;
@@ -306,7 +306,7 @@ TEST(OggVorbisWriter, PagesThatCannotBeRenumberedSafelyStopTheSave) {
   Fields big = allSeven;
   big.comment = std::string(70000, 'c');
   // An audio packet sharing the setup header's page.
-  StreamSpec layout;
+  StreamLayout layout;
   const Bytes audio(100, 0x42);
   Bytes body = layout.comment;
   body.insert(body.end(), layout.setup.begin(), layout.setup.end());
@@ -328,7 +328,7 @@ TEST(OggVorbisWriter, PagesThatCannotBeRenumberedSafelyStopTheSave) {
   EXPECT_EQ(streamOf(readBytes(path)).packets[3], audio);
 
   // A damaged audio page is not given a fresh checksum.
-  Bytes damaged = vorbisFile(StreamSpec{});
+  Bytes damaged = vorbisFile(StreamLayout{});
   damaged[damaged.size() - 5] ^= 0xFF;
   writeBytes(path, damaged);
   EXPECT_FALSE(saveFields(path, big));

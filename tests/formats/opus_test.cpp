@@ -18,8 +18,8 @@ protected:
   const std::string path = folder.file("song.opus");
 };
 
-opusfixture::StreamSpec tagged(std::vector<std::string> comments, const Bytes& tail = {}) {
-  opusfixture::StreamSpec layout;
+opusfixture::StreamLayout tagged(std::vector<std::string> comments, const Bytes& tail = {}) {
+  opusfixture::StreamLayout layout;
   layout.tags = opusfixture::tags("libopus 1.3", std::move(comments), tail);
   return layout;
 }
@@ -41,7 +41,7 @@ void expectSoundStream(const Bytes& bytes, std::uint32_t serial) {
 Bytes tagsPacketOf(const Bytes& bytes) { return packetsOf(pagesOf(bytes)).at(1); }
 
 TEST_F(OpusFile, ReadsFieldsAndPlayTimeWithoutThePreSkip) {
-  opusfixture::StreamSpec layout = tagged({"TITLE=T", "artist=A", "TRACKNUMBER=12/20", "DESCRIPTION=D", "COPYRIGHT=C"});
+  opusfixture::StreamLayout layout = tagged({"TITLE=T", "artist=A", "TRACKNUMBER=12/20", "DESCRIPTION=D", "COPYRIGHT=C"});
   layout.samplesPerPage = 48000;
   const OpusTag tag = readOpusTag(write(opusfixture::file(layout)));
   EXPECT_TRUE(tag.valid);
@@ -79,7 +79,7 @@ TEST_F(OpusFile, ASaveThatKeepsThePageCountRewritesOnlyThoseBytes) {
 }
 
 TEST_F(OpusFile, AGrowingOrShrinkingHeaderIsLaidOutAfreshAndThePagesBehindRenumbered) {
-  opusfixture::StreamSpec layout = tagged({"TITLE=Old"});
+  opusfixture::StreamLayout layout = tagged({"TITLE=Old"});
   layout.segmentsPerTagsPage = 1;  // the small header still spans pages
   layout.tags = opusfixture::tags("libopus", {"TITLE=Old", "LYRICS=" + std::string(600, 'l')});
   const Bytes before = opusfixture::file(layout);
@@ -114,7 +114,7 @@ TEST_F(OpusFile, BinaryDataBehindTheCommentsIsKeptWhenItsFirstBitSaysSo) {
 
 TEST_F(OpusFile, StreamsItCannotRewriteSafelyAreLeftAlone) {
   // The audio shares the last page of the comment header.
-  opusfixture::StreamSpec sharing = tagged({"TITLE=Old"});
+  opusfixture::StreamLayout sharing = tagged({"TITLE=Old"});
   sharing.extraOnLastTagsPage = Bytes(50, 7);
   // Another stream begins on the second page.
   Bytes multiplexed = opusfixture::file(tagged({"TITLE=Old"}));
@@ -122,7 +122,7 @@ TEST_F(OpusFile, StreamsItCannotRewriteSafelyAreLeftAlone) {
   const Bytes other = page(2, 0, 99, 0, lacingOf(identification().size()), identification());
   multiplexed.insert(multiplexed.begin() + static_cast<long>(pages[1].position), other.begin(), other.end());
   // The count of comments runs past the packet.
-  opusfixture::StreamSpec damaged = tagged({});
+  opusfixture::StreamLayout damaged = tagged({});
   damaged.tags = opusfixture::tags("v", {"TITLE=a"});
   damaged.tags[8 + 4 + 1] = 9;
   for (const Bytes& bytes : {opusfixture::file(sharing), multiplexed, opusfixture::file(damaged)}) {
@@ -136,7 +136,7 @@ TEST_F(OpusFile, StreamsItCannotRewriteSafelyAreLeftAlone) {
 
 TEST_F(OpusFile, AChainedStreamBehindIsCopiedAsItIs) {
   const Bytes first = opusfixture::file(tagged({"TITLE=One"}));
-  opusfixture::StreamSpec second = tagged({"TITLE=Two"});
+  opusfixture::StreamLayout second = tagged({"TITLE=Two"});
   second.serial = 77;
   const Bytes chained = opusfixture::file(second);
   Bytes bytes = first;

@@ -29,7 +29,7 @@ inline Bytes tags(const std::string& vendor, const std::vector<std::string>& com
   return out;
 }
 
-struct StreamSpec {
+struct StreamLayout {
   Bytes tags = opusfixture::tags("fixture", {});
   std::size_t segmentsPerTagsPage = 255;  // fewer makes the comment header span pages
   int audioPages = 4;
@@ -40,7 +40,7 @@ struct StreamSpec {
 
 // Identification page, the comment header over as many pages as needed, then audio pages of one
 // packet each, the last one ending the stream.
-inline Bytes file(const StreamSpec& layout) {
+inline Bytes file(const StreamLayout& layout) {
   using oggfixture::lacingOf;
   using oggfixture::page;
   Bytes out;

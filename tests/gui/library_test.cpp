@@ -36,9 +36,9 @@ namespace {
 
 // A tagged Ogg Vorbis file of 3 seconds.
 Bytes taggedOgg(const std::vector<std::string>& comments) {
-  oggfixture::StreamSpec spec;
-  spec.comment = oggfixture::commentHeader("fixture vendor", comments);
-  return oggfixture::vorbisFile(spec);
+  oggfixture::StreamLayout layout;
+  layout.comment = oggfixture::commentHeader("fixture vendor", comments);
+  return oggfixture::vorbisFile(layout);
 }
 
 QStringList sorted(QStringList names) {

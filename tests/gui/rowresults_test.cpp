@@ -40,7 +40,7 @@ protected:
 };
 
 Bytes oggFile() {
-  oggfixture::StreamSpec layout;
+  oggfixture::StreamLayout layout;
   layout.comment = oggfixture::commentHeader("Vendor 1.0", {"TITLE=Old", "ARTIST=Band"});
   return oggfixture::vorbisFile(layout);
 }
@@ -50,7 +50,7 @@ Bytes flacFile() {
 }
 
 Bytes opusFile() {
-  opusfixture::StreamSpec layout;
+  opusfixture::StreamLayout layout;
   layout.tags = opusfixture::tags("v", {"TITLE=Old", "ARTIST=Band"});
   return opusfixture::file(layout);
 }
