@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "windowbench.h"
 #include "workbench/filelist.h"
 #include "workbench/mainwindow.h"
 #include "workbench/settings.h"
@@ -32,12 +32,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: window-batch SOURCE COUNT\n");
     return 2;
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir settingsFolder;
-  qputenv("XDG_CONFIG_HOME", settingsFolder.path().toLocal8Bit());
+  const BenchEnvironment environment;
   QApplication application(argc, argv);
-  QApplication::setApplicationName("Velmora");
-  QApplication::setOrganizationName("Quenmar");
+  BenchEnvironment::nameApplication();
 
   const std::filesystem::path source = argv[1];
   const int count = std::stoi(argv[2]);
@@ -55,19 +52,12 @@ int main(int argc, char** argv) {
     window.files->selectAll();
     type(window.TitleEdit, "A New Title");
     type(window.AlbumEdit, "A New Album");
-    QElapsedTimer probe;
-    qint64 longestPause = 0;
-    QTimer ticks;
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-      longestPause = std::max(longestPause, probe.restart());
-    });
+    TickProbe probe(5);
     QElapsedTimer clock;
     clock.start();
     probe.start();
-    ticks.start();
     window.SaveTagAction->trigger();
-    ticks.stop();
+    const qint64 longestPause = probe.stop();
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     std::printf("%d files in %.3f s: %.0f files/s; longest pause of the window %lld ms\n", count, seconds,
                 count / seconds, static_cast<long long>(longestPause));

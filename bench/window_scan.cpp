@@ -8,13 +8,13 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "windowbench.h"
 #include "workbench/filelist.h"
 #include "workbench/mainwindow.h"
 #include "workbench/settings.h"
@@ -49,30 +49,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: window-scan [--subfolders] [--filter TEXT] FOLDER\n");
     return 2;
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Settings of their own: every type listed, nothing of the user's remembered.
-  QTemporaryDir settingsFolder;
-  qputenv("XDG_CONFIG_HOME", settingsFolder.path().toLocal8Bit());
+  const BenchEnvironment environment;
   QApplication application(argc, argv);
-  QApplication::setApplicationName("Velmora");
-  QApplication::setOrganizationName("Quenmar");
+  BenchEnvironment::nameApplication();
   QSettings("Quenmar", "Velmora").setValue("Settings/subfolders", subfolders ? 1 : 0);
 
   TMainForm window;
   AppConfig.archive = argv[next];
   QElapsedTimer clock;
-  QElapsedTimer sinceTick;
-  qint64 longestGap = 0;
-  QTimer probe;
-  probe.setTimerType(Qt::PreciseTimer);
-  probe.setInterval(10);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    longestGap = std::max(longestGap, sinceTick.restart());
-  });
+  TickProbe probe(10);
   QObject::connect(&window, &TMainForm::scanFinished, [&] {
     const qint64 scanMs = clock.elapsed();
-    longestGap = std::max(longestGap, sinceTick.elapsed());
-    probe.stop();
+    const qint64 longestGap = probe.stop();
     std::printf("%d rows in %lld ms\n", window.filesModel->rowCount(), static_cast<long long>(scanMs));
     std::printf("longest gap between probe ticks: %lld ms\n", static_cast<long long>(longestGap));
     // After the scan's own events are served, as when the user starts typing.
@@ -84,7 +72,6 @@ int main(int argc, char** argv) {
     });
   });
   clock.start();
-  sinceTick.start();
   probe.start();
   window.show();
   return QApplication::exec();

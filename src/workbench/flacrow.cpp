@@ -36,6 +36,6 @@ FormatRow makeFlacRow() {
 
 const RowDeclaration& flacrowDeclaration() {
   static const RowDeclaration declaration{{".flac"}, "flac", true, "FLAC", 5, makeFlacRow,
-                                          readFlacFrontCover, saveFlacCover};
+                                          readFlacFrontCover, saveFlacCover, {}, {}};  // no extended fields yet
   return declaration;
 }

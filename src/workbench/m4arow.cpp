@@ -41,6 +41,6 @@ FormatRow makeM4aRow() {
 
 const RowDeclaration& m4arowDeclaration() {
   static const RowDeclaration declaration{{".m4a", ".m4b", ".mp4"}, "m4a", true, "M4A", 7, makeM4aRow,
-                                          readMp4FrontCover, saveM4aCover};
+                                          readMp4FrontCover, saveM4aCover, {}, {}};  // no extended fields yet
   return declaration;
 }

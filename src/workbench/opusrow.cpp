@@ -36,6 +36,6 @@ FormatRow makeOpusRow() {
 
 const RowDeclaration& opusrowDeclaration() {
   static const RowDeclaration declaration{{".opus"}, "opus", true, "OPUS", 6, makeOpusRow,
-                                          readOpusFrontCover, saveOpusCover};
+                                          readOpusFrontCover, saveOpusCover, {}, {}};  // no extended fields yet
   return declaration;
 }
