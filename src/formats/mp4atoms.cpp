@@ -29,17 +29,21 @@ std::optional<Mp4Atom> parseAtomHeader(ByteSpan bytes, std::int64_t position, st
   return atom;
 }
 
-Mp4Children childAtoms(ByteSpan bytes, std::int64_t from, std::int64_t end) {
-  Mp4Children children;
-  end = std::min<std::int64_t>(end, static_cast<std::int64_t>(bytes.size()));
+namespace {
+
+// Appends the atoms from `from` to `end` whose headers headerAt gives (up to the long header's size),
+// and marks the list not whole at the first one that does not parse. False when a header cannot be
+// read. Inside a container a child of size 0 is not taken: anything placed behind such a child
+// would become part of it; only the last atom of the file may run to its end.
+template <class HeaderAt>
+bool walkAtoms(Mp4Children& children, std::int64_t from, std::int64_t end, bool topLevel, const HeaderAt& headerAt) {
   std::int64_t position = from;
   while (position < end) {
     const auto available = static_cast<std::size_t>(std::min<std::int64_t>(end - position, Mp4LongHeaderSize));
-    const ByteSpan header = bytes.subspan(static_cast<std::size_t>(position), available);
-    // Only the last atom of the file may run to its end: inside a container, anything placed behind
-    // such a child would become part of it.
-    const bool runsToEnd = header.size() >= 4 && bigEndian32(header.data()) == 0;
-    const std::optional<Mp4Atom> atom = runsToEnd ? std::nullopt : parseAtomHeader(header, position, end);
+    const std::optional<ByteSpan> header = headerAt(position, available);
+    if (!header) return false;
+    const bool runsToEnd = !topLevel && header->size() >= 4 && bigEndian32(header->data()) == 0;
+    const std::optional<Mp4Atom> atom = runsToEnd ? std::nullopt : parseAtomHeader(*header, position, end);
     if (!atom) {
       children.whole = false;
       break;
@@ -47,6 +51,17 @@ Mp4Children childAtoms(ByteSpan bytes, std::int64_t from, std::int64_t end) {
     children.atoms.push_back(*atom);
     position = atom->end();
   }
+  return true;
+}
+
+}  // namespace
+
+Mp4Children childAtoms(ByteSpan bytes, std::int64_t from, std::int64_t end) {
+  Mp4Children children;
+  end = std::min<std::int64_t>(end, static_cast<std::int64_t>(bytes.size()));
+  walkAtoms(children, from, end, false, [bytes](std::int64_t position, std::size_t length) {
+    return std::optional<ByteSpan>(bytes.subspan(static_cast<std::size_t>(position), length));
+  });
   return children;
 }
 
@@ -60,21 +75,12 @@ std::int64_t childrenStart(ByteSpan bytes, const Mp4Atom& container) {
 
 std::optional<Mp4Children> topLevelAtoms(InputFile& file) {
   Mp4Children children;
-  const std::int64_t end = file.size();
-  std::int64_t position = 0;
   std::uint8_t header[Mp4LongHeaderSize];
-  while (position < end) {
-    const auto available = static_cast<std::int32_t>(std::min<std::int64_t>(end - position, Mp4LongHeaderSize));
-    if (!file.readAt(static_cast<std::int32_t>(position), header, available)) return std::nullopt;
-    const std::optional<Mp4Atom> atom = parseAtomHeader(ByteSpan(header, static_cast<std::size_t>(available)), position, end);
-    if (!atom) {
-      children.whole = false;
-      break;
-    }
-    children.atoms.push_back(*atom);
-    position = atom->end();
-  }
-  return children;
+  const bool read = walkAtoms(children, 0, file.size(), true, [&](std::int64_t position, std::size_t length) {
+    const bool got = file.readAt(static_cast<std::int32_t>(position), header, static_cast<std::int32_t>(length));
+    return got ? std::optional<ByteSpan>(ByteSpan(header, length)) : std::nullopt;
+  });
+  return read ? std::optional<Mp4Children>(children) : std::nullopt;
 }
 
 ByteBuffer mp4Atom(std::string_view type, ByteSpan body) {
