@@ -520,8 +520,7 @@ TEST(ApeTag, PeerCorpusFilesReadSaveAndKeepTheirAudio) {
 }
 
 TEST(ApeTag, MutagenReadsWhatIsWrittenAndWritesWhatIsRead) {
-  const std::string python = "/usr/bin/python3";
-  if (runProgram({python, "-c", "import mutagen.apev2"}) != 0) GTEST_SKIP() << "mutagen not installed";
+  if (runProgram({mutagenPython, "-c", "import mutagen.apev2"}) != 0) GTEST_SKIP() << "mutagen not installed";
   TempFolder folder;
   const Bytes audio = audioBytes();
   const std::string path = writeFile(folder, audio, "song.mp3");
@@ -533,7 +532,7 @@ TEST(ApeTag, MutagenReadsWhatIsWrittenAndWritesWhatIsRead) {
   ape.SetComment("Nice");
   ASSERT_TRUE(ape.SaveTag(path));
   std::string output;
-  ASSERT_EQ(runProgram({python, "-c",
+  ASSERT_EQ(runProgram({mutagenPython, "-c",
                         "import sys, mutagen.apev2 as a\n"
                         "t = a.APEv2(sys.argv[1])\n"
                         "for k in sorted(t.keys()): sys.stdout.buffer.write((k + '=' + str(t[k]).rstrip('\\0') + '\\n').encode())",
@@ -543,7 +542,7 @@ TEST(ApeTag, MutagenReadsWhatIsWrittenAndWritesWhatIsRead) {
   EXPECT_EQ(output, "Comment=Nice\nTitle=" + title + "\nTrack=7\n");
 
   // mutagen writes a version-2000 tag with a header; it reads back and strips whole.
-  ASSERT_EQ(runProgram({python, "-c",
+  ASSERT_EQ(runProgram({mutagenPython, "-c",
                         "import sys, mutagen.apev2 as a\n"
                         "t = a.APEv2(sys.argv[1])\n"
                         "t['ARTIST'] = sys.argv[2]; t['Year'] = '2001'; t['Track'] = '4/9'\n"

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* mutagenPython = "/usr/bin/python3";
-
 // The tags as mutagen reads them, one "name=value" line each with the name lower-cased, then one
 // "picture=type:size" line per picture.
 const char* mutagenDump =

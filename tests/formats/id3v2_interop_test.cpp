@@ -17,7 +17,6 @@ using namespace id3;
 namespace {
 
 // Debian's python3 has mutagen; the python3 first on the PATH may not.
-const char* const python = "/usr/bin/python3";
 
 const char* const mutagenScript = R"(
 import sys
@@ -83,7 +82,7 @@ struct Interop : ::testing::Test {
   std::string script = folder.file("tags.py");
 
   void SetUp() override {
-    if (runProgram({python, "-c", "import mutagen"}) != 0) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
+    if (!haveMutagen()) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
     if (!haveProgram("lame")) GTEST_SKIP() << "lame missing";
     std::ofstream(script) << mutagenScript;
   }
@@ -106,7 +105,7 @@ struct Interop : ::testing::Test {
   }
 
   std::string mutagen(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {python, script};
+    std::vector<std::string> argv = {mutagenPython, script};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::string output;
     EXPECT_EQ(runProgram(argv, &output), 0) << arguments[0];

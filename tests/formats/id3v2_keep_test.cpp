@@ -18,8 +18,6 @@ using namespace id3;
 
 namespace {
 
-const char* const python = "/usr/bin/python3";
-
 // "frames": one line per frame in mutagen's own (version-2.4) terms, the encoding left out since a
 // save may change it. "strict": what a strict version-2.3 reader objects to.
 const char* const mutagenScript = R"(
@@ -125,7 +123,7 @@ struct SaveKeeps : ::testing::Test {
   std::string script = folder.file("frames.py");
 
   void SetUp() override {
-    if (runProgram({python, "-c", "import mutagen"}) != 0) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
+    if (!haveMutagen()) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
     if (!haveProgram("lame")) GTEST_SKIP() << "lame missing";
     std::ofstream(script) << mutagenScript;
   }
@@ -144,7 +142,7 @@ struct SaveKeeps : ::testing::Test {
 
   std::vector<std::string> mutagen(const std::string& command, const std::string& path) {
     std::string output;
-    EXPECT_EQ(runProgram({python, script, command, path}, &output), 0) << command;
+    EXPECT_EQ(runProgram({mutagenPython, script, command, path}, &output), 0) << command;
     return lines(output);
   }
 };

@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const python = "/usr/bin/python3";
-
 // "tag PATH" tags as mutagen does (with its padding); "show PATH" prints every item, one a line.
 const char* const mutagenScript = R"py(
 import hashlib, sys
@@ -43,7 +41,7 @@ protected:
   std::string path = folder.file("song.m4a");
 
   void SetUp() override {
-    if (runProgram({python, "-c", "import mutagen"}) != 0) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
+    if (!haveMutagen()) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
     const std::string source = encodedFile(GetParam());
     if (source.empty() || !haveProgram("ffprobe")) GTEST_SKIP() << "ffmpeg missing";
     std::filesystem::copy_file(source, path);
@@ -55,7 +53,7 @@ protected:
     EXPECT_EQ(runProgram(argv, &output), 0) << argv[0] << " " << argv[1];
     return output;
   }
-  std::string items() { return run({python, script, "show", path}); }
+  std::string items() { return run({mutagenPython, script, "show", path}); }
   std::string audio() { return run({"ffmpeg", "-loglevel", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"}); }
   double peerSeconds() {
     return std::stod(run({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path}));
@@ -102,7 +100,7 @@ TEST_P(Mp4Peers, SavesAndRemovesReadByMutagenWithTheAudioUnchanged) {
 }
 
 TEST_P(Mp4Peers, ATagOfMutagenIsReadAndASaveFitsItsPadding) {
-  run({python, script, "tag", path});
+  run({mutagenPython, script, "tag", path});
   const std::string digest = audio();
   TMp4File mp4;
   ASSERT_TRUE(mp4.ReadFile(path));

@@ -12,10 +12,6 @@ using namespace oggfixture;
 
 namespace {
 
-constexpr const char* mutagenPython = "/usr/bin/python3";
-
-bool haveMutagen() { return runProgram({mutagenPython, "-c", "import mutagen"}) == 0; }
-
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

@@ -14,9 +14,7 @@
 
 namespace {
 
-const char* const mutagenPython = "/usr/bin/python3";
-
-bool haveMutagen() {
+bool haveMutagenAsf() {
   return haveProgram("mutagen-inspect") && runProgram({mutagenPython, "-c", "import mutagen.asf"}) == 0;
 }
 
@@ -104,7 +102,7 @@ std::vector<std::string> withoutKeys(std::vector<std::string> lines, std::initia
 }  // namespace
 
 TEST(WmaInterop, FfmpegFileRetaggedByMutagenShowsAndSavesLikeMutagenReadsIt) {
-  if (!haveProgram("ffmpeg") || !haveProgram("ffprobe") || !haveMutagen())
+  if (!haveProgram("ffmpeg") || !haveProgram("ffprobe") || !haveMutagenAsf())
     GTEST_SKIP() << "ffmpeg, ffprobe or mutagen is missing";
   TempFolder folder;
   const std::string path = folder.file("made.wma");
@@ -172,7 +170,7 @@ namespace {
 // reads, and ffprobe sees the same stream afterwards.
 void expectSaveAndRemoveKeepTheStream(const std::vector<std::string>& sources) {
   const bool probe = haveProgram("ffprobe");
-  const bool mutagen = haveMutagen();
+  const bool mutagen = haveMutagenAsf();
   TagDispatch dispatch;
   TempFolder folder;
   for (const std::string& source : sources) {

@@ -39,10 +39,6 @@ print('%.3f' % f.info.length)
 print(title)
 )";
 
-const char* const mutagenPython = "/usr/bin/python3";
-
-bool haveMutagen() { return runProgram({mutagenPython, "-c", "import mutagen"}) == 0; }
-
 // A copy of a tagged real file of the extension in the folder.
 std::string makeSoakFile(const std::string& extension, const TempFolder& folder) {
   const std::string source = encodedFile(encodedSample(extension));

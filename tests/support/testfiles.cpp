@@ -93,3 +93,5 @@ int runProgram(const std::vector<std::string>& argv, std::string* output) {
 bool haveProgram(const std::string& name) {
   return runProgram({"sh", "-c", "command -v \"$0\" >/dev/null", name}) == 0;
 }
+
+bool haveMutagen() { return runProgram({mutagenPython, "-c", "import mutagen"}) == 0; }

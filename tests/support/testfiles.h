@@ -45,3 +45,7 @@ std::string peerCorpus();
 int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
 // True when the program is found on the PATH.
 bool haveProgram(const std::string& name);
+// Debian's Python, which holds python3-mutagen; the python3 on the PATH may be another build.
+inline constexpr const char* mutagenPython = "/usr/bin/python3";
+// True when mutagen can be imported there.
+bool haveMutagen();

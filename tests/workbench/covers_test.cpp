@@ -14,7 +14,6 @@
 namespace {
 
 // Debian's python3 has mutagen; the python3 first on the PATH may not.
-const char* const python = "/usr/bin/python3";
 
 // "back PATH IMAGE" adds a back cover as another tagger would; "list PATH" prints one line per
 // picture: type, MIME type, data size and MD5, sorted.
@@ -58,14 +57,8 @@ if command == "back":
         tags["Title"] = "Song"
         tags["Cover Art (Back)"] = APEValue(b"back.png\0" + data, BINARY)
         tags.save(path)
-    elif path.endswith(".ogg"):
-        tags = OggVorbis(path)
-        picture = Picture()
-        picture.type, picture.mime, picture.desc, picture.data = 4, "image/png", "back", data
-        tags["metadata_block_picture"] = [base64.b64encode(picture.write()).decode()]
-        tags.save()
-    elif path.endswith(".opus"):
-        tags = OggOpus(path)
+    elif path.endswith((".ogg", ".opus")):
+        tags = (OggOpus if path.endswith(".opus") else OggVorbis)(path)
         picture = Picture()
         picture.type, picture.mime, picture.desc, picture.data = 4, "image/png", "back", data
         tags["metadata_block_picture"] = [base64.b64encode(picture.write()).decode()]
@@ -126,7 +119,7 @@ protected:
   std::string script = folder.file("pictures.py");
 
   void SetUp() override {
-    if (runProgram({python, "-c", "import mutagen"}) != 0) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
+    if (!haveMutagen()) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
     if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
     std::ofstream(script) << mutagenScript;
   }
@@ -148,7 +141,7 @@ protected:
     return run({"ffmpeg", "-loglevel", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"});
   }
 
-  std::string pictures(const std::string& path) { return run({python, script, "list", path}); }
+  std::string pictures(const std::string& path) { return run({mutagenPython, script, "list", path}); }
 
   static std::string line(int type, const std::string& mime, const Bytes& data) {
     const std::string md5 = [&] {
@@ -172,7 +165,7 @@ TEST_P(CoverRows, SetReadReplaceRemoveKeepingOtherPicturesAndTheAudio) {
   const Bytes encoded = readBytes(path);
   const Bytes back = image("back.png", "64x48");
   writeBytes(folder.file("back.png"), back);
-  run({python, script, "back", path, folder.file("back.png")});
+  run({mutagenPython, script, "back", path, folder.file("back.png")});
   const std::string audio = audioDigest(path);
   const std::string backLine = line(4, "image/png", back);
   ASSERT_EQ(pictures(path), backLine);
@@ -248,7 +241,7 @@ TEST_P(UntypedCoverRows, TheFirstPictureIsTheCoverAndTheOthersStay) {
   run(encode);
   const Bytes first = image("first.png", "64x48");
   const Bytes second = image("second.png", "32x24");
-  run({python, script, "covers", path, folder.file("first.png"), folder.file("second.png")});
+  run({mutagenPython, script, "covers", path, folder.file("first.png"), folder.file("second.png")});
   const std::string audio = audioDigest(path);
   ASSERT_EQ(pictures(path), line(0, "image/png", first) + line(1, "image/png", second));
   std::optional<Picture> shown = readFrontCover(path);

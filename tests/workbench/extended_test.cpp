@@ -11,7 +11,6 @@
 namespace {
 
 // Debian's python3 has mutagen; the python3 first on the PATH may not.
-const char* const python = "/usr/bin/python3";
 
 // "tag PATH PNG" writes the four (names in odd letter case where the format ignores case), a title,
 // a track of 3 (of 12 where the format has a place for it), a field of another name and a picture;
@@ -113,7 +112,7 @@ protected:
   std::string script = folder.file("extended.py");
 
   void SetUp() override {
-    if (runProgram({python, "-c", "import mutagen"}) != 0) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
+    if (!haveMutagen()) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
     if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
     std::ofstream(script) << mutagenScript;
   }
@@ -134,11 +133,11 @@ protected:
     run(encode);
     const std::string png = folder.file("front.png");
     run({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x32", "-frames:v", "1", png});
-    run({python, script, "tag", path, png});
+    run({mutagenPython, script, "tag", path, png});
     return path;
   }
 
-  std::string dump(const std::string& path) { return run({python, script, "dump", path}); }
+  std::string dump(const std::string& path) { return run({mutagenPython, script, "dump", path}); }
 };
 
 TEST_P(ExtendedRows, ReadSavedAndReadBackWithEverythingElseKept) {
