@@ -6,7 +6,6 @@
 #include <QTableView>
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <optional>
 
@@ -16,7 +15,6 @@
 #include "workbench/extendedpage.h"
 #include "workbench/filelist.h"
 #include "workbench/foldertree.h"
-#include "workbench/listing.h"
 #include "workbench/mainwindow.h"
 #include "workbench/paneledits.h"
 #include "workbench/settings.h"
@@ -26,12 +24,6 @@ namespace {
 std::string inFolder(std::string folder, const std::string& name) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder + name;
-}
-
-std::optional<std::time_t> lastChange(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-  return status.st_mtime;
 }
 
 }  // namespace
@@ -158,21 +150,10 @@ void TMainForm::refreshRows(const std::vector<std::string>& paths) {
   filesModel->setAutoSort(false);
   for (const std::string& path : paths) {
     const auto found = rowOfPath.find(path);
-    ListEntry entry;
-    if (found == rowOfPath.end() || !takeListEntry(dispatch_, AppConfig, path, entry)) continue;
-    FileRow cells = filesModel->row(found->second);
-    cells.title = QString::fromStdString(entry.title);
-    cells.artist = QString::fromStdString(entry.artist);
-    cells.album = QString::fromStdString(entry.album);
-    cells.track = QString::fromStdString(entry.track);
-    cells.year = QString::fromStdString(entry.year);
-    cells.genre = QString::fromStdString(entry.genre);
-    cells.seconds = roundedSeconds(entry.duration);
-    cells.duration = QString::fromStdString(durationText(cells.seconds));
-    const std::optional<std::time_t> modified = lastChange(path);
-    cells.date = shortDate(modified, locale_);
-    cells.modified = sortTime(modified);
-    filesModel->replaceCells(found->second, std::move(cells));
+    struct stat info {};
+    if (found == rowOfPath.end() || ::stat(path.c_str(), &info) != 0) continue;
+    if (std::optional<FileRow> fresh = listFile(filesModel->row(found->second).fileName, info.st_mtime))
+      filesModel->replaceCells(found->second, std::move(*fresh));
   }
   filesModel->setAutoSort(sorted);
 }

@@ -1,6 +1,5 @@
 // Browsing a library from the main window: the sub-folders option, the filter box, the scan's
 // progress and summary, the optional columns and what is dropped on the window.
-#include <sys/stat.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -101,11 +100,7 @@ QString TMainForm::scanSummary() const {
 }
 
 void TMainForm::relistSelectedRow() {
-  const int row = selectedRow();
-  struct stat info {};
-  if (row < 0 || ::stat(selectedfile().c_str(), &info) != 0) return;
-  if (std::optional<FileRow> fresh = listFile(filesModel->row(row).fileName, info.st_mtime))
-    filesModel->replaceCells(row, std::move(*fresh));
+  if (selectedRow() >= 0) refreshRows({selectedfile()});
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
