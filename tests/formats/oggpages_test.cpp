@@ -157,3 +157,26 @@ TEST(OggPages, PaginatedPacketsReadBackWithSoundPages) {
   ASSERT_EQ(joined.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(joined[i], packets[i]);  // 510 bytes end with an empty entry
 }
+
+TEST(OggPages, LastGranuleSkipsPagesCutOffBeforeTheirGranulePosition) {
+  TempFolder folder;
+  const Bytes whole = oggfixture::page(4, 1234, 7, 3, {5}, patterned(5, 1));
+  const Bytes cutPageStart = {'O', 'g', 'g', 'S', 0, 4};
+  struct Case {
+    const char* name;
+    Bytes tail;
+    std::int64_t granule;
+  };
+  const Case cases[] = {
+      {"nothing after the page", {}, 1234},
+      {"cut inside the granule position", [&] { Bytes b = cutPageStart; b.resize(12, 0x77); return b; }(), 1234},
+      {"cut inside the serial number", [&] { Bytes b = cutPageStart; b.resize(16, 0); b[6] = 99; return b; }(), 99},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = whole;
+    bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
+    writeBytes(folder.file("tail.ogg"), bytes);
+    InputFile file(folder.file("tail.ogg"));
+    EXPECT_EQ(lastPageGranule(file, 7, 4096, 10), c.granule) << c.name;
+  }
+}
