@@ -13,11 +13,13 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), folders_(new Folder
   expand(folders_->folderIndex("/"));
 
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-    if (!quiet_) emit folderSelected();
+    if (quietDepth_ == 0) emit folderSelected();
   });
-  // A folder removed from the disk moves the selection by itself; that is no choice of the user.
-  connect(folders_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { quiet_ = true; });
-  connect(folders_, &QAbstractItemModel::rowsRemoved, this, [this] { quiet_ = false; });
+  // A folder removed from the disk moves the selection by itself; that is no choice of the user. The
+  // removal may happen inside a quiet move (showing a folder opens and rereads its parents), so the
+  // quiet spans nest.
+  connect(folders_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { ++quietDepth_; });
+  connect(folders_, &QAbstractItemModel::rowsRemoved, this, [this] { --quietDepth_; });
   // Opening a folder shows its sub-folders as they are now.
   connect(this, &QTreeView::expanded, folders_, &FolderModel::refresh);
 }
@@ -27,9 +29,9 @@ std::string FolderTree::selectedPath() const { return folders_->path(currentInde
 bool FolderTree::selectFolder(const std::string& path) {
   const QModelIndex folder = folders_->folderIndex(path);
   if (!folder.isValid()) return false;
-  quiet_ = true;
+  ++quietDepth_;
   setCurrentIndex(folder);
-  quiet_ = false;
+  --quietDepth_;
   scrollTo(folder, QAbstractItemView::PositionAtCenter);
   return true;
 }

@@ -24,5 +24,5 @@ signals:
 
 private:
   FolderModel* folders_;
-  bool quiet_ = false;  // set while the selection moves for a reason other than the user
+  int quietDepth_ = 0;  // above 0 while the selection moves for a reason other than the user
 };

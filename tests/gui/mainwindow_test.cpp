@@ -257,6 +257,25 @@ TEST_F(MainWindow, ChoosingAnotherFolderDuringAScanStopsItAndListsTheNewFolder) 
   EXPECT_TRUE(recorder.events.empty());
 }
 
+// Showing a folder opens its parents and reads their sub-folders again; one of them gone meanwhile
+// moves nothing the user chose, so no second scan starts.
+TEST(FolderTreeSelection, ShowingAFolderWhoseSiblingVanishedIsNoChoiceOfTheUser) {
+  ensureApplication();
+  TempFolder root;
+  for (const char* name : {"a", "b", "c"}) std::filesystem::create_directory(root.file(name));
+  FolderTree tree;
+  tree.show();  // only a shown tree scrolls to its current folder
+  QSignalSpy chosen(&tree, &FolderTree::folderSelected);
+  ASSERT_TRUE(tree.folders()->folderIndex(root.file("c")).isValid());
+  std::filesystem::remove(root.file("a"));
+  ASSERT_TRUE(tree.selectFolder(root.file("c")));
+  EXPECT_EQ(tree.selectedPath(), root.file("c"));
+  EXPECT_FALSE(tree.folders()->folderIndex(root.file("a")).isValid()) << "the vanished folder left the tree";
+  EXPECT_EQ(chosen.count(), 0);
+  tree.setCurrentIndex(tree.folders()->folderIndex(root.file("b")));
+  EXPECT_EQ(chosen.count(), 1) << "a move of the user's still counts";
+}
+
 TEST_F(MainWindow, CommandsAreEnabledOnceARowIsSelected) {
   addFile("a.mp3");
   auto window = openWindow(folder.path());
