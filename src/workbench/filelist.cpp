@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
+#include <string_view>
 
 #include "workbench/listfilter.h"
 
@@ -18,13 +19,52 @@ constexpr std::int64_t dayZero = -2209161600;  // 30 December 1899, 00:00 UTC
 const char* const headers[ListColumnCount] = {"File",  "Title", "Artist", "Duration", "Last Modified",
                                               "Album", "Track", "Year",   "Genre"};
 
+enum class KeyKind { Text, Number, None };
+
+KeyKind keyKind(int column) {
+  switch (column) {
+    case DurationColumn:
+    case DateColumn: return KeyKind::Number;
+    case FileNameColumn:
+    case TitleColumn:
+    case ArtistColumn:
+    case AlbumColumn:
+    case TrackColumn:
+    case YearColumn:
+    case GenreColumn: return KeyKind::Text;
+    default: return KeyKind::None;
+  }
+}
+
+const QString& columnText(const FileRow& row, int column) {
+  switch (column) {
+    case TitleColumn: return row.title;
+    case ArtistColumn: return row.artist;
+    case AlbumColumn: return row.album;
+    case TrackColumn: return row.track;
+    case YearColumn: return row.year;
+    case GenreColumn: return row.genre;
+    default: return row.name;
+  }
+}
+
+std::int64_t columnNumber(const FileRow& row, int column) {
+  return column == DurationColumn ? row.seconds : column == DateColumn ? row.modified : 0;
+}
+
 char16_t upperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c; }
 
-int greaterOrNot(std::int64_t first, std::int64_t second) { return first > second ? 1 : -1; }
+// Each unit as two big-endian bytes: comparing the bytes (memcmp) compares the units.
+void appendUnit(std::string& out, char16_t unit) {
+  out.push_back(static_cast<char>(unit >> 8));
+  out.push_back(static_cast<char>(unit & 0xFF));
+}
 
-int compareTracks(const QString& first, const QString& second) {
-  if (first.size() != second.size()) return first.size() < second.size() ? -1 : 1;
-  return compareText(first, second);
+// The column's text as it sorts; a track number leads with its length, so that 9 comes before 10.
+void appendSortText(std::string& out, const FileRow& row, int column) {
+  const QString& text = columnText(row, column);
+  if (column == TrackColumn) appendUnit(out, static_cast<char16_t>(std::min<qsizetype>(text.size(), 0xFFFF)));
+  for (const QChar c : text) appendUnit(out, upperAscii(c.unicode()));
 }
 
 }  // namespace
@@ -41,31 +81,52 @@ std::int64_t sortTime(std::optional<std::time_t> modified) {
   return modified ? static_cast<std::int64_t>(*modified) : dayZero;
 }
 
-int compareText(const QString& first, const QString& second) {
-  const qsizetype common = std::min(first.size(), second.size());
-  for (qsizetype i = 0; i < common; ++i) {
-    const char16_t a = upperAscii(first[i].unicode());
-    const char16_t b = upperAscii(second[i].unicode());
-    if (a != b) return a < b ? -1 : 1;
+SortKeys::SortKeys(const std::vector<FileRow>& rows, int column) : column_(column) {
+  if (keyKind(column) == KeyKind::Text) {
+    textEnds_.reserve(rows.size());
+    texts_.reserve(std::accumulate(rows.begin(), rows.end(), std::size_t{0}, [column](std::size_t sum, const FileRow& row) {
+      return sum + 2 * static_cast<std::size_t>(columnText(row, column).size()) + 2;
+    }));
+  } else if (keyKind(column) == KeyKind::Number) {
+    numbers_.reserve(rows.size());
   }
-  return first.size() == second.size() ? 0 : (first.size() < second.size() ? -1 : 1);
+  for (const FileRow& row : rows) append(row);
 }
 
-int compareRows(const FileRow& first, const FileRow& second, int sortColumn, bool sortDown) {
+void SortKeys::append(const FileRow& row) {
+  switch (keyKind(column_)) {
+    case KeyKind::Text:
+      appendSortText(texts_, row, column_);
+      textEnds_.push_back(texts_.size());
+      break;
+    case KeyKind::Number: numbers_.push_back(columnNumber(row, column_)); break;
+    case KeyKind::None: break;
+  }
+}
+
+int SortKeys::compare(std::size_t first, std::size_t second, bool sortDown) const {
+  const auto text = [this](std::size_t row) {
+    const std::size_t start = row == 0 ? 0 : textEnds_[row - 1];
+    return std::string_view(texts_).substr(start, textEnds_[row] - start);
+  };
   int r = 0;
-  switch (sortColumn) {
-    case FileNameColumn: r = -compareText(first.name, second.name); break;
-    case TitleColumn: r = -compareText(first.title, second.title); break;
-    case ArtistColumn: r = -compareText(first.artist, second.artist); break;
-    case DurationColumn: r = greaterOrNot(first.seconds, second.seconds); break;
-    case DateColumn: r = greaterOrNot(first.modified, second.modified); break;
-    case AlbumColumn: r = -compareText(first.album, second.album); break;
-    case TrackColumn: r = -compareTracks(first.track, second.track); break;
-    case YearColumn: r = -compareText(first.year, second.year); break;
-    case GenreColumn: r = -compareText(first.genre, second.genre); break;
-    default: break;
+  switch (keyKind(column_)) {
+    case KeyKind::Text: {
+      const int order = text(first).compare(text(second));
+      r = (order < 0) - (order > 0);
+      break;
+    }
+    case KeyKind::Number: r = numbers_[first] > numbers_[second] ? 1 : -1; break;
+    case KeyKind::None: break;
   }
   return sortDown ? r : -r;
+}
+
+bool SortKeys::before(std::size_t first, std::size_t second, bool sortDown) const {
+  // The comparison may order two numbers both ways (equal durations give -1 either way); such rows
+  // are taken as equal, which keeps the ordering strict and weak. Texts compare both ways alike.
+  return compare(first, second, sortDown) < 0 &&
+         (keyKind(column_) == KeyKind::Text || compare(second, first, sortDown) > 0);
 }
 
 FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {
@@ -76,14 +137,14 @@ FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {
 
 int FileListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return static_cast<int>(filter_.empty() ? rows_.size() : shown_.size());
+  return static_cast<int>(filter_.empty() ? order_.size() : shown_.size());
 }
 
 int FileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ListColumnCount; }
 
 std::size_t FileListModel::listIndex(int shownIndex) const {
   const auto index = static_cast<std::size_t>(shownIndex);
-  return filter_.empty() ? index : shown_[index];
+  return filter_.empty() ? order_[index] : shown_[index];
 }
 
 bool FileListModel::passes(const FileRow& row) const {
@@ -131,11 +192,14 @@ void FileListModel::showPendingRows() {
   if (!filter_.empty())
     shownCount = static_cast<int>(std::count_if(pending_.begin(), pending_.end(), [this](const FileRow& row) { return passes(row); }));
   if (shownCount > 0) beginInsertRows({}, first, first + shownCount - 1);
+  const std::size_t firstNew = rows_.size();
   for (FileRow& row : pending_) {
+    order_.push_back(rows_.size());
     if (!filter_.empty() && passes(row)) shown_.push_back(rows_.size());
     rows_.push_back(std::move(row));
   }
   pending_.clear();
+  if (presorted_) mergeIntoSorted(firstNew);
   if (shownCount > 0) endInsertRows();
 }
 
@@ -144,7 +208,11 @@ void FileListModel::clear() {
   pending_.clear();
   beginResetModel();
   rows_.clear();
+  order_.clear();
   shown_.clear();
+  keys_ = SortKeys({}, sortColumn_);
+  sorted_.clear();
+  presorted_ = true;
   endResetModel();
 }
 
@@ -153,6 +221,7 @@ void FileListModel::setTitleArtist(int index, const QString& title, const QStrin
   r.title = title;
   r.artist = artist;
   r.searchKey = searchKey(r);
+  presorted_ = false;
   emit dataChanged(this->index(index, TitleColumn), this->index(index, ArtistColumn));
   if (autoSort_) sortRows();
 }
@@ -161,6 +230,7 @@ void FileListModel::setTitleArtist(int index, const QString& title, const QStrin
 void FileListModel::replaceCells(int index, FileRow cells) {
   cells.searchKey = searchKey(cells);
   rows_[listIndex(index)] = std::move(cells);
+  presorted_ = false;
   emit dataChanged(this->index(index, 0), this->index(index, ListColumnCount - 1));
   if (autoSort_) sortRows();
 }
@@ -170,60 +240,76 @@ void FileListModel::setFilter(const QString& text) {
   if (folded == filter_) return;
   beginResetModel();
   filter_ = std::move(folded);
-  applyFilter();
+  shown_.clear();
+  if (!filter_.empty()) {
+    // The rows are searched in the order they lie in memory, which is several times faster than in
+    // the list's order, then taken in the list's order.
+    std::vector<bool> passing(rows_.size());
+    for (std::size_t index = 0; index < rows_.size(); ++index) passing[index] = passes(rows_[index]);
+    for (const std::size_t index : order_)
+      if (passing[index]) shown_.push_back(index);
+  }
   endResetModel();
 }
 
-void FileListModel::applyFilter() {
-  shown_.clear();
-  if (filter_.empty()) return;
-  for (std::size_t index = 0; index < rows_.size(); ++index)
-    if (passes(rows_[index])) shown_.push_back(index);
+void FileListModel::setSortOrder(int column, bool sortDown) {
+  sortColumn_ = column;
+  sortDown_ = sortDown;
+  presorted_ = false;
+  sortRows();
+}
+
+void FileListModel::presort() {
+  keys_ = SortKeys(rows_, sortColumn_);
+  sorted_ = order_;
+  // Rows that neither comes before the other keep their places.
+  std::stable_sort(sorted_.begin(), sorted_.end(),
+                   [this](std::size_t first, std::size_t second) { return keys_.before(first, second, sortDown_); });
+  presorted_ = true;
+}
+
+void FileListModel::mergeIntoSorted(std::size_t firstNew) {
+  for (std::size_t index = firstNew; index < rows_.size(); ++index) keys_.append(rows_[index]);
+  std::vector<std::size_t> added(rows_.size() - firstNew);
+  std::iota(added.begin(), added.end(), firstNew);
+  const auto before = [this](std::size_t first, std::size_t second) { return keys_.before(first, second, sortDown_); };
+  std::stable_sort(added.begin(), added.end(), before);
+  // The rows there before come first among equals, as a stable sort of the whole list would keep them.
+  std::vector<std::size_t> merged;
+  merged.reserve(sorted_.size() + added.size());
+  std::merge(sorted_.begin(), sorted_.end(), added.begin(), added.end(), std::back_inserter(merged), before);
+  sorted_ = std::move(merged);
 }
 
 void FileListModel::sortRows() {
   showPendingRows();
-  if (!compare_ || rows_.size() < 2) return;
-  // The comparison may order two rows both ways (equal durations give -1 either way); such rows are
-  // taken as equal, which keeps the ordering strict and weak, and the stable sort keeps them in place.
-  std::vector<int> order(rows_.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-    const FileRow& first = rows_[static_cast<std::size_t>(a)];
-    const FileRow& second = rows_[static_cast<std::size_t>(b)];
-    return compare_(first, second) < 0 && compare_(second, first) > 0;
-  });
+  if (!presorted_) presort();
+  if (order_.size() < 2) return;
+  std::vector<std::size_t> sorted = sorted_;
 
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  std::vector<int> newPlace(rows_.size());
-  std::vector<FileRow> sorted;
-  sorted.reserve(rows_.size());
-  for (int place = 0; place < static_cast<int>(order.size()); ++place) {
-    newPlace[static_cast<std::size_t>(order[static_cast<std::size_t>(place)])] = place;
-    sorted.push_back(std::move(rows_[static_cast<std::size_t>(order[static_cast<std::size_t>(place)])]));
-  }
-  rows_ = std::move(sorted);
   // The same rows stay shown, in their new order: a row edited so that it no longer passes the filter
   // stays until the filter changes.
+  std::vector<std::size_t> shownAfter;
   if (!filter_.empty()) {
-    std::vector<std::pair<std::size_t, int>> moved;  // a shown row's new place in rows_, its old shown place
-    moved.reserve(shown_.size());
-    for (std::size_t place = 0; place < shown_.size(); ++place)
-      moved.emplace_back(static_cast<std::size_t>(newPlace[shown_[place]]), static_cast<int>(place));
-    std::sort(moved.begin(), moved.end());
-    std::vector<int> newShownPlace(shown_.size());
-    for (std::size_t place = 0; place < moved.size(); ++place) {
-      shown_[place] = moved[place].first;
-      newShownPlace[static_cast<std::size_t>(moved[place].second)] = static_cast<int>(place);
-    }
-    newPlace = std::move(newShownPlace);
+    std::vector<bool> isShown(rows_.size());
+    for (const std::size_t index : shown_) isShown[index] = true;
+    shownAfter.reserve(shown_.size());
+    for (const std::size_t index : sorted)
+      if (isShown[index]) shownAfter.push_back(index);
   }
-  const QModelIndexList before = persistentIndexList();
-  QModelIndexList after;
-  after.reserve(before.size());
-  for (const QModelIndex& index : before)
-    after.push_back(this->index(newPlace[static_cast<std::size_t>(index.row())], index.column()));
-  changePersistentIndexList(before, after);
+  const std::vector<std::size_t>& before = filter_.empty() ? order_ : shown_;
+  const std::vector<std::size_t>& after = filter_.empty() ? sorted : shownAfter;
+  std::vector<int> placeAfter(rows_.size());
+  for (std::size_t place = 0; place < after.size(); ++place) placeAfter[after[place]] = static_cast<int>(place);
+  const QModelIndexList persistentBefore = persistentIndexList();
+  QModelIndexList persistentAfter;
+  persistentAfter.reserve(persistentBefore.size());
+  for (const QModelIndex& index : persistentBefore)
+    persistentAfter.push_back(this->index(placeAfter[before[static_cast<std::size_t>(index.row())]], index.column()));
+  order_ = std::move(sorted);
+  if (!filter_.empty()) shown_ = std::move(shownAfter);
+  changePersistentIndexList(persistentBefore, persistentAfter);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

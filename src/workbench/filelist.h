@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,19 +51,31 @@ struct FileRow {
 QString shortDate(std::optional<std::time_t> modified, const QLocale& locale);
 std::int64_t sortTime(std::optional<std::time_t> modified);
 
-// Case-insensitive for A to Z only, character codes otherwise: negative, 0 or positive.
-int compareText(const QString& first, const QString& second);
+// What every row sorts by in one column, made once per row: a comparison of two rows then costs a
+// look at two keys, not a walk through two rows' texts.
+class SortKeys {
+public:
+  SortKeys(const std::vector<FileRow>& rows, int column);
+  // The key of one more row, which takes the next place.
+  void append(const FileRow& row);
+  // The list's comparison of two rows, by their places; negative puts the first row first. Text
+  // columns compare negated, case-insensitive for A to Z only and by character codes otherwise (a
+  // track number by its length first, so that 9 comes before 10); durations and dates give +1 when
+  // the first is larger, else -1 (also when equal); the whole result is negated when sortDown is false.
+  int compare(std::size_t first, std::size_t second, bool sortDown) const;
+  // Whether the first row goes strictly before the second: an order a sort can use.
+  bool before(std::size_t first, std::size_t second, bool sortDown) const;
 
-// Negative puts the first row first. Text columns compare negated (a track number by its length
-// first, so that 9 comes before 10); durations and dates give +1 when
-// the first is larger, else -1 (also when equal); the whole result is negated when sortDown is false.
-int compareRows(const FileRow& first, const FileRow& second, int sortColumn, bool sortDown);
+private:
+  int column_;
+  std::string texts_;                  // the sort texts of all rows, one after the other
+  std::vector<std::size_t> textEnds_;  // where each row's text ends in texts_
+  std::vector<std::int64_t> numbers_;
+};
 
 class FileListModel : public QAbstractTableModel {
   Q_OBJECT
 public:
-  using Compare = std::function<int(const FileRow&, const FileRow&)>;
-
   explicit FileListModel(QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -90,9 +101,11 @@ public:
   // accents; an empty text shows every row.
   void setFilter(const QString& text);
 
-  // The comparison behind sortRows() and automatic re-sorting.
-  void setCompare(Compare compare) { compare_ = std::move(compare); }
-  // Sorts by the comparison's sign; rows it does not order stay in their current order.
+  // Sorts by the column as SortKeys orders it, now and at every automatic re-sort; rows it does not
+  // order stay in their current order.
+  void setSortOrder(int column, bool sortDown);
+  // Shows the rows in the sort order. Rows shown while automatic sorting is off are sorted as they
+  // come, out of sight, so that the sort at the end of a scan of many files does not stall the window.
   void sortRows();
   // While on, every change keeps the rows sorted; turning it on sorts once.
   void setAutoSort(bool on);
@@ -101,15 +114,27 @@ public:
 private:
   std::size_t listIndex(int shownIndex) const;
   bool passes(const FileRow& row) const;
-  void applyFilter();
+  // Makes sorted_ again from the keys of every row, in the list's current order.
+  void presort();
+  // Takes the rows from the given place in rows_ on into sorted_.
+  void mergeIntoSorted(std::size_t firstNew);
 
+  // The rows in the order they came; sorting moves only their places in order_ and shown_.
   std::vector<FileRow> rows_;
-  // With a filter: the places in rows_ of the rows shown, in their order.
+  // The places in rows_ of all rows, in the list's order.
+  std::vector<std::size_t> order_;
+  // With a filter: the places in rows_ of the rows shown, in the list's order.
   std::vector<std::size_t> shown_;
   std::string filter_;
   std::vector<FileRow> pending_;
   QTimer batchTimer_;
-  Compare compare_;
+  int sortColumn_ = FileNameColumn;
+  bool sortDown_ = true;
+  // The places in rows_ of the rows shown, in the sort order, and their keys; kept up to date as rows
+  // are shown while presorted_ holds.
+  SortKeys keys_{{}, FileNameColumn};
+  std::vector<std::size_t> sorted_;
+  bool presorted_ = true;
   bool autoSort_ = false;
 };
 

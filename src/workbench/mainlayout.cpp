@@ -243,7 +243,6 @@ void TMainForm::createControls() {
   ShellTreeView1->setMinimumWidth(150);
 
   filesModel = new FileListModel(this);
-  filesModel->setCompare([this](const FileRow& first, const FileRow& second) { return filesCompare(first, second); });
   files = new QTableView;
   files->setModel(filesModel);
   files->setShowGrid(true);

@@ -231,15 +231,11 @@ void TMainForm::onterminate() {
   emit scanFinished();
 }
 
-int TMainForm::filesCompare(const FileRow& first, const FileRow& second) const {
-  return compareRows(first, second, SortColumn, SortDown);
-}
-
 void TMainForm::filesColumnClick(int column) {
   if (column == SortColumn) SortDown = !SortDown;
   for (int each = 0; each < ListColumnCount; ++each) SetColumnImage(files, each, !SortDown, each == column);
   SortColumn = column;
-  filesModel->sortRows();
+  filesModel->setSortOrder(SortColumn, SortDown);
   validatecontrols();
 }
 

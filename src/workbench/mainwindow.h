@@ -60,7 +60,6 @@ public:
   void addfile(const std::string& fileName, std::time_t modified);
   void onterminate();
   void filesColumnClick(int column);
-  int filesCompare(const FileRow& first, const FileRow& second) const;
 
   void ShowTag();
   // The panel of several selected files: the fields they share, the others open (mainbatch.cpp).

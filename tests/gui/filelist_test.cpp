@@ -20,6 +20,12 @@ FileRow fileRow(const char* name, std::int64_t seconds = 0, std::int64_t modifie
   return row;
 }
 
+FileRow trackRow(const char* track) {
+  FileRow row;
+  row.track = track;
+  return row;
+}
+
 QStringList namesOf(const FileListModel& model) {
   QStringList names;
   for (int row = 0; row < model.rowCount(); ++row) names << model.row(row).name;
@@ -29,15 +35,8 @@ QStringList namesOf(const FileListModel& model) {
 // A model sorted by one column as the window sorts it.
 struct SortedList {
   FileListModel model;
-  int column = 0;
-  bool down = true;
-  SortedList() {
-    model.setCompare([this](const FileRow& a, const FileRow& b) { return compareRows(a, b, column, down); });
-  }
   QStringList sortBy(int sortColumn, bool sortDown) {
-    column = sortColumn;
-    down = sortDown;
-    model.sortRows();
+    model.setSortOrder(sortColumn, sortDown);
     return namesOf(model);
   }
 };
@@ -65,19 +64,26 @@ TEST(FileList, ComparisonRules) {
       {fileRow("x", 60), fileRow("y", 60), DurationColumn, false, 1},
       {fileRow("x", 0, 2000), fileRow("y", 0, 1000), DateColumn, true, 1},
       {fileRow("x", 0, 1000), fileRow("y", 0, 1000), DateColumn, true, -1},
+      // Track numbers by their length first.
+      {trackRow("9"), trackRow("10"), TrackColumn, true, 1},
+      {trackRow("9"), trackRow("10"), TrackColumn, false, -1},
+      {trackRow("b2"), trackRow("A1"), TrackColumn, true, -1},
+  };
+  const auto compare = [](const FileRow& first, const FileRow& second, int column, bool down) {
+    return SortKeys({first, second}, column).compare(0, 1, down);
   };
   for (const Case& c : cases) {
-    const int r = compareRows(c.first, c.second, c.column, c.down);
+    const int r = compare(c.first, c.second, c.column, c.down);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.first.name.toStdString() << " / " << c.second.name.toStdString()
                                          << " column " << c.column << " down " << c.down;
   }
   FileRow titled = fileRow("same"), other = fileRow("same");
   titled.title = "Zeta";
   other.title = "alpha";
-  EXPECT_LT(compareRows(titled, other, TitleColumn, true), 0);
+  EXPECT_LT(compare(titled, other, TitleColumn, true), 0);
   titled.artist = "b";
   other.artist = "A";
-  EXPECT_LT(compareRows(titled, other, ArtistColumn, true), 0);
+  EXPECT_LT(compare(titled, other, ArtistColumn, true), 0);
 }
 
 TEST(FileList, EqualDurationsKeepTheirOrderBothWays) {
@@ -89,6 +95,32 @@ TEST(FileList, EqualDurationsKeepTheirOrderBothWays) {
   EXPECT_EQ(list.sortBy(DurationColumn, true), QStringList({"short", "x", "y", "z", "low", "mid", "long"}));
   EXPECT_EQ(list.sortBy(DurationColumn, false), QStringList({"long", "mid", "low", "x", "y", "z", "short"}));
   EXPECT_EQ(list.sortBy(FileNameColumn, true), QStringList({"z", "y", "x", "short", "mid", "low", "long"}));
+}
+
+// During a scan rows are shown in batches and sorted out of sight as they come; the end of the scan
+// shows the same order a sort of the whole list gives, equals in the order they came.
+TEST(FileList, RowsShownInBatchesSortAsTheWholeListWould) {
+  const std::vector<std::pair<const char*, int>> batches[] = {
+      {{"x", 60}, {"long", 1500}},
+      {{"y", 60}, {"short", 30}, {"z", 60}},
+      {{"mid", 1440}, {"low", 1380}, {"w", 60}},
+  };
+  for (const bool editedDuringTheScan : {false, true}) {
+    SCOPED_TRACE(editedDuringTheScan ? "a row edited during the scan" : "no edit");
+    SortedList list;
+    list.model.setAutoSort(false);
+    list.model.setSortOrder(DurationColumn, true);
+    for (const auto& batch : batches) {
+      for (const auto& [name, seconds] : batch) list.model.append(fileRow(name, seconds));
+      list.model.showPendingRows();
+      if (editedDuringTheScan) list.model.setTitleArtist(0, "edited", "");
+    }
+    EXPECT_EQ(namesOf(list.model), QStringList({"x", "long", "y", "short", "z", "mid", "low", "w"}))
+        << "shown as they came";
+    list.model.setAutoSort(true);
+    EXPECT_EQ(namesOf(list.model), QStringList({"short", "x", "y", "z", "w", "low", "mid", "long"}));
+    EXPECT_EQ(list.sortBy(FileNameColumn, false), QStringList({"long", "low", "mid", "short", "w", "x", "y", "z"}));
+  }
 }
 
 TEST(FileList, DatesSortByTheFileTimeNotByTheirText) {
@@ -104,7 +136,7 @@ TEST(FileList, DatesSortByTheFileTimeNotByTheirText) {
 TEST(FileList, AutomaticSortingKeepsTheSelectionOnItsRow) {
   ensureApplication();
   SortedList list;
-  list.down = false;  // A to Z
+  list.model.setSortOrder(FileNameColumn, false);  // A to Z
   for (const char* name : {"b", "c", "a"}) list.model.append(fileRow(name));
   EXPECT_EQ(list.model.rowCount(), 0) << "rows appended during a scan are shown in batches";
   list.model.showPendingRows();
@@ -116,7 +148,7 @@ TEST(FileList, AutomaticSortingKeepsTheSelectionOnItsRow) {
   EXPECT_EQ(namesOf(list.model), QStringList({"a", "b", "c"}));
   list.model.append(fileRow("ab"));
   EXPECT_EQ(namesOf(list.model), QStringList({"a", "ab", "b", "c"}));
-  list.column = TitleColumn;
+  list.model.setSortOrder(TitleColumn, false);
   list.model.setTitleArtist(0, "x", "");
   EXPECT_EQ(namesOf(list.model), QStringList({"ab", "b", "c", "a"}));
   ASSERT_EQ(selection.selectedRows().size(), 1);

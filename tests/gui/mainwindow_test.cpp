@@ -226,7 +226,7 @@ TEST_F(MainWindow, StartsSortedByNameZToAThenFollowsHeaderClicks) {
   for (int row = 0; row < window->filesModel->rowCount(); ++row)
     shown.emplace_back(-window->filesModel->row(row).seconds, window->filesModel->row(row).name);
   EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
-    return a.first < b.first || (a.first == b.first && compareText(a.second, b.second) < 0);
+    return a.first < b.first || (a.first == b.first && a.second.compare(b.second, Qt::CaseInsensitive) < 0);
   }));
 }
 
