@@ -1,5 +1,5 @@
 // The files a lister looks at: the entries of one folder that the folder scan would hand over
-// (a regular file of one of the four audio extensions holding any bytes), sorted by name.
+// (a regular file of one of the listed audio extensions holding any bytes), sorted by name.
 #pragma once
 
 #include <dirent.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ inline std::vector<ListedFile> scanFolder(const std::string& folder) {
     if (dot == std::string::npos) continue;
     std::string extension = name.substr(dot);
     for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (extension != ".mp3" && extension != ".ogg" && extension != ".ape" && extension != ".wma") continue;
+    static const std::set<std::string> audio = {".mp3", ".ogg", ".ape", ".wma", ".flac", ".opus", ".m4a", ".m4b", ".mp4"};
+    if (audio.count(extension) == 0) continue;
     std::string path = folder + "/" + name;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) continue;
