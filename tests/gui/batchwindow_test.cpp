@@ -151,7 +151,7 @@ TEST_F(BatchWindow, RowsOfChangedFilesShowTheirNewTitles) {
   selectFiles(*window, {"a.mp3", "b.ogg"});
   type(window->TitleEdit, "Same Title");
   window->SaveTagAction->trigger();
-  for (const QString& name : {"a.mp3", "b.ogg"})
+  for (const char* name : {"a.mp3", "b.ogg"})
     EXPECT_EQ(window->filesModel->row(static_cast<int>(listedNames(*window).indexOf(name))).title, "Same Title");
   EXPECT_EQ(window->filesModel->row(static_cast<int>(listedNames(*window).indexOf("c.wma"))).title, "Title of c.wma");
 }
@@ -289,8 +289,9 @@ TEST_F(BatchWindow, ChangingTheSelectionWithEditsAsksFirst) {
     } else {
       EXPECT_EQ(window->TitleEdit->text(), "Title of b.ogg");
     }
-    if (each.saved)
+    if (each.saved) {
       EXPECT_EQ(window->filesModel->row(static_cast<int>(listedNames(*window).indexOf("a.mp3"))).title, "Typed");
+    }
   }
 }
 
