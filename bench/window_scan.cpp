@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "windowbench.h"
 #include "workbench/filelist.h"
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
   QSettings("Quenmar", "Velmora").setValue("Settings/subfolders", subfolders ? 1 : 0);
 
   TMainForm window;
-  AppConfig.archive = argv[next];
+  // The folder tree knows absolute paths only.
+  AppConfig.archive = std::filesystem::absolute(argv[next]).string();
   QElapsedTimer clock;
   TickProbe probe(10);
   QObject::connect(&window, &TMainForm::scanFinished, [&] {

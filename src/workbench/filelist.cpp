@@ -175,7 +175,18 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
   return {};
 }
 
+void FileListModel::shareRepeatedTexts(FileRow& row) {
+  for (QString* text : {&row.artist, &row.duration, &row.date, &row.album, &row.track, &row.year, &row.genre}) {
+    const auto known = sharedTexts_.constFind(*text);
+    if (known != sharedTexts_.constEnd())
+      *text = *known;
+    else
+      sharedTexts_.insert(*text);
+  }
+}
+
 void FileListModel::append(FileRow row) {
+  shareRepeatedTexts(row);
   row.searchKey = searchKey(row);
   pending_.push_back(std::move(row));
   if (autoSort_)
@@ -212,6 +223,7 @@ void FileListModel::clear() {
   shown_.clear();
   keys_ = SortKeys({}, sortColumn_);
   sorted_.clear();
+  sharedTexts_.clear();
   presorted_ = true;
   endResetModel();
 }

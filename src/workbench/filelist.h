@@ -3,6 +3,7 @@
 
 #include <QAbstractTableModel>
 #include <QLocale>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -114,6 +115,7 @@ public:
 private:
   std::size_t listIndex(int shownIndex) const;
   bool passes(const FileRow& row) const;
+  void shareRepeatedTexts(FileRow& row);
   // Makes sorted_ again from the keys of every row, in the list's current order.
   void presort();
   // Takes the rows from the given place in rows_ on into sorted_.
@@ -127,6 +129,8 @@ private:
   std::vector<std::size_t> shown_;
   std::string filter_;
   std::vector<FileRow> pending_;
+  // One copy of each text that many rows repeat (artists, albums, dates...), shared by those rows.
+  QSet<QString> sharedTexts_;
   QTimer batchTimer_;
   int sortColumn_ = FileNameColumn;
   bool sortDown_ = true;
