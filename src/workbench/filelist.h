@@ -105,9 +105,6 @@ public:
   // Sorts by the column as SortKeys orders it, now and at every automatic re-sort; rows it does not
   // order stay in their current order.
   void setSortOrder(int column, bool sortDown);
-  // Shows the rows in the sort order. Rows shown while automatic sorting is off are sorted as they
-  // come, out of sight, so that the sort at the end of a scan of many files does not stall the window.
-  void sortRows();
   // While on, every change keeps the rows sorted; turning it on sorts once.
   void setAutoSort(bool on);
   bool autoSort() const { return autoSort_; }
@@ -116,6 +113,9 @@ private:
   std::size_t listIndex(int shownIndex) const;
   bool passes(const FileRow& row) const;
   void shareRepeatedTexts(FileRow& row);
+  // Shows the rows in the sort order. Rows shown while automatic sorting is off are sorted as they
+  // come, out of sight, so that the sort at the end of a scan of many files does not stall the window.
+  void sortRows();
   // Makes sorted_ again from the keys of every row, in the list's current order.
   void presort();
   // Takes the rows from the given place in rows_ on into sorted_.
