@@ -1,6 +1,8 @@
 #include "platform/text.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -156,6 +158,11 @@ std::string utf8PrefixToAnsi(std::string_view bytes) {
 std::string trimText(std::string_view text) {
   std::size_t first = 0;
   std::size_t last = text.size();
+  // Tag fields are read from zero-filled buffers: their zero tails are skipped a word at a time.
+  for (std::uint64_t word = 0; last - first >= sizeof word; last -= sizeof word) {
+    std::memcpy(&word, text.data() + last - sizeof word, sizeof word);
+    if (word != 0) break;
+  }
   while (first < last && static_cast<unsigned char>(text[first]) <= 32) ++first;
   while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
   return std::string(text.substr(first, last - first));

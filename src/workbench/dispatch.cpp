@@ -18,17 +18,11 @@ const std::vector<const RowDeclaration*>& declaredRows() {
   return rows;
 }
 
-std::vector<std::string> AudioExtensions() {
-  std::vector<std::string> words;
-  for (const RowDeclaration* row : declaredRows())
-    for (const std::string& extension : row->extensions) words.push_back(extension.substr(1));
-  return words;
-}
-
 bool IsAudioExtension(const std::string& extension) {
+  // Asked once for every file of a folder: no copies of the row table's texts.
   const std::string lowered = lowerAscii(extension);
-  for (const std::string& word : AudioExtensions())
-    if (lowered == "." + word) return true;
+  for (const RowDeclaration* row : declaredRows())
+    if (std::find(row->extensions.begin(), row->extensions.end(), lowered) != row->extensions.end()) return true;
   return false;
 }
 

@@ -71,9 +71,7 @@ const RowDeclaration* declarationFor(const std::string& fileName);
 // Every declared row, ordered by place.
 const std::vector<const RowDeclaration*>& declaredRows();
 
-// The extensions of every row without their dots, in row order.
-std::vector<std::string> AudioExtensions();
-// True when the lower-cased extension is "." and one of AudioExtensions.
+// True when the lower-cased extension (with its dot) is one of a declared row's.
 bool IsAudioExtension(const std::string& extension);
 
 // Owns one row of each declaration, and so one object of each format class, for its whole life.

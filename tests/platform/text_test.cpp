@@ -41,6 +41,12 @@ TEST(Text, Utf8PrefixStopsAtBrokenOrCutSequence) {
 TEST(Text, TrimAndCut) {
   EXPECT_EQ(trimText(std::string("\0 \t a b \x1F\x20", 9)), "a b");
   EXPECT_EQ(trimText("   "), "");
+  // Fields come zero-filled to a fixed size; zeros inside the text stay.
+  for (const std::size_t zeros : {0, 7, 8, 9, 16, 489}) {
+    EXPECT_EQ(trimText(std::string("Song\0 1", 7) + std::string(zeros, '\0')), std::string("Song\0 1", 7)) << zeros;
+    EXPECT_EQ(trimText(std::string(zeros, '\0')), "") << zeros;
+    EXPECT_EQ(trimText("x" + std::string(zeros, '\0') + "y"), "x" + std::string(zeros, '\0') + "y") << zeros;
+  }
   EXPECT_EQ(cutText("abc\xC3\xA9", 4), "abc");  // would split the two-byte character
   EXPECT_EQ(cutText("abc\xC3\xA9", 5), "abc\xC3\xA9");
   EXPECT_EQ(cutText("\xE4\xB8\xAD\xE4\xB8\xAD", 5), "\xE4\xB8\xAD");
