@@ -69,12 +69,26 @@ void appendSortText(std::string& out, const FileRow& row, int column) {
 
 }  // namespace
 
-QString shortDate(std::optional<std::time_t> modified, const QLocale& locale) {
-  QDate date(1899, 12, 30);
+namespace {
+
+QDate localDate(std::optional<std::time_t> modified) {
   std::tm local{};
   if (modified && localtime_r(&*modified, &local) != nullptr)
-    date = QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  return locale.toString(date, QLocale::ShortFormat);
+    return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return QDate(1899, 12, 30);
+}
+
+}  // namespace
+
+QString shortDate(std::optional<std::time_t> modified, const QLocale& locale) {
+  return locale.toString(localDate(modified), QLocale::ShortFormat);
+}
+
+QString ShortDates::operator()(std::optional<std::time_t> modified) {
+  const QDate date = localDate(modified);
+  auto known = texts_.constFind(date);
+  if (known == texts_.constEnd()) known = texts_.insert(date, locale_.toString(date, QLocale::ShortFormat));
+  return *known;
 }
 
 std::int64_t sortTime(std::optional<std::time_t> modified) {
@@ -176,7 +190,7 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 void FileListModel::shareRepeatedTexts(FileRow& row) {
-  for (QString* text : {&row.artist, &row.duration, &row.date, &row.album, &row.track, &row.year, &row.genre}) {
+  for (QString* text : {&row.artist, &row.duration, &row.album, &row.track, &row.year, &row.genre}) {
     const auto known = sharedTexts_.constFind(*text);
     if (known != sharedTexts_.constEnd())
       *text = *known;

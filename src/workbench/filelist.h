@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QDate>
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <QString>
@@ -51,6 +53,18 @@ struct FileRow {
 // A time that could not be read stands for day 0, 30 December 1899.
 QString shortDate(std::optional<std::time_t> modified, const QLocale& locale);
 std::int64_t sortTime(std::optional<std::time_t> modified);
+
+// shortDate for the rows of a scan, formatted once for each day: formatting a date costs more than
+// reading a small file, and the files of a folder share a few days. Rows of one day share the text.
+class ShortDates {
+public:
+  explicit ShortDates(QLocale locale) : locale_(std::move(locale)) {}
+  QString operator()(std::optional<std::time_t> modified);
+
+private:
+  QLocale locale_;
+  QHash<QDate, QString> texts_;
+};
 
 // What every row sorts by in one column, made once per row: a comparison of two rows then costs a
 // look at two keys, not a walk through two rows' texts.

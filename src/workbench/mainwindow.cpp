@@ -67,7 +67,7 @@ std::string inFolder(std::string folder, const std::string& name) {
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent), scanFolder_(workingFolder()), locale_(QLocale::system()) {
+    : QMainWindow(parent), scanFolder_(workingFolder()), dateTexts_(QLocale::system()) {
   AppConfig = config{};
   LoadConfig(AppConfig);
   createControls();
@@ -206,7 +206,7 @@ std::optional<FileRow> TMainForm::listFile(const std::string& fileName, std::tim
   showRowMessages(listed);
   const std::int64_t seconds = roundedSeconds(entry.duration);
   RowTexts << QString::fromStdString(entry.title) << QString::fromStdString(entry.artist)
-           << QString::fromStdString(durationText(seconds)) << shortDate(modified, locale_);
+           << QString::fromStdString(durationText(seconds)) << dateTexts_(modified);
   FileRow row;
   row.name = QFile::decodeName(fileName.c_str());
   row.title = RowTexts[0];

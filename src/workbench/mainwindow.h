@@ -14,12 +14,11 @@
 #include "formats/audiotag.h"
 #include "workbench/batchedit.h"
 #include "workbench/dispatch.h"
+#include "workbench/filelist.h"
 
 class CoverPanel;
 class CThread;
 class ExtendedPage;
-class FileListModel;
-struct FileRow;
 class FolderTree;
 class PanelEdits;
 class QAction;
@@ -227,7 +226,7 @@ private:
   QTimer* scanProgress_ = nullptr;
   QStringList RowTexts;
   audiotag CopiedTag;
-  QLocale locale_;
+  ShortDates dateTexts_;
   bool shown_ = false;
   // The files the panel shows; unsaved edits belong to them.
   std::vector<std::string> shownPaths_;
