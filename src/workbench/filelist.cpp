@@ -87,7 +87,7 @@ QString shortDate(std::optional<std::time_t> modified, const QLocale& locale) {
 QString ShortDates::operator()(std::optional<std::time_t> modified) {
   const QDate date = localDate(modified);
   auto known = texts_.constFind(date);
-  if (known == texts_.constEnd()) known = texts_.insert(date, locale_.toString(date, QLocale::ShortFormat));
+  if (known == texts_.constEnd()) known = texts_.insert(date, shortDate(modified, locale_));
   return *known;
 }
 
