@@ -39,17 +39,24 @@ std::u16string shownDescription(const std::string& content, std::size_t from) {
   return end == 0 ? std::u16string() : textUnits(encoding, rest.substr(0, end - terminator(encoding).size()));
 }
 
+std::string commentFrame(const std::string& language, std::u16string_view description, std::u16string_view units) {
+  const unsigned char encoding = fitsLatin1(units) && fitsLatin1(description) ? latin1 : utf16;
+  return static_cast<char>(encoding) + language + encodeUnits(encoding, description) + terminator(encoding) +
+         encodeUnits(encoding, units);
+}
+
 // The comment in the place of the COMM frame the reader showed: that frame as it was while the text
 // is unchanged, else the new text under its language and description (eng and none without one).
+// A description that would push the text past what the reader sees of a frame is dropped, since
+// the typed comment matters more than its label.
 std::string commentContent(const std::string& comment, const ID3v2TagInfo::ShownFrame& shown) {
   if (comment.empty()) return {};
   if (!shown.content.empty() && comment == shown.text) return shown.content;
   const std::string language = shown.content.size() >= 4 ? shown.content.substr(1, 3) : "eng";
-  const std::u16string description = shownDescription(shown.content, 4);
   const std::u16string units = ansiToUtf16(comment);
-  const unsigned char encoding = fitsLatin1(units) && fitsLatin1(description) ? latin1 : utf16;
-  return static_cast<char>(encoding) + language + encodeUnits(encoding, description) + terminator(encoding) +
-         encodeUnits(encoding, units);
+  std::string content = commentFrame(language, shownDescription(shown.content, 4), units);
+  if (content.size() > frameBufferSize) content = commentFrame(language, {}, units);
+  return content;
 }
 
 // The ISO-8859-1 bytes of a link as the reader decoded it (bytes 0x80-0x9F included); a character

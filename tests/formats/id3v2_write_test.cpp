@@ -145,6 +145,35 @@ TEST(ID3v2Write, FieldsOfTheLastReadAreWrittenBack) {
   EXPECT_EQ(written.find("TLAN")->content, latin1("deu"));
 }
 
+// A comment keeps the description of the one shown, unless that would cut the typed text short for
+// the reader (a description with bytes 0x80-0x9F turns the frame into UTF-16).
+TEST(ID3v2Write, TypedCommentKeepsTheShownDescriptionWhileItFits) {
+  TempFolder folder;
+  const std::string path = folder.file("a.mp3");
+  const std::string zero(1, '\0');
+  const std::string description = "\xA2\x8D\x90 Only - www.promo.example " + std::string(60, 'p');
+  std::u16string descriptionUnits;  // ISO-8859-1: each byte is its own code point
+  for (const char byte : description) descriptionUnits += static_cast<char16_t>(static_cast<unsigned char>(byte));
+  const struct {
+    std::string comment;
+    Bytes content;
+  } cases[] = {
+      {"Nice", text(1, "deu") + utf16(descriptionUnits) + Bytes{0, 0} + utf16(u"Nice")},
+      {std::string(200, 'c'), latin1("deu" + zero + std::string(200, 'c'))},
+  };
+  for (const auto& c : cases) {
+    writeBytes(path, tag(3, {frame(3, "COMM", latin1("deu" + description + zero + "Old"))}) + audio());
+    TID3v2 tag;
+    ASSERT_TRUE(tag.ReadTag(path));
+    tag.SetComment(c.comment);
+    ASSERT_TRUE(tag.SaveTag(path));
+    EXPECT_EQ(WrittenTag(readBytes(path)).find("COMM")->content, c.content) << c.comment.size();
+    TID3v2 reader;
+    ASSERT_TRUE(reader.ReadTag(path));
+    EXPECT_EQ(reader.Comment(), c.comment);
+  }
+}
+
 TEST(ID3v2Write, UnknownFramesOfVersion3AreCarriedOverAsTheyWere) {
   Bytes picture = latin1("image/png") + Bytes{0, 3} + toBytes("cover") + Bytes{0, 0xFF, 0xD8, 0xFF, 0xE0, 0, 0xFF};
   const Bytes apic = frame(3, "APIC", picture, 0x40, 0);
