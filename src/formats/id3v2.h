@@ -29,6 +29,10 @@ struct ID3v2TagInfo {
   struct ShownFrame {
     std::string content;
     std::string text;
+    // Whether kept frames of the kind that the reader sees hold no description, or one: going
+    // through the tag, it would show them instead of a frame written before them.
+    bool keptPlain = false;
+    bool keptDescribed = false;
   };
   ShownFrame shownComment, shownURL;
   bool rebuild = false;       // writing through a copy of the file rather than in place

@@ -314,6 +314,8 @@ bool collectKeptFrames(const std::string& fileName, ID3v2TagInfo& info, const st
   std::vector<Frame23> kept;
   // Per described slot: what the reader sees of the frame it shows, and that frame's place in kept.
   std::map<std::size_t, std::pair<std::string, std::optional<std::size_t>>> shown;
+  // Per described slot: the places in kept of its frames the reader sees, and whether each has a description.
+  std::map<std::size_t, std::vector<std::pair<std::size_t, bool>>> seen;
   FrameHeader frame;
   std::string content;
   if (walker.open(fileName)) {
@@ -327,9 +329,12 @@ bool collectKeptFrames(const std::string& fileName, ID3v2TagInfo& info, const st
         const auto buffer = frameBuffer(version, frame, content, tagUnsynchronised);
         if (buffer && static_cast<unsigned char>((*buffer)[0]) <= utf8) {
           auto& [shownBuffer, place] = shown[*slot];
+          const auto keptPlace =
+              (!discarded && frames.size() == 1) ? std::optional<std::size_t>(kept.size()) : std::nullopt;
+          if (keptPlace) seen[*slot].emplace_back(*keptPlace, hasDescription(*buffer, *slot));
           if (replacesShownFrame(shownBuffer, *buffer, *slot)) {
             shownBuffer = *buffer;
-            place = (!discarded && frames.size() == 1) ? std::optional<std::size_t>(kept.size()) : std::nullopt;
+            place = keptPlace;
           }
         }
       }
@@ -358,6 +363,13 @@ bool collectKeptFrames(const std::string& fileName, ID3v2TagInfo& info, const st
     if (!(frame23.format & (v23Compressed | v23Encrypted))) {
       target.content = frame23.content.substr((frame23.format & v23Grouped) ? 1 : 0);
       frame23.identifier.clear();
+    }
+  }
+  for (const auto& [slot, places] : seen) {
+    ID3v2TagInfo::ShownFrame& target = slot == slotComment ? info.shownComment : info.shownURL;
+    for (const auto& [place, described] : places) {
+      if (kept[place].identifier.empty() || dropped.count(kept[place].identifier)) continue;
+      (described ? target.keptDescribed : target.keptPlain) = true;
     }
   }
   for (const Frame23& kept23 : kept)

@@ -14,14 +14,6 @@ std::string_view descriptionAndText(std::string_view content, std::size_t slot) 
   return content.substr(std::min<std::size_t>(content.size(), slot == slotComment ? 4u : 1u));
 }
 
-bool hasDescription(std::string_view content, std::size_t slot) {
-  const auto encoding = static_cast<unsigned char>(content[0]);
-  const std::string_view rest = descriptionAndText(content, slot);
-  const std::size_t end = descriptionEnd(encoding, rest);
-  if (end == 0) return !rest.empty();
-  return !decodeText(encoding, rest.substr(0, end)).empty();
-}
-
 }  // namespace
 
 // ISO-8859-1 is trimmed before its conversion, which gives the same text without converting the
@@ -50,6 +42,14 @@ std::string textBehindDescription(std::string_view content, std::size_t slot) {
   std::string_view rest = descriptionAndText(content, slot);
   rest.remove_prefix(descriptionEnd(encoding, rest));
   return decodeText(slot == slotURL ? static_cast<unsigned char>(latin1) : encoding, rest);
+}
+
+bool hasDescription(std::string_view content, std::size_t slot) {
+  const auto encoding = static_cast<unsigned char>(content[0]);
+  const std::string_view rest = descriptionAndText(content, slot);
+  const std::size_t end = descriptionEnd(encoding, rest);
+  if (end == 0) return !rest.empty();
+  return !decodeText(encoding, rest.substr(0, end)).empty();
 }
 
 bool replacesShownFrame(std::string_view shown, std::string_view later, std::size_t slot) {

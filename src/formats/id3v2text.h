@@ -16,6 +16,8 @@ std::size_t descriptionEnd(unsigned char encoding, std::string_view bytes);
 // The text behind the description of a COMM (which has a language first) or WXXX frame's content,
 // as the reader shows it; a link is always ISO-8859-1.
 std::string textBehindDescription(std::string_view content, std::size_t slot);
+// True when the COMM or WXXX content has a description that reads as text.
+bool hasDescription(std::string_view content, std::size_t slot);
 // True when a later COMM or WXXX content takes the place of the one shown so far. The user's own
 // frame has no description; those with one (iTunNORM, ...) never hide it.
 bool replacesShownFrame(std::string_view shown, std::string_view later, std::size_t slot);

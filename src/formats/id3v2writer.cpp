@@ -85,11 +85,23 @@ std::string linkContent(const std::string& link, const ID3v2TagInfo::ShownFrame&
   return static_cast<char>(encoding) + encodeUnits(encoding, description) + terminator(encoding) + linkBytes(link);
 }
 
+// The reader shows the last of several frames of a kind (one without a description before any with
+// one), so a written frame that a kept one would displace goes behind the kept frames.
+bool writtenBehindKept(const ID3v2TagInfo& info, std::size_t slot) {
+  if (slot != slotComment && slot != slotURL) return false;
+  const ID3v2TagInfo::ShownFrame& shown = slot == slotComment ? info.shownComment : info.shownURL;
+  return shown.keptPlain || (shown.keptDescribed && hasDescription(info.frames[slot], slot));
+}
+
 std::string buildTag(const ID3v2TagInfo& info) {
   std::string tag(reinterpret_cast<const char*>(info.header.data()), info.header.size());
-  for (std::size_t slot = 0; slot < info.frames.size(); ++slot)
-    if (!info.frames[slot].empty()) tag += frameBytes(FrameIdentifiers[slot], 0, 0, info.frames[slot]);
+  std::string behindKept;
+  for (std::size_t slot = 0; slot < info.frames.size(); ++slot) {
+    if (info.frames[slot].empty()) continue;
+    (writtenBehindKept(info, slot) ? behindKept : tag) += frameBytes(FrameIdentifiers[slot], 0, 0, info.frames[slot]);
+  }
   tag += info.keptFrames;
+  tag += behindKept;
   if (info.padding > 0) tag.append(static_cast<std::size_t>(info.padding), '\0');
   return tag;
 }

@@ -177,7 +177,9 @@ TEST_F(Interop, SavedTagsReadBackInMutagen) {
         const bool edited = frame.identifier == "TIT2" || frame.identifier == "TCOM" ||
                             (frame.identifier == "COMM" && std::equal(ownComment.begin(), ownComment.end(),
                                                                       frame.content.begin()));
-        if (!edited) EXPECT_NE(std::find(frames.begin(), frames.end(), frame), frames.end()) << frame.identifier;
+        if (!edited) {
+          EXPECT_NE(std::find(frames.begin(), frames.end(), frame), frames.end()) << frame.identifier;
+        }
       }
     }
   }

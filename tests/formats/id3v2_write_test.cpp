@@ -174,6 +174,50 @@ TEST(ID3v2Write, TypedCommentKeepsTheShownDescriptionWhileItFits) {
   }
 }
 
+// Of several comments and links the reader shows the last (one without a description before any
+// with one); a save, whether it changes the comment or not, must leave the one it wrote shown.
+TEST(ID3v2Write, TheWrittenCommentAndLinkStayTheShownOnes) {
+  TempFolder folder;
+  const std::string path = folder.file("a.mp3");
+  const std::string zero(1, '\0');
+  const struct {
+    const char* name;
+    int version;
+    std::vector<Bytes> frames;
+    std::string comment, link;  // shown before the save
+  } cases[] = {
+      {"two plain comments", 3,
+       {frame(3, "COMM", latin1("eng" + zero + "Mine")), frame(3, "COMM", latin1("deu" + zero + "Meins"))},
+       "Meins", ""},
+      {"only described comments, version 2.2", 2,
+       {frame(2, "COM", latin1("engmCm" + zero + "First")), frame(2, "COM", latin1("engiTuA" + zero + "Second"))},
+       "Second", ""},
+      {"a plain comment before a described one", 3,
+       {frame(3, "COMM", latin1("eng" + zero + "Mine")), frame(3, "COMM", latin1("engiTunNORM" + zero + " 0001"))},
+       "Mine", ""},
+      {"two plain links", 3,
+       {frame(3, "WXXX", latin1(zero + "http://a.example")), frame(3, "WXXX", latin1(zero + "http://b.example"))},
+       "", "http://b.example"},
+  };
+  for (const auto& c : cases) {
+    for (const char* typed : {"", "Changed"}) {
+      SCOPED_TRACE(std::string(c.name) + (*typed ? ", comment typed" : ", title typed"));
+      writeBytes(path, tag(c.version, c.frames) + audio());
+      TID3v2 tag;
+      ASSERT_TRUE(tag.ReadTag(path));
+      ASSERT_EQ(tag.Comment(), c.comment);
+      ASSERT_EQ(tag.URL(), c.link);
+      tag.SetTitle("Title");
+      if (*typed) tag.SetComment(typed);
+      ASSERT_TRUE(tag.SaveTag(path));
+      TID3v2 reader;
+      ASSERT_TRUE(reader.ReadTag(path));
+      EXPECT_EQ(reader.Comment(), *typed ? typed : c.comment);
+      EXPECT_EQ(reader.URL(), c.link);
+    }
+  }
+}
+
 TEST(ID3v2Write, UnknownFramesOfVersion3AreCarriedOverAsTheyWere) {
   Bytes picture = latin1("image/png") + Bytes{0, 3} + toBytes("cover") + Bytes{0, 0xFF, 0xD8, 0xFF, 0xE0, 0, 0xFF};
   const Bytes apic = frame(3, "APIC", picture, 0x40, 0);
