@@ -1,7 +1,6 @@
 #include "workbench/folderscan.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QWidget>
 
@@ -14,10 +13,10 @@
 namespace {
 
 // Files are handed over a few at a time: a round trip between the threads per file costs more than
-// reading a small file. The user-interface thread stops taking files from a batch once the budget is
-// spent, so input is still served every few milliseconds.
+// building a row.
 constexpr std::size_t handOverBatch = 64;
-constexpr qint64 handOverBudgetMs = 15;
+// How many batches the scan thread reads ahead of the user-interface thread.
+constexpr int batchesAhead = 4;
 
 VelmoraError folderError(const UnreadableFolder& folder) {
   return VelmoraError(std::string(folder.opened ? "Cannot go on reading" : "Cannot read") + " the folder " +
@@ -26,16 +25,29 @@ VelmoraError folderError(const UnreadableFolder& folder) {
 
 }  // namespace
 
-CThread::CThread(QObject* ui, std::string folder, FileHandler addfile, bool withSubfolders)
-    : ui_(ui), folder_(std::move(folder)), addfile_(std::move(addfile)), withSubfolders_(withSubfolders) {}
+CThread::CThread(QObject* ui, std::string folder, FileReader read, FileHandler addfile, bool withSubfolders)
+    : ui_(ui),
+      folder_(std::move(folder)),
+      read_(std::move(read)),
+      addfile_(std::move(addfile)),
+      withSubfolders_(withSubfolders),
+      batchesFree_(batchesAhead) {}
 
 void CThread::run() {
   error_ = nullptr;
+  std::exception_ptr walkError;
   try {
-    std::vector<WalkedFile> found;
+    std::vector<ScannedFile> found;
     FolderWalkCalls calls;
     calls.found = [&](WalkedFile file) {
-      found.push_back(std::move(file));
+      ScannedFile& scanned = found.emplace_back();
+      scanned.relativePath = std::move(file.relativePath);
+      scanned.modified = file.modified;
+      try {
+        read_(scanned);
+      } catch (...) {
+        scanned.readError = std::current_exception();
+      }
       if (found.size() == handOverBatch) handOver(found);
     };
     // A folder removed meanwhile holds no files: there is nothing to list and nothing to report.
@@ -47,26 +59,48 @@ void CThread::run() {
     UnreadableFolders = walkFolder(folder_, withSubfolders_, calls);
     handOver(found);
   } catch (...) {
-    error_ = std::current_exception();
-    ReportError();
+    walkError = std::current_exception();
   }
+  // The rows of the files found before an error are built before it is shown.
+  awaitTaken();
+  if (!error_) error_ = walkError;
+  if (error_) ReportError();
 }
 
-void CThread::handOver(std::vector<WalkedFile>& files) {
-  std::size_t next = 0;
-  while (next < files.size() && !isInterruptionRequested()) {
-    synchronize([&] {
-      QElapsedTimer spent;
-      spent.start();
-      // The file handed over gets its call even when a stop came meanwhile; the next ones do not.
-      do {
-        FileName = files[next].relativePath;
-        addfile_(FileName, files[next].modified);
-        ++next;
-      } while (next < files.size() && !isInterruptionRequested() && spent.elapsed() < handOverBudgetMs);
-    });
-  }
+void CThread::handOver(std::vector<ScannedFile>& files) {
+  if (files.empty() || isInterruptionRequested()) return;
+  batchesFree_.acquire();
+  auto batch = std::make_shared<std::vector<ScannedFile>>(std::move(files));
   files.clear();
+  QMetaObject::invokeMethod(ui_, [this, batch] { take(std::move(*batch)); }, Qt::QueuedConnection);
+}
+
+void CThread::take(std::vector<ScannedFile> batch) {
+  untaken_.push_back(std::move(batch));
+  if (taking_) return;
+  taking_ = true;
+  while (!untaken_.empty()) {
+    const std::vector<ScannedFile> files = std::move(untaken_.front());
+    untaken_.pop_front();
+    for (const ScannedFile& file : files) {
+      if (isInterruptionRequested()) break;
+      try {
+        FileName = file.relativePath;
+        if (file.readError) std::rethrow_exception(file.readError);
+        addfile_(file);
+      } catch (...) {
+        error_ = std::current_exception();
+        requestInterruption();
+      }
+    }
+    batchesFree_.release();
+  }
+  taking_ = false;
+}
+
+void CThread::awaitTaken() {
+  batchesFree_.acquire(batchesAhead);
+  batchesFree_.release(batchesAhead);
 }
 
 void CThread::ReportError() {

@@ -176,9 +176,12 @@ void TMainForm::RefreshActionExecute() {
     scanFolder_ = folder;
   }
   filesModel->setAutoSort(false);
+  // The types listed are those of the scan's start.
+  const auto read = [this, folder = scanFolder_, settings = AppConfig](ScannedFile& file) {
+    file.listed = takeListEntry(scanDispatch_, settings, inFolder(folder, file.relativePath), file.entry);
+  };
   scanThread_ = std::make_unique<CThread>(
-      this, scanFolder_, [this](const std::string& fileName, std::time_t modified) { addfile(fileName, modified); },
-      AppConfig.includeSubfolders);
+      this, scanFolder_, read, [this](const ScannedFile& file) { addfile(file); }, AppConfig.includeSubfolders);
   connect(scanThread_.get(), &QThread::finished, this, &TMainForm::onterminate);
   scanThread_->start();
   if (AppConfig.includeSubfolders) showScanProgress();
@@ -194,14 +197,20 @@ void TMainForm::ShellTreeView1FolderSelected() {
   AppConfig.archive = ShellTreeView1->selectedPath();
 }
 
-void TMainForm::addfile(const std::string& fileName, std::time_t modified) {
-  if (std::optional<FileRow> row = listFile(fileName, modified)) filesModel->append(std::move(*row));
+void TMainForm::addfile(const ScannedFile& file) {
+  if (std::optional<FileRow> row = rowOf(file.relativePath, file.modified, file.listed, file.entry))
+    filesModel->append(std::move(*row));
 }
 
 std::optional<FileRow> TMainForm::listFile(const std::string& fileName, std::time_t modified) {
-  RowTexts.clear();
   ListEntry entry;
   const RowResult listed = takeListEntry(dispatch_, AppConfig, inFolder(scanFolder_, fileName), entry);
+  return rowOf(fileName, modified, listed, entry);
+}
+
+std::optional<FileRow> TMainForm::rowOf(const std::string& fileName, std::time_t modified, const RowResult& listed,
+                                        const ListEntry& entry) {
+  RowTexts.clear();
   if (listed.status == RowResult::Status::notThisFormat) return std::nullopt;
   showRowMessages(listed);
   const std::int64_t seconds = roundedSeconds(entry.duration);

@@ -18,6 +18,7 @@
 
 class CoverPanel;
 class CThread;
+struct ScannedFile;
 class ExtendedPage;
 class FolderTree;
 class PanelEdits;
@@ -55,8 +56,8 @@ public:
   void openPath(const std::string& path);
   // The folder tree's event: the user selected a folder.
   void ShellTreeView1FolderSelected();
-  // fileName is the file's path from the scanned folder.
-  void addfile(const std::string& fileName, std::time_t modified);
+  // The file's path is from the scanned folder; the scan thread read its entry.
+  void addfile(const ScannedFile& file);
   void onterminate();
   void filesColumnClick(int column);
 
@@ -193,6 +194,9 @@ private:
   QString scanSummary() const;
   // The row of a listed file; none when no row takes it or its type is not listed.
   std::optional<FileRow> listFile(const std::string& fileName, std::time_t modified);
+  // The row of a file from its entry as read; none when no row took the file.
+  std::optional<FileRow> rowOf(const std::string& fileName, std::time_t modified, const RowResult& listed,
+                               const ListEntry& entry);
   // Lists the selected row's file again, after a save changed it.
   void relistSelectedRow();
 
@@ -219,6 +223,8 @@ private:
   void showSelectedCount();
 
   TagDispatch dispatch_;
+  // The scan thread reads with rows of its own.
+  TagDispatch scanDispatch_;
   // The folder the rows come from: the tree's last selected folder that exists, at first the
   // process's working folder.
   std::string scanFolder_;

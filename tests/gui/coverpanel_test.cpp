@@ -372,7 +372,9 @@ TEST_F(CoverPanelTest, ACoverSaveThatFailsIsSaid) {
   audiotag before;
   ASSERT_TRUE(dispatch.readTag(probe, before));  // the window reads the fields first, so that Undo can restore them
   ASSERT_TRUE(dispatch.save(probe, texts));
-  if (extended && !extended->TrackTotal.empty()) ASSERT_TRUE(row->saveExtended(probe, *extended));
+  if (extended && !extended->TrackTotal.empty()) {
+    ASSERT_TRUE(row->saveExtended(probe, *extended));
+  }
   const long fieldSteps = filefaults::stepsTaken();
   filefaults::disarm();
 

@@ -33,43 +33,89 @@ protected:
 
 }  // namespace
 
-TEST_F(FolderScan, HandsOverEveryNonEmptyAudioFileOfTheFolderByItsBareName) {
+TEST_F(FolderScan, ReadsEveryNonEmptyAudioFileOnItsThreadAndHandsItOverInOrder) {
   const std::string notUtf8 = "caf\xE9 \xFF.mp3";
   writeBytes(folder.file(notUtf8), toBytes("data"));
   const std::filesystem::path working = std::filesystem::current_path();
-  std::vector<std::string> found;
-  CThread scan(&ui, folder.path(), [&](const std::string& name, std::time_t) { found.push_back(name); });
+  std::vector<std::string> read, taken;
+  bool readOnTheUiThread = false, takenElsewhere = false;
+  CThread scan(
+      &ui, folder.path(),
+      [&](ScannedFile& file) {
+        readOnTheUiThread |= QThread::currentThread() == ui.thread();
+        read.push_back(file.relativePath);
+        file.entry.title = "read " + file.relativePath;
+      },
+      [&](const ScannedFile& file) {
+        takenElsewhere |= QThread::currentThread() != ui.thread();
+        EXPECT_EQ(file.entry.title, "read " + file.relativePath);
+        taken.push_back(file.relativePath);
+      });
   scan.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isFinished(); }, 10000));
-  std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<std::string>{"1.mp3", "2.ogg", "3.APE", "4.wma", "5.mp3", "6.flac", "7.Opus", notUtf8}));
+  EXPECT_FALSE(readOnTheUiThread);
+  EXPECT_FALSE(takenElsewhere);
+  EXPECT_EQ(taken, read);
+  std::sort(taken.begin(), taken.end());
+  EXPECT_EQ(taken, (std::vector<std::string>{"1.mp3", "2.ogg", "3.APE", "4.wma", "5.mp3", "6.flac", "7.Opus", notUtf8}));
   EXPECT_EQ(std::filesystem::current_path(), working) << "the scan leaves the working folder alone";
   EXPECT_TRUE(recorder.events.empty());
 }
 
-TEST_F(FolderScan, AnErrorInTheHandOverEndsTheScanWithTheErrorBox) {
-  int calls = 0;
-  CThread scan(&ui, folder.path(), [&](const std::string&, std::time_t) {
-    if (++calls == 2) throw VelmoraError("The file is broken");
-  });
-  scan.start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isFinished(); }, 10000));
-  EXPECT_EQ(calls, 2);
-  EXPECT_EQ(recorder.events, std::vector<std::string>{"error: The file is broken"});
+// Errors raised in the hand-over or in the read end the scan there; the files before still get their
+// calls, none after.
+TEST_F(FolderScan, AnErrorEndsTheScanWithTheErrorBox) {
+  for (const bool whileReading : {false, true}) {
+    recorder.events.clear();
+    int reads = 0;
+    int calls = 0;
+    CThread scan(
+        &ui, folder.path(),
+        [&](ScannedFile&) {
+          if (++reads == 2 && whileReading) throw VelmoraError("The file is broken");
+        },
+        [&](const ScannedFile&) {
+          if (++calls == 2 && !whileReading) throw VelmoraError("The file is broken");
+        });
+    scan.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isFinished(); }, 10000));
+    EXPECT_EQ(calls, whileReading ? 1 : 2);
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"error: The file is broken"});
+  }
 }
 
-TEST_F(FolderScan, StoppingStillServesThePendingHandOverAndTheEnd) {
-  int calls = 0;
+// A message box shown for one file serves events while it is open: batches that arrive meanwhile
+// wait their turn, and the scan ends only after every file was taken.
+TEST_F(FolderScan, FilesKeepTheirOrderWhenACallWaitsInAnEventLoop) {
+  for (int i = 0; i < 300; ++i) writeBytes(folder.file("many" + std::to_string(i) + ".mp3"), toBytes("data"));
+  std::vector<std::string> read, taken;
   bool ended = false;
-  CThread scan(&ui, folder.path(), [&](const std::string&, std::time_t) { ++calls; });
+  CThread scan(
+      &ui, folder.path(), [&](ScannedFile& file) { read.push_back(file.relativePath); },
+      [&](const ScannedFile& file) {
+        taken.push_back(file.relativePath);
+        if (taken.size() == 2) QTest::qWait(300);
+      });
   QObject::connect(&scan, &QThread::finished, &ui, [&] { ended = true; });
   scan.start();
-  // No events are served meanwhile: the worker waits in its first hand-over.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+  EXPECT_EQ(taken, read);
+  EXPECT_EQ(taken.size(), 307u);
+}
+
+TEST_F(FolderScan, StoppingServesThePendingHandOversAndTheEnd) {
+  for (int i = 0; i < 1000; ++i) writeBytes(folder.file("many" + std::to_string(i) + ".mp3"), toBytes("data"));
+  int calls = 0;
+  bool ended = false;
+  CThread scan(&ui, folder.path(), [](ScannedFile&) {}, [&](const ScannedFile&) { ++calls; });
+  QObject::connect(&scan, &QThread::finished, &ui, [&] { ended = true; });
+  scan.start();
+  // No events are served meanwhile: the worker reads ahead until it waits for the hand-overs.
   QThread::msleep(300);
   scan.stopAndWait();
   EXPECT_TRUE(scan.isFinished());
   EXPECT_TRUE(ended) << "the termination event runs before the stop returns";
-  EXPECT_EQ(calls, scan.FileName.empty() ? 0 : 1) << "the file handed over before the stop still gets its call";
+  EXPECT_EQ(calls, 0) << "the files handed over before the stop are not taken after it";
 }
 
 TEST_F(FolderScan, AFolderRemovedBeforeTheScanListsNothing) {
@@ -77,7 +123,7 @@ TEST_F(FolderScan, AFolderRemovedBeforeTheScanListsNothing) {
   std::filesystem::create_directory(gone);
   std::filesystem::remove(gone);
   int calls = 0;
-  CThread scan(&ui, gone, [&](const std::string&, std::time_t) { ++calls; });
+  CThread scan(&ui, gone, [](ScannedFile&) {}, [&](const ScannedFile&) { ++calls; });
   scan.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isFinished(); }, 10000));
   EXPECT_EQ(calls, 0);

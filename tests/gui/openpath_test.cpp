@@ -68,7 +68,9 @@ TEST_F(OpenPath, AFileOpensItsFolderWithItsRowSelected) {
     EXPECT_EQ(sortedNames(*window), (QStringList{"Grüße b.mp3", "a.mp3", "c.mp3"}));
     EXPECT_EQ(window->selectedfile(), c.selected);
     EXPECT_EQ(window->selectedRow() >= 0, !c.selected.empty());
-    if (!tagged.empty() && c.selected == sub("Grüße b.mp3")) EXPECT_EQ(window->TitleEdit->text(), "Title");
+    if (!tagged.empty() && c.selected == sub("Grüße b.mp3")) {
+      EXPECT_EQ(window->TitleEdit->text(), "Title");
+    }
   }
 }
 
