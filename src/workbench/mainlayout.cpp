@@ -221,7 +221,8 @@ void TMainForm::createStatusBar() {
   layout->setContentsMargins(0, 0, 0, 0);
   for (std::size_t panel = 0; panel < StatusBar1.size(); ++panel) {
     StatusBar1[panel] = new QLabel(panels);
-    StatusBar1[panel]->setFixedWidth(widths[panel]);
+    // A longer text (the scan's count with its unreadable folders) widens its panel.
+    StatusBar1[panel]->setMinimumWidth(widths[panel]);
     layout->addWidget(StatusBar1[panel]);
   }
   layout->addStretch();

@@ -161,6 +161,8 @@ TEST_F(Library, UnreadableSubFoldersAreSkippedAndCountedInTheStatus) {
     includeSubfolders(*window);
     status = statusText(*window);
     names = listedNames(*window);
+    QTest::qWait(20);  // the layout follows the longer text
+    EXPECT_GE(window->StatusBar1[0]->width(), window->StatusBar1[0]->sizeHint().width()) << "the whole text shows";
   }
   for (const char* locked : {"locked 1", "Album 1/locked 2"}) ::chmod(tree.file(locked).c_str(), 0700);
   EXPECT_EQ(status, "Total files found: 4 (2 folders could not be read)");
