@@ -69,9 +69,9 @@ void CThread::run() {
 
 void CThread::handOver(std::vector<ScannedFile>& files) {
   if (files.empty() || isInterruptionRequested()) return;
-  batchesFree_.acquire();
   auto batch = std::make_shared<std::vector<ScannedFile>>(std::move(files));
   files.clear();
+  batchesFree_.acquire();
   QMetaObject::invokeMethod(ui_, [this, batch] { take(std::move(*batch)); }, Qt::QueuedConnection);
 }
 
