@@ -239,14 +239,15 @@ TEST_F(MainWindow, ChoosingAnotherFolderDuringAScanStopsItAndListsTheNewFolder) 
 
   QStringList endTexts;
   QObject::connect(window.get(), &TMainForm::scanFinished, [&] { endTexts << statusText(*window); });
-  // Once some rows of the large folder are in, the user picks the small folder again.
-  bool switched = false;
-  QObject::connect(window->filesModel, &QAbstractItemModel::rowsInserted, [&] {
-    if (switched || window->filesModel->rowCount() < 20) return;
-    switched = true;
-    QTimer::singleShot(0, window.get(), [&] { chooseFolder(*window, folder.path()); });
+  // Once some rows of the large folder are in (shown or not yet), the user picks the small folder again.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, window.get(), [&] {
+    if (window->filesModel->totalRows() < 20) return;
+    poll.stop();
+    chooseFolder(*window, folder.path());
   });
   chooseFolder(*window, large.path());
+  poll.start(0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return endTexts.size() >= 2; }, 30000));
   const int partial = endTexts[0].mid(QString("Total files found: ").size()).toInt();
   EXPECT_GE(partial, 20);
