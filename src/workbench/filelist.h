@@ -143,7 +143,7 @@ private:
   std::vector<std::size_t> shown_;
   std::string filter_;
   std::vector<FileRow> pending_;
-  // One copy of each text that many rows repeat (artists, albums, dates...), shared by those rows.
+  // One copy of each text that many rows repeat (artists, albums, durations...), shared by those rows.
   QSet<QString> sharedTexts_;
   QTimer batchTimer_;
   int sortColumn_ = FileNameColumn;
