@@ -29,6 +29,30 @@ std::optional<std::size_t> extendedFieldNamed(const std::string& name) {
   return std::nullopt;
 }
 
+// "--track 3/12" is a number and a total, as the tags store them; a text that is no number would be
+// stored as no track at all, or verbatim where the format keeps text, so it is refused.
+bool splitTrack(Arguments& parsed, std::string& error) {
+  const std::size_t trackField = *fieldNamed("track");
+  const std::size_t totalField = *extendedFieldNamed("track-total");
+  for (std::size_t i = 0; i < parsed.fields.size(); ++i) {
+    auto& [field, text] = parsed.fields[i];
+    if (field != trackField) continue;
+    const std::string trimmed = trimText(text);
+    const std::size_t slash = trimmed.find('/');
+    const std::string number = trimmed.substr(0, slash);
+    const std::string total = slash == std::string::npos ? std::string() : trimText(trimmed.substr(slash + 1));
+    const bool valid = (trimmed.empty() || readInteger(number).value_or(-1) >= 0) &&
+                       (total.empty() || readInteger(total).value_or(-1) >= 0);
+    if (!valid) {
+      error = "--track takes a number or NUMBER/TOTAL, not: " + text;
+      return false;
+    }
+    text = trimText(number);
+    if (!total.empty()) parsed.extendedFields.emplace_back(totalField, total);
+  }
+  return true;
+}
+
 // Which options each command takes.
 bool allowed(const Arguments& parsed, std::string& error) {
   const std::string& command = parsed.command;
@@ -96,6 +120,6 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, st
   }
   parsed.command = words.front();
   parsed.operands.assign(words.begin() + 1, words.end());
-  if (!allowed(parsed, error)) return std::nullopt;
+  if (!allowed(parsed, error) || !splitTrack(parsed, error)) return std::nullopt;
   return parsed;
 }

@@ -9,8 +9,10 @@
 #include <iostream>
 #include <optional>
 
+#include "cli/diagnostics.h"
 #include "cli/escaping.h"
 #include "formats/extendedtag.h"
+#include "platform/failurereason.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "workbench/folderwalk.h"
@@ -18,12 +20,13 @@
 
 namespace {
 
-void printMessage(const std::string& message) { std::cerr << terminalLines(message) << '\n'; }
-
 // Prints what the row had to say; true when the operation was done.
 bool report(const RowResult& result, const std::string& path) {
   if (result.status == RowResult::Status::notThisFormat) printMessage("Unsupported file type: " + path);
-  for (const std::string& message : result.messages) printMessage(message);
+  for (const std::string& message : result.messages) {
+    if (result) printMessage(message);
+    else printFailure(message);
+  }
   return static_cast<bool>(result);
 }
 
@@ -59,20 +62,32 @@ std::string tagJson(const std::string& path, const audiotag& tag, const std::opt
 
 // After the eight fields: the given extended fields, with the others as the file holds them. A save of
 // the eight writes the track number alone, so a file with a track total has it written back too.
-// False when the row cannot take them or the save failed.
-bool saveExtended(const std::string& path, const std::optional<ExtendedTag>& before,
+// False when the save failed.
+bool saveExtended(const std::string& path, const ExtendedTag& before,
                   const std::vector<std::pair<std::size_t, std::string>>& given) {
-  if (given.empty() && (!before || before->TrackTotal.empty())) return true;
-  const RowDeclaration* row = declarationFor(path);
-  if (!row || !row->saveExtended || !before) {
-    printMessage("Can not save the extended fields to the file: " + path);
-    return false;
-  }
-  ExtendedTag fields = *before;
+  if (given.empty() && before.TrackTotal.empty()) return true;
+  ExtendedTag fields = before;
   for (const auto& [field, text] : given) extendedField(fields, field) = text;
-  if (row->saveExtended(path, fields)) return true;
-  printMessage("Can not save the extended fields to the file: " + path);
+  const RowDeclaration* row = declarationFor(path);
+  if (underOneLock(path, [&] { return row->saveExtended(path, fields); })) return true;
+  printFailure("Can not save the extended fields to the file: " + path);
   return false;
+}
+
+// The extended fields as the file holds them, when the row can store the given ones; checked before
+// the eight fields are written, so that a save is not left half done.
+std::optional<ExtendedTag> extendedBeforeSave(const std::string& path,
+                                              const std::vector<std::pair<std::size_t, std::string>>& given) {
+  const RowDeclaration* row = declarationFor(path);
+  const std::optional<ExtendedTag> held = row && row->readExtended ? row->readExtended(path) : std::nullopt;
+  // Nothing to write, nor a total to keep.
+  if (given.empty()) return held.value_or(ExtendedTag{});
+  const std::size_t totalField = ExtendedFieldNames.size() - 1;
+  const bool givesTotal = std::any_of(given.begin(), given.end(), [&](const auto& field) {
+    return field.first == totalField && !field.second.empty();
+  });
+  if (!row || !row->saveExtended || (givesTotal && !row->storesTrackTotal)) return std::nullopt;
+  return held;
 }
 
 // Prints a JSON array of objects, one a line.
@@ -101,7 +116,7 @@ std::string isoTime(std::time_t when) {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
   const long offset = local.tm_gmtoff / 60;
-  char zone[16];
+  char zone[48];
   std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', std::labs(offset) / 60, std::labs(offset) % 60);
   return std::string(text) + zone;
 }
@@ -182,8 +197,18 @@ int saveFiles(const TagDispatch& dispatch, const Arguments& arguments) {
   for (std::size_t i = 0; i < arguments.operands.size(); ++i) {
     const std::string& path = arguments.operands[i];
     if (i > 0) std::cout << '\n';
+    clearFailure();
     if (isNotARegularFile(path)) {
       printMessage("Can not save tag to the file: " + path);
+      status = 1;
+      continue;
+    }
+    // What the save keeps is read under its own lock, so that another writer's change made meanwhile
+    // is neither lost nor overwritten.
+    const std::optional<FileEditSession> held =
+        fileExists(path) ? std::optional<FileEditSession>(std::in_place, path) : std::nullopt;
+    if (held && !held->isOpen()) {
+      printFailure("Can not save tag to the file: " + path);
       status = 1;
       continue;
     }
@@ -194,7 +219,12 @@ int saveFiles(const TagDispatch& dispatch, const Arguments& arguments) {
       continue;
     }
     for (const auto& [field, text] : arguments.fields) audiotagField(texts, field) = text;
-    const std::optional<ExtendedTag> extendedBefore = readExtended(path);
+    const std::optional<ExtendedTag> extendedBefore = extendedBeforeSave(path, arguments.extendedFields);
+    if (!extendedBefore) {
+      printFailure("Can not save the extended fields to the file: " + path);
+      status = 1;
+      continue;
+    }
     const RowResult saved = dispatch.save(path, texts);
     report(saved, path);
     if (saved.raised) {
@@ -202,11 +232,11 @@ int saveFiles(const TagDispatch& dispatch, const Arguments& arguments) {
       continue;
     }
     if (!saved || !fileExists(path)) {
-      if (saved.messages.empty()) printMessage("Can not save tag to the file: " + path);
+      if (saved.messages.empty()) printFailure("Can not save tag to the file: " + path);
       status = 1;
       continue;
     }
-    if (!saveExtended(path, extendedBefore, arguments.extendedFields)) status = 1;
+    if (!saveExtended(path, *extendedBefore, arguments.extendedFields)) status = 1;
     audiotag readBack;
     if (report(dispatch.readTag(path, readBack), path)) printTag(readBack, readExtended(path));
     else status = 1;
@@ -222,10 +252,11 @@ int removeTags(const TagDispatch& dispatch, const Arguments& arguments) {
       status = 1;
       continue;
     }
+    clearFailure();
     const RowResult removed = dispatch.remove(path);
     if (report(removed, path)) continue;
     if (removed.status == RowResult::Status::failed && removed.messages.empty())
-      printMessage("Can not remove tag from the file: " + path);
+      printFailure("Can not remove tag from the file: " + path);
     status = 1;
   }
   return status;

@@ -3,7 +3,9 @@
 #include <iostream>
 #include <optional>
 
+#include "cli/diagnostics.h"
 #include "formats/imageheader.h"
+#include "platform/failurereason.h"
 #include "platform/files.h"
 #include "workbench/covers.h"
 
@@ -62,7 +64,7 @@ std::string extractPath(std::string pattern, const std::string& file) {
 
 bool showCover(const std::string& file) {
   if (!fileExists(file)) {
-    std::cerr << "Cannot open the file " << file << '\n';
+    printMessage("Cannot open the file " + file);
     return false;
   }
   const std::optional<Picture> cover = readFrontCover(file);
@@ -79,20 +81,21 @@ bool showCover(const std::string& file) {
 bool extractCover(const std::string& file, const std::string& pattern) {
   const std::optional<Picture> cover = fileExists(file) ? readFrontCover(file) : std::nullopt;
   if (!cover) {
-    std::cerr << "No cover in the file " << file << '\n';
+    printMessage("No cover in the file " + file);
     return false;
   }
   const std::string out = extractPath(pattern, file);
   if (!writeWholeFile(out, cover->data)) {
-    std::cerr << "Cannot write the file " << out << '\n';
+    printFailure("Cannot write the file " + out);
     return false;
   }
   return true;
 }
 
 bool editCover(const std::string& file, const PictureEdit& edit) {
+  clearFailure();
   if (fileExists(file) && rowHasCovers(file) && saveCoverEdit(file, edit)) return true;
-  std::cerr << "Can not save the cover to the file: " << file << '\n';
+  printFailure("Can not save the cover to the file: " + file);
   return false;
 }
 
@@ -105,7 +108,7 @@ int coverCommand(const std::vector<std::string>& args) {
   if (parsed->option == "--set") {
     CoverImage cover = frontCoverFromImageFile(parsed->operand);
     if (!cover.picture) {
-      std::cerr << parsed->operand << ": " << cover.refusal << '\n';
+      printMessage(parsed->operand + ": " + cover.refusal);
       return 1;
     }
     edit = {PictureEdit::Action::SetFront, std::move(*cover.picture)};
@@ -120,7 +123,7 @@ int coverCommand(const std::vector<std::string>& args) {
       else if (parsed->option == "--extract") done = extractCover(file, parsed->operand);
       else done = editCover(file, edit);
     } catch (const std::exception& error) {
-      std::cerr << error.what() << '\n';
+      printMessage(error.what());
     }
     if (!done) status = 1;
   }

@@ -7,6 +7,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/covercommand.h"
+#include "cli/diagnostics.h"
 #include "cli/escaping.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
       if (status == 2) std::cerr << usageText;
       return status;
     } catch (const std::exception& failure) {
-      std::cerr << terminalLines(failure.what()) << '\n';
+      printMessage(failure.what());
       return 1;
     }
   }
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     if (arguments->command == "save") return saveFiles(dispatch, *arguments);
     return removeTags(dispatch, *arguments);
   } catch (const std::exception& failure) {
-    std::cerr << terminalLines(failure.what()) << '\n';
+    printMessage(failure.what());
     return 1;
   }
 }

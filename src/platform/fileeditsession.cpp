@@ -122,3 +122,18 @@ bool FileEditSession::unchanged() const {
 bool FileEditSession::holds(const FileIdentity& seen) const {
   return edit_ != nullptr && (seen == edit_->found || seen == FileIdentity::of(edit_->recorded));
 }
+
+void FileEditSession::continueWith(int replacementFd) const {
+  if (edit_ == nullptr) {
+    ::close(replacementFd);
+    return;
+  }
+  ::close(edit_->fd);
+  edit_->fd = replacementFd;
+  recordOwnChange();
+}
+
+void FileEditSession::recordOwnChange() const {
+  if (edit_ == nullptr || ::fstat(edit_->fd, &edit_->recorded) != 0) return;
+  edit_->found = FileIdentity::of(edit_->recorded);
+}

@@ -31,6 +31,13 @@ public:
   // True when what a reader saw (its identity) is the file as this session found or recorded it.
   bool holds(const FileIdentity& seen) const;
 
+  // After this session's own change is in place the session goes on with the changed file, so that
+  // several saves under one session (read once, write twice) exclude every other writer throughout.
+  // A replacement renamed over the file hands over its descriptor, locked before the rename.
+  void continueWith(int replacementFd) const;
+  // The same after a change in place: the file's new size and change time become the recorded ones.
+  void recordOwnChange() const;
+
 private:
   struct Edit;
   static Edit* begin(const std::string& path);

@@ -1,6 +1,7 @@
 #include "platform/replacementfile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,9 +100,11 @@ bool ReplacementFile::commit() {
 
 bool ReplacementFile::renameOverTarget() {
   if (!filefaults::stepSucceeds() || !session_.unchanged()) return false;
+  // Nobody else knows the new file yet, so the lock is free; once renamed, it keeps the others out.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return false;
   if (::rename(temporaryPath_.c_str(), session_.path().c_str()) != 0) return false;
   done_ = true;
-  ::close(fd_);
+  session_.continueWith(fd_);
   fd_ = -1;
   flushFolder(session_.path());
   return true;
@@ -129,6 +132,7 @@ bool ReplacementFile::copyOverTarget() {
   copied = copied && ::ftruncate(target, size_) == 0 && ::fsync(target) == 0;
   ::close(target);
   if (!copied) return false;
+  session_.recordOwnChange();
   discard();
   flushFolder(session_.path());
   return true;

@@ -60,4 +60,8 @@ bool UpdateFile::truncate(std::int32_t size) {
   return true;
 }
 
-bool UpdateFile::flush() { return fd_ >= 0 && fileio::flushChecked(fd_); }
+bool UpdateFile::flush() {
+  if (fd_ < 0 || !fileio::flushChecked(fd_)) return false;
+  session_->recordOwnChange();
+  return true;
+}

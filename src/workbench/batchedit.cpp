@@ -1,8 +1,10 @@
 #include "workbench/batchedit.h"
 
 #include <map>
+#include <optional>
 #include <utility>
 
+#include "platform/failurereason.h"
 #include "platform/files.h"
 #include "workbench/covers.h"
 
@@ -50,17 +52,21 @@ BatchReport runBatch(const TagDispatch& dispatch, const std::vector<std::string>
       report.cancelled = true;
       break;
     }
+    // The tag is read under the lock of the step's save, so that the undo's copy is what was replaced.
     audiotag current;
-    if (const RowResult read = dispatch.readTag(path, current); !read) {
-      report.failures.push_back({path, reasonOf(read, "Can not read the tag of the file: " + path)});
-      continue;
-    }
-    const RowResult done = step(dispatch, path, current);
-    if (!done || !fileExists(path)) {
-      report.failures.push_back({path, reasonOf(done, "The file is gone: " + path)});
-      continue;
-    }
-    report.changed.push_back({path, current});
+    std::optional<BatchFailure> failure;
+    const RowResult done = underOneLock(path, [&] {
+      if (const RowResult read = dispatch.readTag(path, current); !read) {
+        failure = BatchFailure{path, reasonOf(read, "Can not read the tag of the file: " + path)};
+        return read;
+      }
+      const RowResult stepped = step(dispatch, path, current);
+      if (!stepped || !fileExists(path)) failure = BatchFailure{path, reasonOf(stepped, "The file is gone: " + path)};
+      return stepped;
+    });
+    if (!done && !failure) failure = BatchFailure{path, withFailureReason("Can not change the file: " + path)};
+    if (failure) report.failures.push_back(*failure);
+    else report.changed.push_back({path, current});
   }
   return report;
 }

@@ -20,5 +20,5 @@ std::optional<Picture> readFrontCover(const std::string& fileName) {
 
 bool saveCoverEdit(const std::string& fileName, const PictureEdit& edit) {
   const RowDeclaration* row = coverRowFor(fileName);
-  return row && row->saveCover(fileName, edit);
+  return row && underOneLock(fileName, [&] { return row->saveCover(fileName, edit); });
 }

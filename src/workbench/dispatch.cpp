@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 // Generated from the row files (rowtable.cpp.in).
@@ -48,7 +49,24 @@ void catchRaised(std::function<RowResult(Arguments...)>& operation) {
   };
 }
 
+template <typename... Arguments>
+void heldWhileRunning(std::function<RowResult(const std::string&, Arguments...)>& operation) {
+  operation = [inner = std::move(operation)](const std::string& path, Arguments... arguments) {
+    return underOneLock(path, [&] { return inner(path, arguments...); });
+  };
+}
+
 }  // namespace
+
+RowResult underOneLock(const std::string& path, const std::function<RowResult()>& operation) {
+  const FileEditSession held(path);
+  if (!held.isOpen() && fileExists(path)) return RowResult::failed();
+  return operation();
+}
+
+bool underOneLock(const std::string& path, const std::function<bool()>& operation) {
+  return static_cast<bool>(underOneLock(path, [&] { return operation() ? RowResult::done() : RowResult::failed(); }));
+}
 
 TagDispatch::TagDispatch() {
   for (const RowDeclaration* declaration : declaredRows()) {
@@ -56,6 +74,8 @@ TagDispatch::TagDispatch() {
     row.declaration = declaration;
     catchRaised(row.readTag);
     catchRaised(row.listEntry);
+    heldWhileRunning(row.save);
+    heldWhileRunning(row.remove);
     catchRaised(row.save);
     catchRaised(row.remove);
     rows_.push_back(std::move(row));

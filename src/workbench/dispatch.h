@@ -63,6 +63,9 @@ struct RowDeclaration {
   // Writes the four through the row's own safe save, every other field and frame kept; an empty value
   // removes its item. False on failure, and when the read before it was cut short.
   std::function<bool(const std::string& fileName, const ExtendedTag& tag)> saveExtended;
+  // False for a row whose tags have no place for a track total: one given is refused before anything
+  // is written.
+  bool storesTrackTotal = true;
 };
 
 // The declaration of the row that takes the file name's lower-cased extension, or none.
@@ -73,6 +76,12 @@ const std::vector<const RowDeclaration*>& declaredRows();
 
 // True when the lower-cased extension (with its dot) is one of a declared row's.
 bool IsAudioExtension(const std::string& extension);
+
+// Runs a read-modify-write of the file under one lock, so that what it reads and keeps is what it
+// writes over: the sessions of the row's own save join this one. Failed, without running it, when an
+// existing file cannot be locked for writing; a missing file is left to the operation to report.
+RowResult underOneLock(const std::string& path, const std::function<RowResult()>& operation);
+bool underOneLock(const std::string& path, const std::function<bool()>& operation);
 
 // Owns one row of each declaration, and so one object of each format class, for its whole life.
 class TagDispatch {

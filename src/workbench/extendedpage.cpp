@@ -45,7 +45,7 @@ bool ExtendedPage::saveFile(const std::string& path) const {
   // The eight fields' save keeps these items, but writes the track number alone: a total is written back.
   const ExtendedTag edited = fields();
   if (edited == shownTag_ && shownTag_.TrackTotal.empty()) return true;
-  return shownRow_->saveExtended(path, edited);
+  return underOneLock(path, [&] { return shownRow_->saveExtended(path, edited); });
 }
 
 ExtendedTag ExtendedPage::fields() const {

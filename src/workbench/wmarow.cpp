@@ -72,6 +72,6 @@ FormatRow makeWmaRow() {
 const RowDeclaration& wmarowDeclaration() {
   static const RowDeclaration declaration{{".wma"}, "wma", true, "WMA", 2, makeWmaRow,
                                                  readWmaFrontCover, saveWmaCover,
-                                                 readWmaExtended, saveWmaExtended};
+                                                 readWmaExtended, saveWmaExtended, false};
   return declaration;
 }

@@ -1,6 +1,7 @@
 // velmora-tag as scripts use it: one table of command lines run against the built program, with their
 // exit status, standard output and standard error; hostile names and values; --json read back by python3.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "../formats/mp4fixtures.h"
 #include "../formats/oggfixtures.h"
+#include "asffixture.h"
 #include "testfiles.h"
 #include "workbench/dispatch.h"
 
@@ -142,19 +144,19 @@ TEST_F(VelmoraTag, CommandLinesTheirOutputsAndExitStatus) {
       {{".", "list"}, 2, "", ""},
       {{"list", "-r", "."}, 0, listed.substr(0, listed.find("tab\\t")) + "sub/inner.ogg\tInner\t\t0:03" + date +
                                       listed.substr(listed.find("tab\\t")), ""},
-      {{"list", "plain.mp3"}, 1, "", "Cannot read the folder plain.mp3: Not a directory\n"},
+      {{"list", "plain.mp3"}, 1, "", "velmora-tag: Cannot read the folder plain.mp3: Not a directory\n"},
       {{"show", "--", "-dash.mp3"}, 0, fields("Dash", ""), ""},
       {{"show", "plain.mp3", "notes.txt", "missing.mp3"}, 1, fields("Tab\\there", "Line\\nbreak\\\\back") + "\n\n",
-       "Unsupported file type: notes.txt\nCannot open the file missing.mp3\n"},
+       "velmora-tag: Unsupported file type: notes.txt\nvelmora-tag: Cannot open the file missing.mp3\n"},
       {{"show", "tab\tname.mp3", badName}, 0, fields("", "") + "\n" + fields("Bad", ""), ""},
       {{"save", "--album=A=B", "--", "-dash.mp3", badName}, 0,
        fields("Dash", "", "A=B") + "\n" + fields("Bad", "", "A=B"), ""},
-      {{"save", "junk.wma", "--title", "-x"}, 1, "", "Could not save Tags!\n"},
-      {{"save", "gone.wma", "--title", "x"}, 1, "", "The file\ngone.wma\ndoes'nt exists!\n"},
-      {{"save", "gone.mp3", "--title", "x"}, 1, "", "Can not save tag to the file: gone.mp3\n"},
-      {{"remove", "junk.wma"}, 1, "", "Could not save Tags!\n"},
+      {{"save", "junk.wma", "--title", "-x"}, 1, "", "velmora-tag: Could not save Tags!\n"},
+      {{"save", "gone.wma", "--title", "x"}, 1, "", "velmora-tag: The file\ngone.wma\ndoes'nt exists!\n"},
+      {{"save", "gone.mp3", "--title", "x"}, 1, "", "velmora-tag: Can not save tag to the file: gone.mp3\n"},
+      {{"remove", "junk.wma"}, 1, "", "velmora-tag: Could not save Tags!\n"},
       {{"remove", "notes.txt", "gone.mp3"}, 1, "",
-       "Unsupported file type: notes.txt\nCan not remove tag from the file: gone.mp3\n"},
+       "velmora-tag: Unsupported file type: notes.txt\nvelmora-tag: Can not remove tag from the file: gone.mp3\n"},
       {{"remove", "plain.mp3", "--", "-dash.mp3"}, 0, "", ""},
       {{"show", "plain.mp3"}, 0, fields("", ""), ""},
   };
@@ -256,7 +258,16 @@ TEST_F(VelmoraTag, ExtendedFieldsSavedShownAndKept) {
       {{"save", "plain.mp3", "--composer", ""}, 0, eight + extendedFields("Band\\tA", "1/2", "", "12"), ""},
       {{"show", "plain.mp3"}, 0, eight + extendedFields("Band\\tA", "1/2", "", "12"), ""},
       {{"show", "--disc", "2", "plain.mp3"}, 2, "", ""},
-      {{"save", "notes.txt", "--disc", "2"}, 1, "", "Unsupported file type: notes.txt\n"},
+      // A number and a total in one, as tags store them; a text that is no number writes nothing.
+      {{"save", "plain.mp3", "--track", " 4/10 "}, 0,
+       eight.substr(0, eight.find("Track=")) + "Track=4\nYear=\nGenre=\nComment=\nCopyright=\n" +
+           extendedFields("Band\\tA", "1/2", "", "10"),
+       ""},
+      {{"save", "plain.mp3", "--track", "3/12"}, 0, eight + extendedFields("Band\\tA", "1/2", "", "12"), ""},
+      {{"save", "plain.mp3", "--track", "abc"}, 2, "", ""},
+      {{"save", "plain.mp3", "--track", "3/x"}, 2, "", ""},
+      {{"save", "plain.mp3", "--track=/12"}, 2, "", ""},
+      {{"save", "notes.txt", "--disc", "2"}, 1, "", "velmora-tag: Unsupported file type: notes.txt\n"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -272,4 +283,71 @@ TEST_F(VelmoraTag, ExtendedFieldsSavedShownAndKept) {
   EXPECT_NE(shown.out.find(R"("albumartist": "Band\tA", "disc": "1/2", "composer": "", "tracktotal": "12"})"),
             std::string::npos)
       << shown.out;
+}
+
+// A save that the file's row cannot store whole is refused before anything is written.
+TEST_F(VelmoraTag, ASaveTheRowCannotStoreWholeWritesNothing) {
+  const std::string folder = root.file("whole");
+  std::filesystem::create_directory(folder);
+  writeBytes(folder + "/a.wma", asf::typicalFile());
+  writeBytes(folder + "/b.m4a", mp4fixture::file({}));
+  const struct Case {
+    std::vector<std::string> args;
+    std::string file;
+  } cases[] = {
+      {{"save", "a.wma", "--title", "New", "--track", "3/12"}, "a.wma"},
+      {{"save", "a.wma", "--track-total", "12"}, "a.wma"},
+      {{"save", "b.m4a", "--title", "New", "--album-artist", "Band"}, "b.m4a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    const Bytes before = readBytes(folder + "/" + c.file);
+    const ToolRun run = runTool(folder, c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "velmora-tag: Can not save the extended fields to the file: " + c.file + "\n");
+    EXPECT_EQ(readBytes(folder + "/" + c.file), before);
+  }
+  const ToolRun refused = runTool(folder, {"save", "b.m4a", "--track", "three"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--track"), std::string::npos) << refused.err;
+}
+
+// Two saves of different fields at the same moment: the second reads what the first wrote, under the
+// same lock, so both changes land.
+TEST_F(VelmoraTag, TwoSavesAtOnceBothLand) {
+  const std::string file = dir + "/sub/inner.ogg";
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const std::string title = "Title " + std::to_string(round), artist = "Artist " + std::to_string(round);
+    std::vector<pid_t> savers;
+    for (const auto& [option, value] : {std::pair{"--title", title}, std::pair{"--artist", artist}}) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        std::string name = program();
+        std::string command = "save", path = file, optionText = option, valueText = value;
+        char* argv[] = {name.data(), command.data(), path.data(), optionText.data(), valueText.data(), nullptr};
+        ::execv(argv[0], argv);
+        ::_exit(127);
+      }
+      savers.push_back(child);
+    }
+    // Both are waiting for the lock when it is let go.
+    ::usleep(200'000);
+    ::close(held);
+    for (const pid_t saver : savers) {
+      int status = 0;
+      ::waitpid(saver, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    audiotag tag;
+    ASSERT_TRUE(dispatch.readTag(file, tag));
+    EXPECT_EQ(tag.Title, title);
+    EXPECT_EQ(tag.Artist, artist);
+  }
 }
