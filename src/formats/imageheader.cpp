@@ -86,10 +86,14 @@ std::optional<ImageHeader> readPngHeader(std::span<const std::uint8_t> image) {
 // The marker segments up to the first scan, then its entropy-coded data: a 0xFF there is followed
 // by a zero byte or a restart marker, so the first other FF D9 behind the scan header is the end of
 // the image. The thumbnail of an Exif segment, with an end of its own, lies inside a segment skipped.
+// Stray bytes before a marker are passed over, as decoders do.
 bool hasJpegEnd(std::span<const std::uint8_t> image) {
   std::size_t position = 2;
   while (position + 3 < image.size()) {
-    if (image[position] != 0xFF) return false;
+    if (image[position] != 0xFF) {
+      ++position;
+      continue;
+    }
     const std::uint8_t marker = image[position + 1];
     if (marker == 0xFF) {
       ++position;

@@ -144,6 +144,7 @@ TEST(ImageHeader, FrontCoverRefusesAnImageCutShort) {
   } cases[] = {
       {"JPEG with its end", joined({frame, scan, end}), true},
       {"JPEG with bytes behind its end", joined({frame, scan, end, Bytes(10, 0)}), true},
+      {"JPEG with stray bytes before a marker", joined({frame, Bytes{0x00, 0x12}, scan, end}), true},
       {"JPEG cut inside the scan", joined({frame, scan}), false},
       {"JPEG cut inside its end marker", joined({frame, scan, Bytes{0xFF}}), false},
       {"JPEG whose only end is its thumbnail's", joined({withThumbnail, scan}), false},

@@ -65,6 +65,7 @@ constexpr std::size_t oversizedJpeg = 0xFFFFFF - 32 - 10 + 1;
 struct Writer {
   const char* name;
   std::function<bool(const FormatRow&, const std::string&)> run;
+  bool extended = false;  // refuses at once for a row without the extended fields
 };
 
 bool guarded(const std::function<bool()>& run) {
@@ -82,7 +83,8 @@ const Writer everyWriter[] = {
     {"save of the extended fields",
      [](const FormatRow& row, const std::string& path) {
        return row.declaration->saveExtended && row.declaration->saveExtended(path, {"Album Artist", "1/2", "Composer", "3"});
-     }},
+     },
+     true},
     {"remove", [](const FormatRow& row, const std::string& path) { return static_cast<bool>(row.remove(path)); }},
 };
 
@@ -153,9 +155,10 @@ TEST_P(RefusedFile, EveryWriterRefusesItAndLeavesTheFileByteIdentical) {
     EXPECT_FALSE(guarded([&] { return writer.run(*row, path); }));
     EXPECT_TRUE(readBytes(path) == bytes) << "the file changed";
     EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"damaged" + std::string(refused.extension)});
-    // A writer the row lacks refuses without reaching the file.
-    if (std::string(writer.name) != "save of the extended fields" || row->declaration->saveExtended)
+    const bool reachesTheFile = !writer.extended || row->declaration->saveExtended;
+    if (reachesTheFile) {
       EXPECT_EQ(failureText(lastFailure()), failureText(refused.reason));
+    }
   }
 }
 
