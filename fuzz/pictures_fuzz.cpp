@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzCheck(header->mimeType == "image/jpeg" || header->mimeType == "image/png", "only JPEG and PNG are named");
     fuzzCheck(header->mimeType != "image/png" || (header->width > 0 && header->height > 0), "a PNG has a size");
     const CoverImage cover = frontCoverFromImage(ByteBuffer(input.begin(), input.end()));
-    fuzzCheck(cover.picture && cover.picture->width == header->width && cover.picture->data.size() == size,
-              "a readable image becomes a cover whole");
+    const bool cutShort = cover.refusal == "The file is not a complete JPEG or PNG image.";
+    fuzzCheck(cutShort || (cover.picture && cover.picture->width == header->width && cover.picture->data.size() == size),
+              "a readable image becomes a cover whole unless it is cut short");
   }
 
   if (const auto picture = readFlacPictureBlock(input)) {

@@ -9,6 +9,7 @@
 
 #include "formats/apepictures.h"
 #include "platform/byteorder.h"
+#include "platform/failurereason.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "formats/audiotag.h"
@@ -203,19 +204,40 @@ std::string foreignItems(const HeldFileEnd& fileEnd, const APETagInfo& info, con
   return count == 0 ? std::string() : items;
 }
 
+// True when the bytes the tag claims are its own: its items, walked one by one, end exactly at the
+// footer, and the header it announces stands in front of them. A size that says otherwise would
+// make the strip take audio with it.
+bool coversOnlyItself(const HeldFileEnd& fileEnd, const APETagInfo& info) {
+  if (!info.hasSignature()) return true;
+  if (info.tagSize() < footerSize) return false;
+  if (walkItems(fileEnd, info, [](const ApeItem&) {}) != info.footerPosition()) return false;
+  if ((info.flags() & headerPresentFlag) == 0) return true;
+  char header[8];
+  return fileEnd.readAt(static_cast<std::int32_t>(info.firstItemPosition() - headerSize), header, 8) &&
+         std::memcmp(header, "APETAGEX", 8) == 0;
+}
+
 // Replaces the end of the file that the info's stripped length covers with what newEnd makes of it.
 // The replaced bytes are kept and put back when a step fails, so a failure leaves the file as it was.
+// A tag that does not cover exactly the bytes it claims is refused.
 bool replaceFileEnd(const FileEditSession& edit, const APETagInfo& info,
                     const std::function<std::string(const HeldFileEnd&)>& newEndOf) {
   const std::int64_t length = info.strippedLength();
   const std::int64_t keep = info.fileSize - length;
-  if (keep < 0) return false;
+  if (keep < 0) {
+    noteFailure(FailureReason::damagedTag);
+    return false;
+  }
   UpdateFile file;
   // A file that changed since its footer was read is left alone.
   if (!file.open(edit) || file.size() != info.fileSize) return false;
   const auto start = static_cast<std::int32_t>(keep);
   std::string old(static_cast<std::size_t>(length), '\0');
   if (!file.readAt(start, old.data(), static_cast<std::int32_t>(length))) return false;
+  if (!coversOnlyItself(HeldFileEnd(old, start), info)) {
+    noteFailure(FailureReason::damagedTag);
+    return false;
+  }
   const std::string newEnd = newEndOf(HeldFileEnd(old, start));
   if (keep + static_cast<std::int64_t>(newEnd.size()) > INT32_MAX) return false;
   const auto newSize = static_cast<std::int32_t>(keep + static_cast<std::int64_t>(newEnd.size()));

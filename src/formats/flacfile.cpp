@@ -135,6 +135,7 @@ std::optional<Picture> readFlacFrontCover(const std::string& fileName) {
 }
 
 bool saveFlacTag(const std::string& fileName, const std::optional<audiotag>& fields, const PictureEdit& pictures) {
+  if (!flacPictureEditFits(pictures)) return false;
   return rewriteComments(
       fileName, [&fields](VorbisComments& comments) { if (fields) setVorbisCommentFields(comments, *fields); },
       pictures);

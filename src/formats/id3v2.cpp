@@ -26,11 +26,12 @@ bool isDecimal(std::string_view text) {
 }
 
 // The genre text with leading references resolved: "(17)" gives Rock, "(RX)" Remix, "(CR)" Cover,
-// "(17)Hard" gives Hard; "((" starts text that begins with a parenthesis. Version 4 refers by the
-// bare number or keyword ("17", "RX"); before it, "17" is a genre of that name.
+// "(17)Hard" gives Hard; "((" starts text that begins with a parenthesis. A bare number of the list
+// ("17") is its genre in every version, as the common readers show it, though only version 4 defines
+// it; the bare keywords ("RX") are version 4's alone.
 std::string genreText(const std::string& text, int version) {
+  if (isDecimal(text) && !genreName(std::stoi(text)).empty()) return genreName(std::stoi(text));
   if (version >= 4) {
-    if (isDecimal(text) && !genreName(std::stoi(text)).empty()) return genreName(std::stoi(text));
     if (text == "RX") return "Remix";
     if (text == "CR") return "Cover";
   }

@@ -83,6 +83,50 @@ std::optional<ImageHeader> readPngHeader(std::span<const std::uint8_t> image) {
   return ImageHeader{"image/png", width, height, bitDepth * channels, 0};
 }
 
+// The marker segments up to the first scan, then its entropy-coded data: a 0xFF there is followed
+// by a zero byte or a restart marker, so the first other FF D9 behind the scan header is the end of
+// the image. The thumbnail of an Exif segment, with an end of its own, lies inside a segment skipped.
+// Stray bytes before a marker are passed over, as decoders do.
+bool hasJpegEnd(std::span<const std::uint8_t> image) {
+  std::size_t position = 2;
+  while (position + 3 < image.size()) {
+    if (image[position] != 0xFF) {
+      ++position;
+      continue;
+    }
+    const std::uint8_t marker = image[position + 1];
+    if (marker == 0xFF) {
+      ++position;
+      continue;
+    }
+    position += 2;
+    if (marker == 0xD9) return true;
+    if (isStandaloneMarker(marker)) continue;
+    position += bigEndian16(&image[position]);
+    if (marker == 0xDA) break;
+  }
+  for (; position + 1 < image.size(); ++position)
+    if (image[position] == 0xFF && image[position + 1] == 0xD9) return true;
+  return false;
+}
+
+// The chunks from behind the signature up to IEND, each of them whole.
+bool hasPngEnd(std::span<const std::uint8_t> image) {
+  std::size_t position = pngSignature.size();
+  while (position + 12 <= image.size()) {
+    const std::uint32_t length = bigEndian32(&image[position]);
+    if (length > image.size() - position - 12) return false;
+    if (std::equal(&image[position + 4], &image[position + 8], "IEND")) return true;
+    position += std::size_t{12} + length;
+  }
+  return false;
+}
+
+// Whether the image runs to its end marker: a file cut short still shows its header.
+bool isCompleteImage(const ImageHeader& header, std::span<const std::uint8_t> image) {
+  return header.mimeType == "image/png" ? hasPngEnd(image) : hasJpegEnd(image);
+}
+
 }  // namespace
 
 std::optional<ImageHeader> readImageHeader(std::span<const std::uint8_t> image) {
@@ -96,6 +140,7 @@ CoverImage frontCoverFromImage(ByteBuffer image) {
   if (image.size() > MaxCoverImageBytes) return {std::nullopt, "The image is larger than 16 MiB."};
   const std::optional<ImageHeader> header = readImageHeader(image);
   if (!header) return {std::nullopt, "The file is not a JPEG or PNG image."};
+  if (!isCompleteImage(*header, image)) return {std::nullopt, "The file is not a complete JPEG or PNG image."};
   Picture picture;
   picture.type = PictureFrontCover;
   picture.mimeType = header->mimeType;

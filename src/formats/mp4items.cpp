@@ -112,9 +112,18 @@ std::optional<Picture> readMp4Cover(ByteSpan bytes, const std::vector<Mp4Atom>& 
 
 ByteBuffer buildIlstBody(ByteSpan bytes, const std::vector<Mp4Atom>& items, const Mp4Fields& fields,
                          const PictureEdit& pictures) {
+  const audiotag read = readMp4Fields(bytes, items).texts;
   ByteBuffer body;
   for (std::size_t i = 0; i < Mp4FieldItems.size(); ++i) {
     const std::string text = trimText(audiotagField(fields.texts, i));
+    // A field the save leaves as it was keeps its items as they lie: the reader shows only the first
+    // of the values other taggers write, and rewriting it from that would lose the rest.
+    if (!text.empty() && text == audiotagField(read, i) && findItem(items, Mp4FieldItems[i])) {
+      for (const Mp4Atom& item : items)
+        if (item.is(Mp4FieldItems[i]))
+          append(body, bytes.subspan(static_cast<std::size_t>(item.start), static_cast<std::size_t>(item.size)));
+      continue;
+    }
     if (i == trackItem) {
       const std::int32_t track = trackNumberFromEdit(text);
       // The item holds 16 bits; a larger number cannot be stored and is left out.

@@ -37,7 +37,8 @@ Mp4Fields readMp4Fields(ByteSpan bytes, const std::vector<Mp4Atom>& items);
 // The first picture of "covr" (MP4 marks no types: the first is the cover); nothing when there is none.
 std::optional<Picture> readMp4Cover(ByteSpan bytes, const std::vector<Mp4Atom>& items);
 
-// The body of a new "ilst": the fields that are not empty, then every other item as it lies, with the
-// picture edit applied to "covr"; "gnre" goes, the genre being written as text.
+// The body of a new "ilst": the fields that are not empty (the items of a field whose text is the
+// one read stay as they lie), then every other item as it lies, with the picture edit applied to
+// "covr"; "gnre" goes, the genre being written as text.
 ByteBuffer buildIlstBody(ByteSpan bytes, const std::vector<Mp4Atom>& items, const Mp4Fields& fields,
                          const PictureEdit& pictures);

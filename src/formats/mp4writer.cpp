@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "formats/mp4file.h"
+#include "platform/failurereason.h"
 #include "platform/files.h"
 
 namespace {
@@ -80,7 +81,7 @@ bool shiftOffsets(std::uint8_t* at, std::uint64_t count, int width, std::int64_t
 // Walks the containers down to the atoms of the types and hands each to patch; false when a
 // container on the way could not be walked whole or patch refuses.
 template <class Patch>
-bool patchAtoms(ByteBuffer& bytes, const Mp4Atom& container, const std::vector<std::string_view>& containers,
+bool patchAtoms(ByteSpan bytes, const Mp4Atom& container, const std::vector<std::string_view>& containers,
                 const std::vector<std::string_view>& targets, const Patch& patch) {
   const Mp4Children children = childAtoms(bytes, container.bodyStart(), container.end());
   if (!children.whole) return false;
@@ -128,6 +129,28 @@ bool shiftChunkOffsets(ByteBuffer& moov, std::int64_t from, std::int64_t delta) 
   const std::optional<Mp4Atom> atom = parseAtomHeader(moov, 0, static_cast<std::int64_t>(moov.size()));
   return atom && patchAtoms(moov, *atom, sampleTableContainers, {"stco", "co64"},
                             [&](const Mp4Atom& table) { return shiftAtom(moov, table, from, delta); });
+}
+
+// A "moov" of size 0 runs to the end of the file, which is sound only when it is truly the last atom.
+// Media data or fragments inside its extent are top-level atoms it swallowed: a save would move
+// them as children of "moov" without their offsets, so it is refused.
+bool swallowsTopLevelAtoms(const Mp4Layout& layout) {
+  if (bigEndian32(layout.moovBytes.data()) != 0) return false;
+  for (const Mp4Atom& child : layout.moovChildren.atoms)
+    if (child.is("mdat") || child.is("moof") || child.is("mfra")) return true;
+  const ByteSpan moov(layout.moovBytes);
+  const std::optional<Mp4Atom> atom = parseAtomHeader(moov, 0, static_cast<std::int64_t>(moov.size()));
+  // Every chunk must lie in front of "moov", since nothing of its extent is media data.
+  return !atom || !patchAtoms(moov, *atom, sampleTableContainers, {"stco", "co64"}, [&](const Mp4Atom& table) {
+    const int width = table.is("stco") ? 4 : 8;
+    const std::uint8_t* body = moov.data() + table.bodyStart();
+    const auto bodySize = static_cast<std::uint64_t>(table.size - table.headerSize);
+    const std::uint64_t count = bodySize < 8 ? 0 : bigEndian32(body + 4);
+    if (bodySize < 8 || count > (bodySize - 8) / static_cast<std::uint64_t>(width)) return false;
+    for (std::uint64_t i = 0; i < count; ++i)
+      if (bigEndian(body + 8 + i * width, width) >= static_cast<std::uint64_t>(layout.moov.start)) return false;
+    return true;
+  });
 }
 
 // Copies the top-level atoms behind "moov"; the fragment headers and random access tables among them
@@ -196,7 +219,11 @@ bool TMp4File::writeTag(const std::string& fileName, const PictureEdit& pictures
   const FileEditSession edit(fileName);
   InputFile file;
   Mp4Layout layout;
-  if (!edit.isOpen() || !analyseMp4(edit.path(), file, layout) || !layout.sound) return false;
+  if (!edit.isOpen() || !analyseMp4(edit.path(), file, layout)) return false;
+  if (!layout.sound || swallowsTopLevelAtoms(layout)) {
+    noteFailure(FailureReason::damagedTag);
+    return false;
+  }
   const ByteSpan bytes(layout.moovBytes);
   const Mp4Fields fields{Tag, readMp4Fields(bytes, layout.items.atoms).trackTotal};
   const ByteBuffer ilst = mp4Atom("ilst", buildIlstBody(bytes, layout.items.atoms, fields, pictures));

@@ -5,6 +5,7 @@
 
 #include "formats/oggpictures.h"
 #include "formats/oggvorbis.h"
+#include "formats/pictureblocks.h"
 #include "platform/text.h"
 #include "formats/audiotag.h"
 #include "platform/byteorder.h"
@@ -160,7 +161,7 @@ bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherCommen
     analyseOggVorbis(fileName, file, info);
     return false;
   }
-  if (!analyseOggVorbis(edit.path(), file, info)) return false;
+  if (!flacPictureEditFits(pictures) || !analyseOggVorbis(edit.path(), file, info)) return false;
   // Only a comment header read whole, with its framing bit behind the comments, is rewritten.
   if (info.Multiplexed || !info.HasComments || !info.CommentsWhole) return false;
   HeaderPackets headers;

@@ -5,6 +5,7 @@
 
 #include "formats/id3v2skip.h"
 #include "formats/oggpages.h"
+#include "formats/pictureblocks.h"
 #include "formats/vorbiscomments.h"
 
 namespace {
@@ -113,6 +114,7 @@ std::optional<Picture> readOpusFrontCover(const std::string& fileName) {
 }
 
 bool saveOpusTag(const std::string& fileName, const std::optional<audiotag>& fields, const PictureEdit& pictures) {
+  if (!flacPictureEditFits(pictures)) return false;
   return rewriteComments(fileName, [&](VorbisComments& comments) {
     if (fields) setVorbisCommentFields(comments, *fields);
     applyPictureEdit(comments, pictures);

@@ -1,7 +1,9 @@
 #include "formats/pictureblocks.h"
 
+#include "formats/flacmetadata.h"
 #include "formats/imageheader.h"
 #include "platform/byteorder.h"
+#include "platform/failurereason.h"
 #include "platform/text.h"
 
 namespace {
@@ -104,6 +106,17 @@ ByteBuffer flacPictureBlock(const Picture& picture) {
   appendBigEndian32(block, picture.data.size());
   appendBytes(block, picture.data);
   return block;
+}
+
+bool flacPictureEditFits(const PictureEdit& edit) {
+  if (edit.action != PictureEdit::Action::SetFront) return true;
+  const Picture& picture = edit.picture;
+  constexpr std::size_t fixedFields = 8 * 4;  // type, the three lengths, width, height, depth, colours
+  if (fixedFields + picture.mimeType.size() + picture.description.size() + picture.data.size() <=
+      static_cast<std::size_t>(FlacLargestBlock))
+    return true;
+  noteFailure(FailureReason::pictureTooLarge);
+  return false;
 }
 
 std::optional<Picture> readFlacPictureBlock(ByteSpan block) {

@@ -15,6 +15,10 @@
 // FLAC PICTURE: big-endian type, MIME, UTF-8 description, width, height, depth, colours, data.
 ByteBuffer flacPictureBlock(const Picture& picture);
 std::optional<Picture> readFlacPictureBlock(ByteSpan block);
+// False, with the reason noted, when the edit sets a picture whose FLAC picture block would not fit
+// the 24-bit length of a metadata block. A Vorbis comment picture is the same block: a FLAC file
+// made from the comments must be able to hold it, and readers hold it to that length too.
+bool flacPictureEditFits(const PictureEdit& edit);
 
 // ID3v2 APIC content: encoding, ISO-8859-1 MIME with a zero, type, description in the encoding
 // with its terminator, data. Version 2.2's PIC frame names a three-letter image format instead.

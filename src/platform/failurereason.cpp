@@ -41,6 +41,7 @@ std::string failureText(FailureReason reason) {
     case FailureReason::readOnly: return "The file is read-only";
     case FailureReason::inUse: return "The file is in use by another program";
     case FailureReason::damagedTag: return "The tag of the file is damaged";
+    case FailureReason::pictureTooLarge: return "The picture is too large for the tag of the file";
   }
   return {};
 }

@@ -12,6 +12,7 @@ enum class FailureReason {
   readOnly,
   inUse,
   damagedTag,
+  pictureTooLarge,
 };
 
 // Keeps the first reason noted since the last clear: a later failure is usually the clean-up's.

@@ -2,15 +2,22 @@
 #include "analysis/apeinfo.h"
 #include "formats/apepictures.h"
 #include "formats/apetag.h"
+#include "platform/failurereason.h"
 #include "platform/files.h"
 #include "workbench/dispatch.h"
 
 namespace {
 
+// True when the tag was read whole, so that a save of what was read loses nothing.
+bool readWhole(TAPEtag& apeTag, const std::string& fileName) {
+  if (!apeTag.ReadTag(fileName)) return false;
+  if (apeTag.ReadFailed()) noteFailure(FailureReason::damagedTag);
+  return !apeTag.ReadFailed();
+}
+
 bool saveApeCover(const std::string& fileName, const PictureEdit& edit) {
   TAPEtag apeTag;
-  if (!apeTag.ReadTag(fileName) || apeTag.ReadFailed()) return false;
-  return apeTag.SaveTag(fileName, edit);
+  return readWhole(apeTag, fileName) && apeTag.SaveTag(fileName, edit);
 }
 
 std::optional<ExtendedTag> readApeExtended(const std::string& fileName) {
@@ -22,7 +29,7 @@ std::optional<ExtendedTag> readApeExtended(const std::string& fileName) {
 
 bool saveApeExtended(const std::string& fileName, const ExtendedTag& tag) {
   TAPEtag apeTag;
-  if (!apeTag.ReadTag(fileName) || apeTag.ReadFailed()) return false;
+  if (!readWhole(apeTag, fileName)) return false;
   apeTag.SetItem("Album Artist", tag.AlbumArtist);
   apeTag.SetItem("Disc", tag.Disc);
   apeTag.SetItem("Composer", tag.Composer);

@@ -9,7 +9,8 @@ namespace {
 
 bool saveM4aCover(const std::string& fileName, const PictureEdit& edit) {
   TMp4File mp4;
-  if (!mp4.ReadFile(fileName) || mp4.ReadFailed()) return false;
+  if (!mp4.ReadFile(fileName)) return false;
+  // The save refuses a tag read in part, and says why.
   return mp4.SaveTag(fileName, edit);
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "platform/failurereason.h"
 #include "platform/files.h"
 #include "encodedfiles.h"
 #include "workbench/dispatch.h"
@@ -288,7 +289,7 @@ TEST(ApeTag, SaveKeepsItemsOfOtherKeysAsTheyWere) {
   EXPECT_EQ(back.Year(), "");  // a key of the eight is written from the object, not carried
 }
 
-TEST(ApeTag, ATagSizeThatDoesNotMatchTheItemsKeepsNoItemsOfOtherKeys) {
+TEST(ApeTag, ATagSizeThatDoesNotMatchTheItemsIsRefusedAndAMatchingOneKeepsItemsOfOtherKeys) {
   TempFolder folder;
   const Bytes audio = audioBytes();
   // The comment's value looks like an item; a footer whose tag size starts the tag there reads it as one.
@@ -302,9 +303,9 @@ TEST(ApeTag, ATagSizeThatDoesNotMatchTheItemsKeepsNoItemsOfOtherKeys) {
   const std::string path = writeFile(folder, join({audio, before, tag}));
   TAPEtag ape;
   ape.SetTitle("New");
-  ASSERT_TRUE(ape.SaveTag(path));
-  // Only the bytes the footer counts are replaced; the written tag holds the written items alone.
-  EXPECT_EQ(readBytes(path), join({audio, before, writtenTag({{"Title", "New"}})}));
+  // The items the footer counts do not end at the footer: which bytes are the tag's is not known.
+  EXPECT_FALSE(ape.SaveTag(path));
+  EXPECT_EQ(readBytes(path), join({audio, before, tag}));
 
   // With a tag size that matches, the same items are kept.
   Bytes whole = join({title, comment, itemBytes(custom)});
@@ -315,6 +316,49 @@ TEST(ApeTag, ATagSizeThatDoesNotMatchTheItemsKeepsNoItemsOfOtherKeys) {
   Bytes expected = join({audio, Bytes(written.begin(), written.end() - 32), itemBytes(custom)});
   appendFrame(expected, 1000, expected.size() - audio.size() + 32, 2, 0);
   EXPECT_EQ(readBytes(path), expected);
+}
+
+// A tag whose size claims bytes in front of its items (or a header it does not have) would take them
+// with it on a save or strip: both are refused, the file byte-identical, and the reason noted.
+TEST(ApeTag, ATagClaimingMoreThanItsItemsIsNeitherSavedNorStripped) {
+  TempFolder folder;
+  const Bytes audio = audioBytes(2000);
+  const std::vector<Item> items = {{"Title", "Song"}, {"Artist", "Band"}};
+  const Bytes withHeader = join({audio, apeTag(items, 2000, true)});
+  const Bytes withoutHeader = join({audio, apeTag(items, 2000, false)});
+  const std::size_t size = withoutHeader.size() - audio.size();
+  // The file with its last 32 bytes made a footer of that size and flags.
+  const auto withFooter = [](Bytes bytes, std::size_t tagSize, std::uint32_t flags) {
+    Bytes footer;
+    appendFrame(footer, 2000, tagSize, 2, flags);
+    std::copy(footer.begin(), footer.end(), bytes.end() - 32);
+    return bytes;
+  };
+  const struct Case {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"size 32 bytes too large", withFooter(withHeader, size + 32, 0x80000000u)},
+      {"size 32 bytes too large, no header", withFooter(withoutHeader, size + 32, 0)},
+      {"size of the file length less 40", withFooter(withHeader, withHeader.size() - 40, 0x80000000u)},
+      {"a header announced where none is", withFooter(withoutHeader, size, 0x80000000u)},
+      {"size 32 bytes too large, behind it an ID3v1 tag", join({withFooter(withHeader, size + 32, 0x80000000u), id3v1Tag()})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = writeFile(folder, c.bytes);
+    TAPEtag ape;
+    ape.SetTitle("New");
+    clearFailure();
+    EXPECT_FALSE(ape.SaveTag(path));
+    EXPECT_EQ(readBytes(path), c.bytes);
+    EXPECT_EQ(lastFailure(), FailureReason::damagedTag);
+    clearFailure();
+    EXPECT_FALSE(ape.RemoveTag(path));
+    EXPECT_EQ(readBytes(path), c.bytes);
+    EXPECT_EQ(lastFailure(), FailureReason::damagedTag);
+  }
+  clearFailure();
 }
 
 TEST(ApeTag, ShortMissingAndFolderPathsFail) {

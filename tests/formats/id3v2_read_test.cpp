@@ -293,16 +293,18 @@ TEST(ID3v2Read, UnsynchronisationIsUndone) {
   EXPECT_EQ(f.tag.Title(), "ÿǿ");
 }
 
-// Before version 4 only "(n)" refers to a genre; version 4 refers by the bare number or keyword.
+// "(n)" and the bare number n refer to a genre in every version, as the common readers take them;
+// the bare keywords only in version 4.
 TEST(ID3v2Read, GenreReferences) {
   const std::tuple<int, std::string, std::string> cases[] = {
-      {3, "(17)", "Rock"},          {3, "(17)Hard Rock", "Hard Rock"}, {3, "17", "17"},
-      {3, "0", "0"},                {3, "101", "101"},                 {3, "(RX)", "Remix"},
+      {3, "(17)", "Rock"},          {3, "(17)Hard Rock", "Hard Rock"}, {3, "17", "Rock"},
+      {3, "0", "Blues"},            {3, "101", "Speech"},              {3, "(RX)", "Remix"},
       {3, "(CR)", "Cover"},         {3, "RX", "RX"},                   {3, "Rock (live)", "Rock (live)"},
       {3, "(51)(39)", "Techno-Industrial"}, {3, "(191)", "Psybient"}, {3, "(192)", "(192)"},
       {3, "255", "255"},            {3, "((Words))", "(Words))"},      {3, "(17)((Paren)", "(Paren)"},
       {3, "(abc)", "(abc)"},        {3, "Pop", "Pop"},                 {3, "", ""},
-      {2, "(17)", "Rock"},          {2, "17", "17"},
+      {2, "(17)", "Rock"},          {2, "17", "Rock"},            {2, "191", "Psybient"},
+      {3, "192", "192"},            {3, "017", "Rock"},           {3, "1000", "1000"},
       {4, "17", "Rock"},            {4, "0", "Blues"},                 {4, "101", "Speech"},
       {4, "255", "255"},            {4, "RX", "Remix"},                {4, "CR", "Cover"},
       {4, "(17)", "Rock"},          {4, "Pop", "Pop"}};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "formats/id3v2.h"
 #include "id3v2_builder.h"
@@ -317,13 +318,16 @@ TEST(ID3v2Write, Version2FramesAreTranslated) {
   EXPECT_EQ(written.frames[12].content, latin1("1971"));
 }
 
-// A genre reads back as typed: a leading "(" is escaped, so it is never taken for a reference.
+// A genre reads back as typed: a leading "(" is escaped, so it is never taken for a reference. A bare
+// number of the genre list has no escape: it reads back as its genre, as the common readers show it.
 TEST(ID3v2Write, GenresReadBackAsTyped) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"(1)", "((1)"},         {"((x", "(((x"},         {"101", "101"},   {"Rock", "Rock"},
-      {"(17)Rock", "((17)Rock"}, {"(", "(("},           {"17", "17"},     {"Rock (live)", "Rock (live)"},
-      {"(RX)", "((RX)"},       {"Ü (Mix)", "Ü (Mix)"}};
-  for (const auto& [typed, stored] : cases) {
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"(1)", "((1)", "(1)"},             {"((x", "(((x", "((x"},   {"101", "101", "Speech"},
+      {"Rock", "Rock", "Rock"},           {"(17)Rock", "((17)Rock", "(17)Rock"},
+      {"(", "((", "("},                   {"17", "17", "Rock"},     {"192", "192", "192"},
+      {"Rock (live)", "Rock (live)", "Rock (live)"},                {"(RX)", "((RX)", "(RX)"},
+      {"Ü (Mix)", "\xDC (Mix)", "Ü (Mix)"}};
+  for (const auto& [typed, stored, shown] : cases) {
     SCOPED_TRACE(typed);
     TempFolder folder;
     const std::string path = folder.file("a.mp3");
@@ -331,10 +335,10 @@ TEST(ID3v2Write, GenresReadBackAsTyped) {
     TID3v2 tag;
     tag.SetGenre(typed);
     ASSERT_TRUE(tag.SaveTag(path));
-    EXPECT_EQ(WrittenTag(readBytes(path)).find("TCON")->content, latin1(stored == "Ü (Mix)" ? "\xDC (Mix)" : stored));
+    EXPECT_EQ(WrittenTag(readBytes(path)).find("TCON")->content, latin1(stored));
     TID3v2 reader;
     ASSERT_TRUE(reader.ReadTag(path));
-    EXPECT_EQ(reader.Genre(), typed);
+    EXPECT_EQ(reader.Genre(), shown);
   }
 }
 

@@ -8,12 +8,14 @@
 #include <fstream>
 
 #include "encodedfiles.h"
+#include "mp4fixtures.h"
 #include "formats/mp4file.h"
 #include "testfiles.h"
 
 namespace {
 
-// "tag PATH" tags as mutagen does (with its padding); "show PATH" prints every item, one a line.
+// "tag PATH" tags as mutagen does (with its padding); "several PATH" gives four fields two values
+// each; "show PATH" prints every item, one a line.
 const char* const mutagenScript = R"py(
 import hashlib, sys
 from mutagen.mp4 import MP4, MP4FreeForm
@@ -23,6 +25,9 @@ if command == "tag":
     f["\xa9nam"], f["\xa9ART"], f["\xa9alb"], f["trkn"] = ["Mutagen title"], ["Mutagen artist"], ["Album"], [(3, 12)]
     f["\xa9day"], f["\xa9gen"], f["\xa9cmt"], f["cprt"] = ["1999"], ["Jazz"], ["Comment"], ["(c) M"]
     f["----:com.apple.iTunes:Custom"] = [MP4FreeForm(b"kept")]
+    f.save()
+elif command == "several":
+    f["\xa9nam"], f["\xa9ART"], f["\xa9gen"], f["\xa9cmt"] = ["T1", "T2"], ["A1", "A2"], ["Jazz", "Pop"], ["C1", "C2"]
     f.save()
 else:
     for key in sorted(f.tags or {}):
@@ -111,6 +116,60 @@ TEST_P(Mp4Peers, ATagOfMutagenIsReadAndASaveFitsItsPadding) {
   EXPECT_EQ(std::filesystem::file_size(path), size) << "written in mutagen's padding";
   expectLines(items(), {"\xC2\xA9nam ['Shorter']", "trkn [(3, 12)]", "----:com.apple.iTunes:Custom ['kept']"});
   EXPECT_EQ(audio(), digest);
+}
+
+TEST_P(Mp4Peers, EveryValueOfTheFieldsASaveLeavesIsKept) {
+  run({mutagenPython, script, "several", path});
+  const std::string digest = audio();
+  TMp4File mp4;
+  ASSERT_TRUE(mp4.ReadFile(path));
+  mp4.Tag.Title = "New title";
+  ASSERT_TRUE(mp4.SaveTag(path));
+  const std::vector<std::string> kept = {"\xC2\xA9""ART ['A1', 'A2']", "\xC2\xA9gen ['Jazz', 'Pop']",
+                                         "\xC2\xA9""cmt ['C1', 'C2']"};
+  expectLines(items(), kept);
+  expectLines(items(), {"\xC2\xA9nam ['New title']"});
+
+  // Larger than the room left: the cover save rebuilds moov.
+  Picture cover;
+  cover.mimeType = "image/png";
+  cover.data = toBytes("\x89PNG\r\n\x1A\n" + std::string(300 * 1024, 'p'));
+  ASSERT_TRUE(mp4.ReadFile(path));
+  ASSERT_TRUE(mp4.SaveTag(path, {PictureEdit::Action::SetFront, cover}));
+  expectLines(items(), kept);
+  expectLines(items(), {"\xC2\xA9nam ['New title']"});
+  EXPECT_NE(items().find("covr [(14, "), std::string::npos);
+  EXPECT_EQ(audio(), digest);
+}
+
+// A "moov" of size 0 runs to the end of the file, which ffmpeg plays. Where it is the last atom, a
+// save does the whole job; where media data or fragments lie behind it, every save is refused.
+TEST_P(Mp4Peers, AMoovOfSizeZeroIsSavedWhenItIsLastAndRefusedOtherwise) {
+  const Bytes original = readBytes(path);
+  const std::optional<Bytes> zeroed = mp4fixture::withMoovRunningToTheEnd(original);
+  ASSERT_TRUE(zeroed);
+  writeBytes(path, *zeroed);
+  TMp4File mp4;
+  ASSERT_TRUE(mp4.ReadFile(path));
+  EXPECT_EQ(mp4.Tag.Title, "Title");
+  const std::size_t moovAt = mp4fixture::find(original, {"moov"})->offset - 8;
+  const bool moovIsLast = moovAt + (mp4fixture::find(original, {"moov"})->size + 8) == original.size();
+  const audiotag texts{"Grüße", std::string(3000, 'a'), "Album", "5", "2020", "Pop", "Comment", "(c) V"};
+  mp4.Tag = texts;
+  if (!moovIsLast) {
+    EXPECT_FALSE(mp4.SaveTag(path));
+    EXPECT_FALSE(mp4.RemoveTag(path));
+    EXPECT_TRUE(readBytes(path) == *zeroed) << "the file changed";
+    return;
+  }
+  const std::string digest = audio();
+  const double seconds = peerSeconds();
+  ASSERT_TRUE(mp4.SaveTag(path));
+  expectLines(items(), {"\xC2\xA9nam ['Grüße']", "\xC2\xA9""alb ['Album']", "\xC2\xA9gen ['Pop']"});
+  EXPECT_EQ(audio(), digest);
+  EXPECT_NEAR(peerSeconds(), seconds, 0.01);
+  ASSERT_TRUE(mp4.ReadFile(path));
+  EXPECT_EQ(mp4.Tag.Title, "Grüße");
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, Mp4Peers,

@@ -50,6 +50,14 @@ void expectChunksFound(const Bytes& bytes) {
   }
 }
 
+PictureEdit largeCover() {
+  PictureEdit edit;
+  edit.action = PictureEdit::Action::SetFront;
+  edit.picture.mimeType = "image/png";
+  edit.picture.data = toBytes("\x89PNG\r\n\x1A\n" + std::string(4000, 'p'));
+  return edit;
+}
+
 Bytes customItem() {
   // A freeform item (gapless playback data and the like): never the panel's, always kept.
   return atom("----", joined({fullAtom("mean", 0, toBytes("com.apple.iTunes")), fullAtom("name", 0, toBytes("iTunSMPB")),
@@ -395,4 +403,88 @@ TEST(Mp4Write, AChildRunningToItsParentsEndIsNotWrittenBehind) {
   EXPECT_TRUE(mp4.ReadFailed());
   EXPECT_FALSE(save(path, {"Grüße aus Köln", "", "", "", "", "", "", ""}));
   EXPECT_EQ(readBytes(path), moov);
+}
+
+// A "moov" of size 0 runs to the end of the file. Truly last, it is saved like any other (a rebuild
+// writes its real size); with the media data or fragments inside its extent, a save would move them
+// as children of "moov" without their offsets, so every save is refused and the file stays as it was.
+TEST(Mp4Write, AMoovRunningToTheEndIsSavedOnlyWhenItIsTrulyLast) {
+  TempFolder folder;
+  const std::string path = folder.file("a.m4a");
+  const auto runningToTheEnd = [](const FileLayout& layout) { return *withMoovRunningToTheEnd(file(layout)); };
+  const audiotag small{"Title", "Artist", "", "", "", "", "", ""};
+  const audiotag large{"Title", std::string(3000, 'a'), "", "", "", "", "", ""};
+
+  FileLayout last;
+  last.moovFirst = false;
+  last.freeBehindIlst = 600;
+  const Bytes before = runningToTheEnd(last);
+  const std::size_t moovAt = find(file(last), {"moov"})->offset - 8;
+  writeBytes(path, before);
+  ASSERT_TRUE(save(path, small));
+  EXPECT_EQ(readBytes(path).size(), before.size()) << "written in place";
+  EXPECT_EQ(readTag(path), small);
+  ASSERT_TRUE(save(path, large));
+  const Bytes after = readBytes(path);
+  EXPECT_EQ(Bytes(after.begin() + static_cast<long>(moovAt), after.begin() + static_cast<long>(moovAt) + 4),
+            (Bytes{static_cast<unsigned char>((after.size() - moovAt) >> 24), static_cast<unsigned char>((after.size() - moovAt) >> 16),
+                   static_cast<unsigned char>((after.size() - moovAt) >> 8), static_cast<unsigned char>(after.size() - moovAt)}))
+      << "the rebuilt moov has its real size";
+  expectChunksFound(after);
+  EXPECT_EQ(readTag(path), large);
+
+  FileLayout first;
+  first.freeBehindIlst = 600;
+  FileLayout fragmented = last;
+  fragmented.extraTop = atom("moof", atom("traf", Bytes{}));
+  const struct Case {
+    const char* what;
+    Bytes bytes;
+  } refused[] = {{"media data inside its extent", runningToTheEnd(first)},
+                 {"a fragment inside its extent", runningToTheEnd(fragmented)}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    writeBytes(path, c.bytes);
+    EXPECT_EQ(readTag(path).Title, "Old title") << "it is read as running to the end";
+    EXPECT_FALSE(save(path, small));
+    EXPECT_FALSE(save(path, large));
+    EXPECT_FALSE(save(path, readTag(path), largeCover()));
+    EXPECT_FALSE(TMp4File().RemoveTag(path));
+    EXPECT_EQ(readBytes(path), c.bytes);
+  }
+}
+
+// Other taggers write several values into one item; the reader shows the first. A save keeps every
+// value of the fields it leaves as they were, and writes a changed field as its one value.
+TEST(Mp4Write, EveryValueOfAFieldTheSaveLeavesAsItWasIsKept) {
+  TempFolder folder;
+  const std::string path = folder.file("a.m4a");
+  const auto twoValues = [](const std::string& type, const std::string& first, const std::string& second) {
+    return atom(type, joined({dataAtom(1, toBytes(first)), dataAtom(1, toBytes(second))}));
+  };
+  const Bytes artists = twoValues("\xA9""ART", "A1", "A2");
+  const Bytes genres = twoValues("\xA9gen", "Jazz", "Pop");
+  const Bytes comments = twoValues("\xA9""cmt", "C1", "C2");
+  FileLayout layout;
+  layout.items = joined({twoValues("\xA9nam", "T1", "T2"), artists, genres, comments, trackItem(3, 12)});
+  for (const bool coverSave : {false, true}) {
+    SCOPED_TRACE(coverSave ? "cover save" : "title save");
+    writeBytes(path, file(layout));
+    audiotag texts = readTag(path);
+    ASSERT_EQ(texts, (audiotag{"T1", "A1", "", "3", "", "Jazz", "C1", ""}));
+    if (!coverSave) texts.Title = "New";
+    ASSERT_TRUE(save(path, texts, coverSave ? largeCover() : PictureEdit{}));
+    const Bytes after = readBytes(path);
+    const Bytes items = slice(after, *find(after, {"moov", "udta", "meta", "ilst"}));
+    for (const Bytes& kept : {artists, genres, comments, trackItem(3, 12)})
+      EXPECT_NE(std::search(items.begin(), items.end(), kept.begin(), kept.end()), items.end());
+    const Bytes title = coverSave ? twoValues("\xA9nam", "T1", "T2") : textItem("\xA9nam", "New");
+    EXPECT_NE(std::search(items.begin(), items.end(), title.begin(), title.end()), items.end());
+    EXPECT_EQ(readTag(path), texts);
+  }
+  // A changed field loses its other values: what was typed is the field.
+  writeBytes(path, file(layout));
+  ASSERT_TRUE(save(path, {"T1", "Band", "", "3", "", "Jazz", "C1", ""}));
+  const Bytes after = readBytes(path);
+  EXPECT_EQ(slice(after, *find(after, {"moov", "udta", "meta", "ilst", "\xA9""ART"})), dataAtom(1, toBytes("Band")));
 }

@@ -1,6 +1,7 @@
 // Small MP4 files built in code, and an independent walk over atoms to check what the program wrote.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -171,6 +172,21 @@ inline std::optional<Span> find(const Bytes& bytes, const std::vector<std::strin
 
 inline Bytes slice(const Bytes& bytes, Span span) {
   return Bytes(bytes.begin() + static_cast<long>(span.offset), bytes.begin() + static_cast<long>(span.offset + span.size));
+}
+
+// The file with the size of its top-level "moov" set to 0, which makes it run to the end of the file;
+// nothing when the file has no "moov" at its top.
+inline std::optional<Bytes> withMoovRunningToTheEnd(Bytes bytes) {
+  for (std::size_t at = 0; at + 8 <= bytes.size();) {
+    const std::size_t size = (std::size_t{bytes[at]} << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
+    if (std::string(bytes.begin() + static_cast<long>(at) + 4, bytes.begin() + static_cast<long>(at) + 8) == "moov") {
+      std::fill_n(bytes.begin() + static_cast<long>(at), 4, 0);
+      return bytes;
+    }
+    if (size < 8) break;
+    at += size;
+  }
+  return std::nullopt;
 }
 
 // The chunk offsets of the first track, read from its stco or co64.

@@ -5,6 +5,7 @@
 #include "formats/base64.h"
 #include "formats/imageheader.h"
 #include "formats/pictureblocks.h"
+#include "platform/failurereason.h"
 #include "testfiles.h"
 
 namespace {
@@ -116,6 +117,68 @@ TEST(ImageHeader, FrontCoverRefusesOtherImagesAndImagesOver16MiB) {
   const CoverImage gif = frontCoverFromImage(toBytes("GIF89a\x10\x00\x10\x00"));
   EXPECT_FALSE(gif.picture);
   EXPECT_EQ(gif.refusal, "The file is not a JPEG or PNG image.");
+}
+
+// An image cut short keeps the header that names its size; only its end marker shows it whole. The
+// end of an Exif thumbnail, inside a segment in front of the frame, is not the image's end.
+TEST(ImageHeader, FrontCoverRefusesAnImageCutShort) {
+  const auto joined = [](std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  // A scan header, then data with a stuffed 0xFF and a restart marker.
+  const Bytes scan{0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56};
+  const Bytes end{0xFF, 0xD9};
+  Bytes thumbnail{0xFF, 0xE1, 0, 8};
+  appendText(thumbnail, "Exif");
+  thumbnail.insert(thumbnail.end(), {0xFF, 0xD9});
+  const Bytes header = jpegHeader(0xC0, 8, 8);
+  const Bytes frame = cut(header, header.size() - 2);  // the fixture's end marker taken off
+  const Bytes withThumbnail = joined({Bytes{0xFF, 0xD8}, thumbnail, Bytes(frame.begin() + 2, frame.end())});
+  const Bytes png = pngImage(16, 16, 8, 2);
+  const struct Case {
+    const char* name;
+    Bytes image;
+    bool complete;
+  } cases[] = {
+      {"JPEG with its end", joined({frame, scan, end}), true},
+      {"JPEG with bytes behind its end", joined({frame, scan, end, Bytes(10, 0)}), true},
+      {"JPEG with stray bytes before a marker", joined({frame, Bytes{0x00, 0x12}, scan, end}), true},
+      {"JPEG cut inside the scan", joined({frame, scan}), false},
+      {"JPEG cut inside its end marker", joined({frame, scan, Bytes{0xFF}}), false},
+      {"JPEG whose only end is its thumbnail's", joined({withThumbnail, scan}), false},
+      {"JPEG with a thumbnail and its own end", joined({withThumbnail, scan, end}), true},
+      {"PNG with IEND", png, true},
+      {"PNG cut inside IEND", cut(png, png.size() - 2), false},
+      {"PNG cut before IEND", cut(png, png.size() - 12), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CoverImage cover = frontCoverFromImage(ByteBuffer(c.image.begin(), c.image.end()));
+    EXPECT_EQ(cover.picture.has_value(), c.complete);
+    EXPECT_EQ(cover.refusal, c.complete ? "" : "The file is not a complete JPEG or PNG image.");
+  }
+}
+
+// A FLAC picture block has a 24-bit length: a picture whose block passes it is refused, the largest
+// that fits is not.
+TEST(FlacPictureBlock, APictureWhoseBlockPassesTheLengthIsRefused) {
+  PictureEdit edit;
+  edit.action = PictureEdit::Action::SetFront;
+  edit.picture.mimeType = "image/jpeg";
+  edit.picture.description = "front";
+  edit.picture.data.resize(0xFFFFFF - 32 - 10 - 5);
+  clearFailure();
+  EXPECT_TRUE(flacPictureEditFits(edit));
+  EXPECT_EQ(flacPictureBlock(edit.picture).size(), 0xFFFFFFu);
+  EXPECT_EQ(lastFailure(), FailureReason::none);
+  edit.picture.data.push_back(0);
+  EXPECT_FALSE(flacPictureEditFits(edit));
+  EXPECT_EQ(lastFailure(), FailureReason::pictureTooLarge);
+  clearFailure();
+  edit.action = PictureEdit::Action::RemoveShown;
+  EXPECT_TRUE(flacPictureEditFits(edit)) << "only a picture set is written";
 }
 
 TEST(Base64, EncodesAndDecodesTheStandardVectors) {

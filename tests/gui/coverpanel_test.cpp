@@ -257,7 +257,7 @@ TEST_F(CoverPanelTest, RemovingACoverJustSet) {
   EXPECT_TRUE(recorder.events.empty());
 }
 
-TEST_F(CoverPanelTest, ImagesOtherThanJpegAndPngOrTooLargeAreRefused) {
+TEST_F(CoverPanelTest, ImagesOtherThanJpegAndPngCutShortOrTooLargeAreRefused) {
   const Bytes pngStart(png.begin(), png.begin() + 64);
   struct Case {
     const char* name;
@@ -269,6 +269,7 @@ TEST_F(CoverPanelTest, ImagesOtherThanJpegAndPngOrTooLargeAreRefused) {
       {"notes.txt", toBytes("just some text"), "The file is not a JPEG or PNG image."},
       {"empty.png", {}, "The file is not a JPEG or PNG image."},
       {"huge.png", pngStart, "The image is larger than 16 MiB."},
+      {"cut.jpg", Bytes(jpeg.begin(), jpeg.end() - 20), "The file is not a complete JPEG or PNG image."},
       {"missing.jpg", {}, "The file cannot be read."},
   };
   for (const Case& each : cases)

@@ -50,6 +50,18 @@ TEST(CoverCommand, ShowsSetsExtractsAndRemovesCovers) {
   EXPECT_EQ(runProgram({program, "cover", first, "--set", gif}), 1);
   EXPECT_EQ(readBytes(first), before);
 
+  // A picture cut short still shows its header, but not its end.
+  const std::string png = folder.file("front.png");
+  ASSERT_EQ(runProgram({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=32x24", "-frames:v", "1", png}), 0);
+  for (const std::string& whole : {image, png}) {
+    const std::string cut = folder.file("cut-" + whole.substr(whole.rfind('/') + 1));
+    const Bytes bytes = readBytes(whole);
+    writeBytes(cut, Bytes(bytes.begin(), bytes.end() - 20));
+    EXPECT_EQ(runProgram({"sh", "-c", "\"$0\" cover \"$1\" --set \"$2\" 2>&1", program, first, cut}, &output), 1);
+    EXPECT_EQ(output, cut + ": The file is not a complete JPEG or PNG image.\n");
+    EXPECT_EQ(readBytes(first), before);
+  }
+
   EXPECT_EQ(runProgram({program, "cover", first, "--remove"}), 0);
   EXPECT_EQ(runProgram({program, "cover", first}, &output), 0);
   EXPECT_EQ(output, first + ": no cover\n");
