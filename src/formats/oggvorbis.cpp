@@ -98,7 +98,7 @@ bool analyseOggVorbis(const std::string& fileName, InputFile& file, OggFileInfo&
   if (!isVorbisHeader(info.IdentHeader.data(), 1)) return false;
   // The second page follows the first as its segment table says; in the common layout the first
   // page holds just the 30 bytes of the identification header.
-  info.SecondPagePos = static_cast<std::int32_t>(std::min<std::int64_t>(info.FirstPage.end(), info.FileSize));
+  info.SecondPagePos = std::min(info.FirstPage.end(), info.FileSize);
   info.HasSecondPage = readOggPage(file, info.FirstPage.end(), info.SecondPage);
   // Another stream beginning on the second page makes a multiplexed file: its play time is read, its
   // comments are not, and it is not written.
