@@ -21,13 +21,11 @@ constexpr std::int32_t lastPageReach = 12060;
 // ...up to this many.
 constexpr std::int32_t lastPageNearest = 10;
 
-// False for a file of 2 GiB or more, which lies outside the model and is refused like one that is
-// no stream; raises for a file that cannot be opened.
+// Raises for a file that cannot be opened.
 bool openOrRaise(const std::string& fileName, InputFile& file) {
   errno = 0;
   if (file.open(fileName)) return true;
   const int reason = errno;
-  if (fileExists(fileName) && !regularFileSize(fileName)) return false;
   std::string message = "Cannot open file \"" + fileName + "\".";
   if (reason != 0) message += std::string(" ") + std::strerror(reason);
   throw VelmoraError(message);
