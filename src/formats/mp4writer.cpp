@@ -70,6 +70,7 @@ bool shiftOffsets(std::uint8_t* at, std::uint64_t count, int width, std::int64_t
   for (std::uint64_t i = 0; i < count; ++i, at += width) {
     const auto offset = static_cast<std::int64_t>(bigEndian(at, width));
     if (offset < from) continue;
+    if (delta > 0 && offset > INT64_MAX - delta) return false;  // a damaged 64-bit offset
     const std::int64_t moved = offset + delta;
     if (moved < 0 || (width == 4 && moved > 0xFFFFFFFF)) return false;
     storeBigEndian(at, static_cast<std::uint64_t>(moved), width);
