@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 frame.SampleRateIndex != 3 && frame.Emphasis != 2,
             "a confirmed frame has a valid header");
   fuzzCheck(frame.FrameLength > 0 && frame.Offset >= 0 && frame.Offset <= 1729, "the frame lies in the searched part");
-  fuzzCheck(mpeg.FileSize() == static_cast<std::int32_t>(size), "the file size is the file's");
+  fuzzCheck(mpeg.FileSize() == static_cast<std::int64_t>(size), "the file size is the file's");
   return 0;
 }

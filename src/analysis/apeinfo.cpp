@@ -36,9 +36,8 @@ std::optional<StreamFields> readCurrentLayout(InputFile& file) {
   const std::uint32_t headerSize = littleEndian32(&descriptor[12 - commonSize]);
   if (descriptorSize != usualDescriptorSize) {
     const std::int64_t headerStart =
-        std::int64_t{file.position()} + (std::int64_t{descriptorSize} - usualDescriptorSize);
-    if (headerStart < 0 || headerStart > INT32_MAX || !file.seek(static_cast<std::int32_t>(headerStart)))
-      return std::nullopt;
+        file.position() + (std::int64_t{descriptorSize} - usualDescriptorSize);
+    if (headerStart < 0 || !file.seek(headerStart)) return std::nullopt;
   }
   // Fields a short header does not reach stay 0.
   unsigned char header[headerLimit] = {};

@@ -88,7 +88,7 @@ bool findFrame(const Window& window, MpegFrameInfo& found, VBRData& vbr) {
 }
 
 // Reads up to a window at the position; bytes not read are zero. The count read, or -1.
-std::int32_t readWindow(InputFile& file, std::int32_t position, Window& window) {
+std::int32_t readWindow(InputFile& file, std::int64_t position, Window& window) {
   window.fill(0);
   if (!file.seek(position)) return -1;
   return file.read(window.data(), windowSize);
@@ -184,7 +184,7 @@ double TMPEGaudio::Duration() const {
     const std::int64_t samples = std::int64_t{lengthCoefficient(firstFrame_)} * vbrHeader_.FrameCount * 8;
     return static_cast<double>(samples) / mpegSampleRate(firstFrame_);
   }
-  const std::int32_t audioBytes =
+  const std::int64_t audioBytes =
       fileSize_ - id3v2Tag_.TagSize() - (id3v1Tag_.Exists() ? 128 : 0) - firstFrame_.Offset;
   return static_cast<double>(audioBytes) / mpegBitRate(firstFrame_) / 1000 * 8;
 }

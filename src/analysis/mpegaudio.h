@@ -64,14 +64,14 @@ public:
   // Play time in seconds; 0 when no frame was found.
   double Duration() const;
 
-  std::int32_t FileSize() const { return fileSize_; }
+  std::int64_t FileSize() const { return fileSize_; }
   const VBRData& VBRHeader() const { return vbrHeader_; }
   const MpegFrameInfo& FirstFrame() const { return firstFrame_; }
   const TID3v1& ID3v1Tag() const { return id3v1Tag_; }
   const TID3v2& ID3v2Tag() const { return id3v2Tag_; }
 
 private:
-  std::int32_t fileSize_ = 0;
+  std::int64_t fileSize_ = 0;
   VBRData vbrHeader_;
   MpegFrameInfo firstFrame_;
   TID3v1 id3v1Tag_;

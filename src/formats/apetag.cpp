@@ -34,7 +34,7 @@ constexpr std::uint32_t valueLimit = 250;
 struct APETagInfo {
   std::array<unsigned char, footerSize> footer{};
   std::uint8_t id3v1Shift = 0;
-  std::int32_t fileSize = 0;
+  std::int64_t fileSize = 0;
   std::array<std::string, keyTable.size()> values;
   std::vector<std::pair<std::string, std::string>> otherValues;  // reading: the items of other keys
 
@@ -74,8 +74,8 @@ bool readFooterOf(const std::string& fileName, APETagInfo& info) {
 }
 
 struct ApeItem {
-  std::int32_t start;          // the value size field
-  std::int32_t valuePosition;  // behind the key's zero byte
+  std::int64_t start;          // the value size field
+  std::int64_t valuePosition;  // behind the key's zero byte
   std::uint32_t valueSize;
   std::string key;    // trimmed
   std::string value;  // the first bytes of the value, trimmed
@@ -84,30 +84,30 @@ struct ApeItem {
 // The end of a file held in memory, read like the file itself.
 class HeldFileEnd {
 public:
-  HeldFileEnd(const std::string& bytes, std::int32_t start) : bytes_(bytes), start_(start) {}
-  std::int32_t size() const { return start_ + static_cast<std::int32_t>(bytes_.size()); }
-  bool readAt(std::int32_t position, void* buffer, std::int32_t count) const {
-    if (position < start_ || count < 0 || std::int64_t{position} + count > size()) return false;
+  HeldFileEnd(const std::string& bytes, std::int64_t start) : bytes_(bytes), start_(start) {}
+  std::int64_t size() const { return start_ + static_cast<std::int64_t>(bytes_.size()); }
+  bool readAt(std::int64_t position, void* buffer, std::int32_t count) const {
+    if (position < start_ || count < 0 || position + count > size()) return false;
     std::memcpy(buffer, bytes_.data() + (position - start_), static_cast<std::size_t>(count));
     return true;
   }
 
 private:
   const std::string& bytes_;
-  std::int32_t start_;
+  std::int64_t start_;
 };
 
 // Reads up to and including the zero byte that ends a key; false when the file ends first.
 template <class Source>
-bool readKey(Source& file, std::int32_t position, std::string& key, std::int32_t& end) {
+bool readKey(Source& file, std::int64_t position, std::string& key, std::int64_t& end) {
   key.clear();
   char chunk[64];
   for (;;) {
-    const std::int32_t count = std::min<std::int32_t>(sizeof chunk, file.size() - position);
+    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(sizeof chunk, file.size() - position));
     if (count <= 0 || !file.readAt(position, chunk, count)) return false;
     if (const char* zero = static_cast<const char*>(std::memchr(chunk, 0, static_cast<std::size_t>(count)))) {
       key.append(chunk, static_cast<std::size_t>(zero - chunk));
-      end = position + static_cast<std::int32_t>(zero - chunk) + 1;
+      end = position + (zero - chunk) + 1;
       return true;
     }
     key.append(chunk, static_cast<std::size_t>(count));
@@ -133,9 +133,9 @@ std::optional<std::int64_t> walkItems(Source& file, const APETagInfo& info,
                                       const std::function<void(const ApeItem&)>& visit) {
   std::int64_t position = info.firstItemPosition();
   for (std::uint32_t i = 0; i < info.itemCount(); ++i) {
-    if (position < 0 || position > INT32_MAX) return std::nullopt;
+    if (position < 0) return std::nullopt;
     ApeItem item;
-    item.start = static_cast<std::int32_t>(position);
+    item.start = position;
     unsigned char sizes[8];
     if (!file.readAt(item.start, sizes, 8)) return std::nullopt;
     item.valueSize = littleEndian32(sizes);
@@ -143,7 +143,7 @@ std::optional<std::int64_t> walkItems(Source& file, const APETagInfo& info,
     if (!readKey(file, item.start + 8, rawKey, item.valuePosition)) return std::nullopt;
     // The bytes behind the limit tell whether the cut splits a UTF-8 character; the first of them
     // must be there, the others only when the file holds them.
-    const std::int64_t inFile = std::int64_t{file.size()} - item.valuePosition;
+    const std::int64_t inFile = file.size() - item.valuePosition;
     if (inFile < std::min(item.valueSize, valueLimit + 1)) return std::nullopt;
     std::string head(static_cast<std::size_t>(
                          std::min<std::int64_t>({item.valueSize, valueLimit + valueLookahead, inFile})),
@@ -152,7 +152,7 @@ std::optional<std::int64_t> walkItems(Source& file, const APETagInfo& info,
     item.key = trimText(rawKey);
     item.value = trimText(cutValue(head));
     visit(item);
-    position = std::int64_t{item.valuePosition} + item.valueSize;
+    position = item.valuePosition + item.valueSize;
   }
   return position;
 }
@@ -193,7 +193,7 @@ std::string foreignItems(const HeldFileEnd& fileEnd, const APETagInfo& info, con
   std::string items;
   std::uint32_t found = 0;
   const std::optional<std::int64_t> end = walkItems(fileEnd, info, [&](const ApeItem& item) {
-    const std::int64_t itemEnd = std::int64_t{item.valuePosition} + item.valueSize;
+    const std::int64_t itemEnd = item.valuePosition + item.valueSize;
     if (keyTablePosition(item.key) >= 0 || isReplaced(replaced, item.key) || itemEnd > info.footerPosition()) return;
     std::string bytes(static_cast<std::size_t>(itemEnd - item.start), '\0');
     fileEnd.readAt(item.start, bytes.data(), static_cast<std::int32_t>(bytes.size()));
@@ -228,10 +228,12 @@ bool replaceFileEnd(const FileEditSession& edit, const APETagInfo& info,
     noteFailure(FailureReason::damagedTag);
     return false;
   }
+  // The replaced end is held in memory whole.
+  if (length > INT32_MAX) return false;
   UpdateFile file;
   // A file that changed since its footer was read is left alone.
   if (!file.open(edit) || file.size() != info.fileSize) return false;
-  const auto start = static_cast<std::int32_t>(keep);
+  const std::int64_t start = keep;
   std::string old(static_cast<std::size_t>(length), '\0');
   if (!file.readAt(start, old.data(), static_cast<std::int32_t>(length))) return false;
   if (!coversOnlyItself(HeldFileEnd(old, start), info)) {
@@ -239,8 +241,8 @@ bool replaceFileEnd(const FileEditSession& edit, const APETagInfo& info,
     return false;
   }
   const std::string newEnd = newEndOf(HeldFileEnd(old, start));
-  if (keep + static_cast<std::int64_t>(newEnd.size()) > INT32_MAX) return false;
-  const auto newSize = static_cast<std::int32_t>(keep + static_cast<std::int64_t>(newEnd.size()));
+  if (newEnd.size() > INT32_MAX) return false;
+  const std::int64_t newSize = keep + static_cast<std::int64_t>(newEnd.size());
   const bool done =
       (newEnd.empty() || file.writeAt(start, newEnd.data(), static_cast<std::int32_t>(newEnd.size()))) &&
       file.truncate(newSize) && file.flush();
@@ -376,10 +378,12 @@ bool TAPEtag::RemoveTag(const std::string& fileName) {
 bool TAPEtag::ReadItemBytes(const std::string& fileName, std::string& items, std::uint32_t& count) {
   APETagInfo info;
   InputFile file(fileName);
-  if (!readFooter(file, info) || !info.hasSignature() || info.tagSize() < footerSize) return false;
+  if (!readFooter(file, info) || !info.hasSignature() || info.tagSize() < footerSize ||
+      info.tagSize() - footerSize > INT32_MAX)
+    return false;
   const std::int64_t start = info.firstItemPosition();
   if (start < 0) return false;
   items.assign(info.tagSize() - footerSize, '\0');
   count = info.itemCount();
-  return file.readAt(static_cast<std::int32_t>(start), items.data(), static_cast<std::int32_t>(items.size()));
+  return file.readAt(start, items.data(), static_cast<std::int32_t>(items.size()));
 }

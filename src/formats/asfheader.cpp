@@ -178,7 +178,9 @@ std::optional<AsfHeader> AsfHeader::read(InputFile& file) {
     return std::nullopt;
   const ByteBuffer start(head, head + sizeof head);
   const std::uint64_t size = littleEndian(head + 16, 8);
-  if (!isGuid(start, 0, headerGuid) || size < headerObjectSize || size > static_cast<std::uint64_t>(file.size()))
+  // The header is held in memory whole.
+  if (!isGuid(start, 0, headerGuid) || size < headerObjectSize || size > static_cast<std::uint64_t>(file.size()) ||
+      size > INT32_MAX)
     return std::nullopt;
   AsfHeader header;
   header.bytes_.resize(static_cast<std::size_t>(size));
@@ -508,7 +510,7 @@ std::vector<std::uint8_t> AsfHeader::headerExtensionObject(const std::optional<B
   return object;
 }
 
-std::optional<std::vector<std::uint8_t>> AsfHeader::build(std::int32_t bodySize) const {
+std::optional<std::vector<std::uint8_t>> AsfHeader::build(std::int64_t bodySize) const {
   if (!changed()) return bytes_;
   std::optional<ByteBuffer> description, extended, library;
   if (touched(Home::ContentDescription) && !(description = contentDescriptionObject())) return std::nullopt;
@@ -563,7 +565,7 @@ std::optional<std::vector<std::uint8_t>> AsfHeader::build(std::int32_t bodySize)
 
   ByteBuffer header(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(headerObjectSize));
   for (const ByteBuffer& part : parts) append(header, part);
-  if (header.size() > static_cast<std::size_t>(INT32_MAX - bodySize)) return std::nullopt;
+  if (header.size() > INT32_MAX || static_cast<std::int64_t>(header.size()) > INT64_MAX - bodySize) return std::nullopt;
   storeLittleEndian(&header[16], header.size(), 8);
   storeLittleEndian(&header[24], parts.size(), 4);
   // The file size named in the file properties changes by as much as the header (a broadcast names

@@ -63,7 +63,7 @@ public:
   // padding is replaced by 1 KiB of fresh padding and the file size in the file properties changes with
   // the header. Nothing when the result
   // would not fit the file model.
-  std::optional<ByteBuffer> build(std::int32_t bodySize) const;
+  std::optional<ByteBuffer> build(std::int64_t bodySize) const;
 
 private:
   struct ObjectSpan {

@@ -52,7 +52,7 @@ std::vector<FlacBlock> editedBlocks(const FlacMetadata& metadata, const ByteBuff
 }
 
 // The old metadata is kept and put back when a write fails.
-bool overwriteMetadata(const FileEditSession& edit, std::int32_t start, const ByteBuffer& metadata) {
+bool overwriteMetadata(const FileEditSession& edit, std::int64_t start, const ByteBuffer& metadata) {
   UpdateFile file;
   const auto size = static_cast<std::int32_t>(metadata.size());
   ByteBuffer old(metadata.size());
@@ -95,7 +95,7 @@ bool rewriteComments(const std::string& fileName, const std::function<void(Vorbi
     blocks.push_back({FlacPadding, 0, 0, ByteBuffer(padding, 0)});
   }
   const ByteBuffer bytes = flacMetadataBytes(blocks);
-  if (static_cast<std::int64_t>(bytes.size()) + file.size() - oldSize > INT32_MAX) return false;
+  if (bytes.size() > INT32_MAX) return false;  // written in one piece
   return fits ? overwriteMetadata(edit, metadata->start, bytes) : rebuildFile(edit, file, *metadata, bytes);
 }
 

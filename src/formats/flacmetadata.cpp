@@ -18,17 +18,17 @@ std::optional<FlacMetadata> readFlacMetadata(InputFile& file, bool loadEveryBloc
   metadata.start = leadingId3v2Size(file);
   std::uint8_t marker[4];
   if (!file.readAt(metadata.start, marker, 4) || std::memcmp(marker, "fLaC", 4) != 0) return std::nullopt;
-  std::int64_t at = std::int64_t{metadata.start} + 4;
+  std::int64_t at = metadata.start + 4;
   for (bool last = false; !last;) {
     std::uint8_t header[FlacBlockHeaderSize];
-    if (at + FlacBlockHeaderSize > file.size() || !file.readAt(static_cast<std::int32_t>(at), header, 4))
+    if (at + FlacBlockHeaderSize > file.size() || !file.readAt(at, header, 4))
       return std::nullopt;
     FlacBlock block;
     last = (header[0] & lastBlockFlag) != 0;
     block.type = header[0] & 0x7F;
     block.length = static_cast<std::int32_t>(bigEndian(header + 1, 3));
-    block.position = static_cast<std::int32_t>(at + FlacBlockHeaderSize);
-    at = std::int64_t{block.position} + block.length;
+    block.position = at + FlacBlockHeaderSize;
+    at = block.position + block.length;
     if (at > file.size()) return std::nullopt;
     if (metadata.blocks.empty() && (block.type != FlacStreamInfo || block.length != streamInfoSize)) return std::nullopt;
     if (loadEveryBlock || loadedAlways(block.type)) {
@@ -37,7 +37,7 @@ std::optional<FlacMetadata> readFlacMetadata(InputFile& file, bool loadEveryBloc
     }
     metadata.blocks.push_back(std::move(block));
   }
-  metadata.audioStart = static_cast<std::int32_t>(at);
+  metadata.audioStart = at;
   return metadata;
 }
 

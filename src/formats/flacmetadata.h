@@ -21,14 +21,14 @@ constexpr std::int32_t FlacLargestBlock = 0xFFFFFF;
 
 struct FlacBlock {
   std::uint8_t type = 0;
-  std::int32_t position = 0;  // of the block's data in the file
+  std::int64_t position = 0;  // of the block's data in the file
   std::int32_t length = 0;
   ByteBuffer data;            // loaded for STREAMINFO and VORBIS_COMMENT, for every block when asked
 };
 
 struct FlacMetadata {
-  std::int32_t start = 0;       // of "fLaC": the size of an ID3v2 tag in front
-  std::int32_t audioStart = 0;  // behind the last block
+  std::int64_t start = 0;       // of "fLaC": the size of an ID3v2 tag in front
+  std::int64_t audioStart = 0;  // behind the last block
   std::vector<FlacBlock> blocks;
 };
 

@@ -18,7 +18,7 @@ constexpr std::size_t ID3v2SlotCount = 16;
 // The working record of one read, write or strip of a tag.
 struct ID3v2TagInfo {
   std::array<unsigned char, 10> header{};  // the tag header as it lies at offset 0
-  std::int32_t fileSize = 0;
+  std::int64_t fileSize = 0;
   // Per slot of the frame table: reading, the content of the frame that filled the slot;
   // writing, the content to write (none when empty).
   std::array<std::string, ID3v2SlotCount> frames;

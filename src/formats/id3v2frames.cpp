@@ -136,7 +136,7 @@ std::int64_t FrameWalker::read(std::int64_t position, char* buffer, std::int64_t
   }
   const std::int64_t available = std::clamp<std::int64_t>(file_.size() - position, 0, count);
   if (available == 0) return 0;
-  if (!file_.seek(static_cast<std::int32_t>(position))) return -1;
+  if (!file_.seek(position)) return -1;
   return file_.read(buffer, static_cast<std::int32_t>(available));
 }
 

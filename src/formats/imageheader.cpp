@@ -153,14 +153,16 @@ CoverImage frontCoverFromImage(ByteBuffer image) {
 }
 
 CoverImage frontCoverFromImageFile(const std::string& path) {
-  const std::optional<std::int32_t> size = regularFileSize(path);
+  const std::optional<std::int64_t> size = regularFileSize(path);
   if (size && static_cast<std::size_t>(*size) > MaxCoverImageBytes)
     return {std::nullopt, "The image is larger than 16 MiB."};
   InputFile file;
   ByteBuffer image;
   if (size && file.open(path)) {
-    image.resize(static_cast<std::size_t>(file.size()));
-    if (!file.readAt(0, image.data(), file.size())) file.close();
+    // Grown past the limit since it was looked at: the first bytes past the limit tell it.
+    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(file.size(), MaxCoverImageBytes + 1));
+    image.resize(static_cast<std::size_t>(count));
+    if (!file.readAt(0, image.data(), count)) file.close();
   }
   if (!file.isOpen()) return {std::nullopt, "The file cannot be read."};
   return frontCoverFromImage(std::move(image));

@@ -77,7 +77,7 @@ std::optional<Mp4Children> topLevelAtoms(InputFile& file) {
   Mp4Children children;
   std::uint8_t header[Mp4LongHeaderSize];
   const bool read = walkAtoms(children, 0, file.size(), true, [&](std::int64_t position, std::size_t length) {
-    const bool got = file.readAt(static_cast<std::int32_t>(position), header, static_cast<std::int32_t>(length));
+    const bool got = file.readAt(position, header, static_cast<std::int32_t>(length));
     return got ? std::optional<ByteSpan>(ByteSpan(header, length)) : std::nullopt;
   });
   return read ? std::optional<Mp4Children>(children) : std::nullopt;

@@ -87,8 +87,9 @@ double fragmentsSeconds(InputFile& file, const Mp4Layout& layout) {
   std::uint64_t total = 0;
   for (const Mp4Atom& moof : layout.top.atoms) {
     if (!moof.is("moof")) continue;
+    if (moof.size > INT32_MAX) break;  // read into memory whole
     ByteBuffer fragment(static_cast<std::size_t>(moof.size));
-    if (!file.readAt(static_cast<std::int32_t>(moof.start), fragment.data(), static_cast<std::int32_t>(moof.size))) break;
+    if (!file.readAt(moof.start, fragment.data(), static_cast<std::int32_t>(moof.size))) break;
     for (const Mp4Atom& traf : childAtoms(fragment, moof.headerSize, moof.size).atoms)
       if (traf.is("traf")) total += fragmentDuration(fragment, traf, track, defaultDuration);
   }
@@ -107,9 +108,9 @@ bool analyseMp4(const std::string& fileName, InputFile& file, Mp4Layout& layout)
   const Mp4Atom* moov = layout.top.find("moov");
   if (!moov) return false;
   layout.moov = *moov;
+  if (moov->size > INT32_MAX) return false;  // read into memory whole
   layout.moovBytes.resize(static_cast<std::size_t>(moov->size));
-  if (!file.readAt(static_cast<std::int32_t>(moov->start), layout.moovBytes.data(), static_cast<std::int32_t>(moov->size)))
-    return false;
+  if (!file.readAt(moov->start, layout.moovBytes.data(), static_cast<std::int32_t>(moov->size))) return false;
   const ByteSpan bytes(layout.moovBytes);
   Mp4Atom inMemory = *moov;
   inMemory.start = 0;

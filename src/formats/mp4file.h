@@ -15,7 +15,7 @@ class InputFile;
 // Where one reading found the atoms of the tag. The positions of udta, meta, ilst and the items are
 // in moovBytes, the whole "moov" atom; moov's own are in the file.
 struct Mp4Layout {
-  std::int32_t fileSize = 0;
+  std::int64_t fileSize = 0;
   Mp4Children top;
   Mp4Atom moov;
   ByteBuffer moovBytes;

@@ -71,6 +71,7 @@ bool shiftOffsets(std::uint8_t* at, std::uint64_t count, int width, std::int64_t
   for (std::uint64_t i = 0; i < count; ++i, at += width) {
     const auto offset = static_cast<std::int64_t>(bigEndian(at, width));
     if (offset < from) continue;
+    if (delta > 0 && offset > INT64_MAX - delta) return false;  // a damaged 64-bit offset
     const std::int64_t moved = offset + delta;
     if (moved < 0 || (width == 4 && moved > 0xFFFFFFFF)) return false;
     storeBigEndian(at, static_cast<std::uint64_t>(moved), width);
@@ -159,9 +160,10 @@ bool copyBehindMoov(InputFile& file, ReplacementFile& out, const Mp4Layout& layo
   std::int64_t position = layout.moov.end();
   for (const Mp4Atom& atom : layout.top.atoms) {
     if (atom.start < position || delta == 0 || !(atom.is("moof") || atom.is("mfra"))) continue;
+    if (atom.size > INT32_MAX) return false;  // patched in memory
     ByteBuffer bytes(static_cast<std::size_t>(atom.size));
-    if (!out.copyFrom(file, static_cast<std::int32_t>(position), static_cast<std::int32_t>(atom.start - position)) ||
-        !file.readAt(static_cast<std::int32_t>(atom.start), bytes.data(), static_cast<std::int32_t>(atom.size)))
+    if (!out.copyFrom(file, position, atom.start - position) ||
+        !file.readAt(atom.start, bytes.data(), static_cast<std::int32_t>(atom.size)))
       return false;
     Mp4Atom inMemory = atom;
     inMemory.start = 0;
@@ -173,7 +175,7 @@ bool copyBehindMoov(InputFile& file, ReplacementFile& out, const Mp4Layout& layo
     if (!shifted || !out.write(bytes.data(), static_cast<std::int32_t>(bytes.size()))) return false;
     position = atom.end();
   }
-  return out.copyFrom(file, static_cast<std::int32_t>(position));
+  return out.copyFrom(file, position);
 }
 
 // Writes the new "ilst" and the free atom filling the rest of the room; the bytes it covers are kept
@@ -185,7 +187,7 @@ bool writeInPlace(const FileEditSession& edit, const Mp4Layout& layout, std::int
     append(bytes, freeAtom(rest));
   UpdateFile file;
   if (!file.open(edit) || file.size() != layout.fileSize) return false;
-  const auto position = static_cast<std::int32_t>(layout.moov.start + roomStart);
+  const std::int64_t position = layout.moov.start + roomStart;
   const auto size = static_cast<std::int32_t>(bytes.size());
   if (file.writeAt(position, bytes.data(), size) && file.flush()) return true;
   if (file.writeAt(position, layout.moovBytes.data() + roomStart, size)) file.flush();
@@ -201,7 +203,7 @@ bool rebuild(const FileEditSession& edit, InputFile& file, const Mp4Layout& layo
   // Behind an atom header that cannot be trusted, fragments whose positions must move could lie.
   if (delta != 0 && (!layout.top.whole || !shiftChunkOffsets(moov, layout.moov.end(), delta))) return false;
   ReplacementFile out(edit);
-  return out.create() && out.copyFrom(file, 0, static_cast<std::int32_t>(layout.moov.start)) &&
+  return out.create() && out.copyFrom(file, 0, layout.moov.start) &&
          out.write(moov.data(), static_cast<std::int32_t>(moov.size())) && copyBehindMoov(file, out, layout, delta) &&
          out.commit();
 }

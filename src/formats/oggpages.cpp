@@ -27,12 +27,12 @@ std::int32_t OggPage::bodySize() const {
 }
 
 bool readOggPage(InputFile& file, std::int64_t position, OggPage& page) {
-  if (position < 0 || position > INT32_MAX) return false;
+  if (position < 0) return false;
   std::uint8_t header[OggHeaderSize + 255];
-  if (!file.seek(static_cast<std::int32_t>(position))) return false;
+  if (!file.seek(position)) return false;
   const std::int32_t got = file.read(header, sizeof header);
   if (got < OggHeaderSize || std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) return false;
-  page.position = static_cast<std::int32_t>(position);
+  page.position = position;
   page.flags = header[5];
   page.granule = static_cast<std::int64_t>(littleEndian64(header + 6));
   page.serial = littleEndian32(header + 14);
@@ -94,7 +94,7 @@ std::vector<ByteBuffer> paginatePackets(const std::vector<ByteBuffer>& packets, 
 }
 
 OggPacketReader::OggPacketReader(InputFile& file, const OggPage& page)
-    : file_(file), page_(page), segmentPos_(std::int64_t{page.position} + page.headerSize()),
+    : file_(file), page_(page), segmentPos_(page.position + page.headerSize()),
       broken_((page.flags & OggContinued) != 0) {}
 
 std::int32_t OggPacketReader::read(void* buffer, std::int32_t count) {
@@ -153,7 +153,7 @@ std::int64_t OggPacketReader::advance(std::uint8_t* out, std::int64_t count, boo
       break;
     }
     if (out != nullptr &&
-        !file_.readAt(static_cast<std::int32_t>(from), out + done, static_cast<std::int32_t>(take))) {
+        !file_.readAt(from, out + done, static_cast<std::int32_t>(take))) {
       broken_ = true;
       break;
     }
@@ -182,11 +182,11 @@ bool OggPacketReader::enterNextPage(bool continuing) {
   ++pagesEntered_;
   segment_ = 0;
   offset_ = 0;
-  segmentPos_ = std::int64_t{page_.position} + page_.headerSize();
+  segmentPos_ = page_.position + page_.headerSize();
   return true;
 }
 
-bool copyRenumberedPages(InputFile& file, ReplacementFile& out, std::int32_t position, std::uint32_t serial,
+bool copyRenumberedPages(InputFile& file, ReplacementFile& out, std::int64_t position, std::uint32_t serial,
                     std::uint32_t shift, bool ended) {
   constexpr std::size_t flushSize = 1 << 20;
   ByteBuffer pending;
@@ -206,15 +206,15 @@ bool copyRenumberedPages(InputFile& file, ReplacementFile& out, std::int32_t pos
       pending.clear();
     }
     ended = (page.flags & OggLastPage) != 0;
-    position = static_cast<std::int32_t>(page.end());
+    position = page.end();
   }
   // Behind the end of the stream a chained stream may follow; it is copied as it is.
   return out.write(pending.data(), static_cast<std::int32_t>(pending.size())) && out.copyFrom(file, position);
 }
 
 std::int64_t lastPageGranule(InputFile& file, std::uint32_t serial, std::int32_t farthest, std::int32_t nearest) {
-  const std::int32_t tailSize = std::min(file.size(), farthest);
-  const std::int32_t tailStart = file.size() - tailSize;
+  const auto tailSize = static_cast<std::int32_t>(std::min<std::int64_t>(file.size(), farthest));
+  const std::int64_t tailStart = file.size() - tailSize;
   std::vector<std::uint8_t> tail(static_cast<std::size_t>(tailSize));
   if (!file.readAt(tailStart, tail.data(), tailSize)) return 0;
   constexpr std::int32_t serialEnd = 18;

@@ -15,7 +15,7 @@ constexpr std::uint8_t OggFirstPage = 0x02;
 constexpr std::uint8_t OggLastPage = 0x04;
 
 struct OggPage {
-  std::int32_t position = 0;  // of the capture pattern in the file
+  std::int64_t position = 0;  // of the capture pattern in the file
   std::uint8_t flags = 0;
   std::int64_t granule = 0;
   std::uint32_t serial = 0;
@@ -26,8 +26,8 @@ struct OggPage {
 
   std::int32_t headerSize() const { return OggHeaderSize + segmentCount; }
   std::int32_t bodySize() const;
-  // File position right behind the page; 64 bits, since a damaged table may point past 2 GiB.
-  std::int64_t end() const { return std::int64_t{position} + headerSize() + bodySize(); }
+  // File position right behind the page.
+  std::int64_t end() const { return position + headerSize() + bodySize(); }
 };
 
 // Reads the page header and segment table at position: false unless "OggS", version 0 and the whole
@@ -51,7 +51,7 @@ std::vector<ByteBuffer> paginatePackets(const std::vector<ByteBuffer>& packets, 
 // 2^32) and fresh checksums, up to its last page (at once with ended), then whatever follows as it is,
 // such as a chained stream. False for a damaged page, or a page of another stream before the last
 // page (a multiplexed file).
-bool copyRenumberedPages(InputFile& file, ReplacementFile& out, std::int32_t position, std::uint32_t serial,
+bool copyRenumberedPages(InputFile& file, ReplacementFile& out, std::int64_t position, std::uint32_t serial,
                          std::uint32_t shift, bool ended);
 
 // The granule position of the last page of the stream that starts between farthest and nearest

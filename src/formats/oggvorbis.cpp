@@ -21,13 +21,11 @@ constexpr std::int32_t lastPageReach = 12060;
 // ...up to this many.
 constexpr std::int32_t lastPageNearest = 10;
 
-// False for a file of 2 GiB or more, which lies outside the model and is refused like one that is
-// no stream; raises for a file that cannot be opened.
+// Raises for a file that cannot be opened.
 bool openOrRaise(const std::string& fileName, InputFile& file) {
   errno = 0;
   if (file.open(fileName)) return true;
   const int reason = errno;
-  if (fileExists(fileName) && !regularFileSize(fileName)) return false;
   std::string message = "Cannot open file \"" + fileName + "\".";
   if (reason != 0) message += std::string(" ") + std::strerror(reason);
   throw VelmoraError(message);
@@ -98,7 +96,7 @@ bool analyseOggVorbis(const std::string& fileName, InputFile& file, OggFileInfo&
   if (!isVorbisHeader(info.IdentHeader.data(), 1)) return false;
   // The second page follows the first as its segment table says; in the common layout the first
   // page holds just the 30 bytes of the identification header.
-  info.SecondPagePos = static_cast<std::int32_t>(std::min<std::int64_t>(info.FirstPage.end(), info.FileSize));
+  info.SecondPagePos = std::min(info.FirstPage.end(), info.FileSize);
   info.HasSecondPage = readOggPage(file, info.FirstPage.end(), info.SecondPage);
   // Another stream beginning on the second page makes a multiplexed file: its play time is read, its
   // comments are not, and it is not written.

@@ -40,10 +40,10 @@ struct OggFileInfo {
   bool HasComments = false;       // the comment header was there
   bool CommentsWhole = false;     // and every string its count announces lies inside it
   std::vector<OtherComment> Others;
-  std::int32_t FileSize = 0;
+  std::int64_t FileSize = 0;
   std::int32_t Samples = 0;
   std::int32_t ID3v2Size = 0;
-  std::int32_t SecondPagePos = 0;
+  std::int64_t SecondPagePos = 0;
   std::int32_t CommentEnd = 0;    // offset in the comment packet right behind the last string read
 };
 
@@ -69,7 +69,7 @@ public:
   // Leaves the vendor string and no comment at all; false, with the file untouched, as for SaveTag.
   bool RemoveTag(const std::string& fileName);
 
-  std::int32_t FileSize() const { return fileSize_; }
+  std::int64_t FileSize() const { return fileSize_; }
   std::uint8_t Channels() const { return channels_; }
   std::int32_t SampleRate() const { return sampleRate_; }
   std::uint16_t NominalBitRate() const { return nominalBitRate_; }
@@ -97,7 +97,7 @@ public:
 private:
   bool writeComments(const std::string& fileName, bool keepOtherComments, const PictureEdit& pictures);
 
-  std::int32_t fileSize_ = 0;
+  std::int64_t fileSize_ = 0;
   std::uint8_t channels_ = 0;
   std::int32_t sampleRate_ = 0;
   std::uint16_t nominalBitRate_ = 0;

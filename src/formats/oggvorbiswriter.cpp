@@ -115,7 +115,7 @@ bool writeOnSecondPage(InputFile& file, ReplacementFile& out, const OggFileInfo&
     return false;
   const ByteBuffer bytes = oggPageBytes(page, body.data());
   return out.copyFrom(file, 0, info.SecondPagePos) && out.write(bytes.data(), static_cast<std::int32_t>(bytes.size())) &&
-         out.copyFrom(file, static_cast<std::int32_t>(old.end()));
+         out.copyFrom(file, old.end());
 }
 
 // The comment header no longer fits the second page, or already spanned pages: the comment and setup
@@ -130,7 +130,7 @@ bool writeRepaginated(InputFile& file, ReplacementFile& out, const OggFileInfo& 
   for (const ByteBuffer& page : pages)
     if (!out.write(page.data(), static_cast<std::int32_t>(page.size()))) return false;
   const auto shift = static_cast<std::uint32_t>(pages.size()) - static_cast<std::uint32_t>(headers.setupEndPage + 1);
-  const auto rest = static_cast<std::int32_t>(headers.setupPage.end());
+  const std::int64_t rest = headers.setupPage.end();
   if (shift == 0) return out.copyFrom(file, rest);
   return copyRenumberedPages(file, out, rest, second.serial, shift, (headers.setupPage.flags & OggLastPage) != 0);
 }

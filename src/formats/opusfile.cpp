@@ -67,7 +67,7 @@ bool writeTagsPages(InputFile& file, ReplacementFile& out, const OpusHeaders& he
   for (const ByteBuffer& page : pages)
     if (!out.write(page.data(), static_cast<std::int32_t>(page.size()))) return false;
   const auto shift = static_cast<std::uint32_t>(pages.size()) - static_cast<std::uint32_t>(headers.tagsPagesBehind + 1);
-  const auto rest = static_cast<std::int32_t>(headers.tagsLastPage.end());
+  const std::int64_t rest = headers.tagsLastPage.end();
   if (shift == 0) return out.copyFrom(file, rest);
   return copyRenumberedPages(file, out, rest, old.serial, shift, lastFlags != 0);
 }
@@ -86,7 +86,6 @@ bool rewriteComments(const std::string& fileName, const std::function<void(Vorbi
   ByteBuffer packet(tagsMagic.begin(), tagsMagic.end());
   const ByteBuffer body = vorbisCommentBytes(comments);
   packet.insert(packet.end(), body.begin(), body.end());
-  if (static_cast<std::int64_t>(packet.size()) * 2 + file.size() > INT32_MAX) return false;
   ReplacementFile out(edit);
   return out.create() && writeTagsPages(file, out, headers, packet) && out.commit();
 }

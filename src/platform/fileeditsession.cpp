@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "platform/filefaults.h"
-#include "platform/fileio.h"
 
 struct FileEditSession::Edit {
   std::string path;
@@ -39,8 +38,8 @@ std::optional<std::string> resolved(const std::string& path) {
   return std::string(real.get());
 }
 
-bool isSmallRegular(const struct stat& status) {
-  return S_ISREG(status.st_mode) && status.st_size <= fileio::maxFileSize;
+bool isRegular(const struct stat& status) {
+  return S_ISREG(status.st_mode);
 }
 
 bool lockWaiting(int fd) {
@@ -77,14 +76,14 @@ FileEditSession::Edit* FileEditSession::begin(const std::string& path) {
     const std::optional<std::string> target = resolved(path);
     struct stat named {};
     // Looked at before opening: opening a device may already do something.
-    if (!target || ::lstat(target->c_str(), &named) != 0 || !isSmallRegular(named)) return nullptr;
+    if (!target || ::lstat(target->c_str(), &named) != 0 || !isRegular(named)) return nullptr;
     auto edit = std::make_unique<Edit>();
     edit->path = *target;
     if (!filefaults::stepSucceeds()) return nullptr;
     do edit->fd = ::open(target->c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     while (edit->fd < 0 && errno == EINTR);
     struct stat opened {};
-    if (edit->fd < 0 || ::fstat(edit->fd, &opened) != 0 || !isSmallRegular(opened) || !lockWaiting(edit->fd))
+    if (edit->fd < 0 || ::fstat(edit->fd, &opened) != 0 || !isRegular(opened) || !lockWaiting(edit->fd))
       return nullptr;
     if (::lstat(target->c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
       continue;

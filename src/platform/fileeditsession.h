@@ -18,7 +18,7 @@ public:
   FileEditSession(const FileEditSession&) = delete;
   FileEditSession& operator=(const FileEditSession&) = delete;
 
-  // False when the file is missing, not a regular file, 2 GiB or more, or cannot be locked.
+  // False when the file is missing, not a regular file, or cannot be locked.
   bool isOpen() const { return edit_ != nullptr; }
   // The file itself, symbolic links resolved: what the readers and writers of the edit open.
   const std::string& path() const;

@@ -12,28 +12,28 @@ namespace fileio {
 
 namespace {
 
-bool sizeFits(int fd, std::int32_t& size) {
+bool isRegular(int fd, std::int64_t& size) {
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxFileSize) return false;
-  size = static_cast<std::int32_t>(info.st_size);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  size = info.st_size;
   return true;
 }
 
 }  // namespace
 
-int openFile(const std::string& path, int flags, std::int32_t& size) {
+int openFile(const std::string& path, int flags, std::int64_t& size) {
   int fd;
   do fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
-  if (!sizeFits(fd, size)) {
+  if (!isRegular(fd, size)) {
     ::close(fd);
     return -1;
   }
   return fd;
 }
 
-int openChecked(const std::string& path, int flags, std::int32_t& size) {
+int openChecked(const std::string& path, int flags, std::int64_t& size) {
   if (!filefaults::stepSucceeds()) return -1;
   return openFile(path, flags, size);
 }

@@ -2,18 +2,14 @@
 // steps of the fault-injection seam. Internal to src/platform.
 #pragma once
 
-#include <climits>
 #include <cstdint>
 #include <string>
 
 namespace fileio {
 
-constexpr std::int64_t maxFileSize = INT32_MAX;
-
-// Opens a regular file of less than 2 GiB, never waiting (a FIFO must not block); its descriptor
-// and size, or -1.
-int openFile(const std::string& path, int flags, std::int32_t& size);
-int openChecked(const std::string& path, int flags, std::int32_t& size);
+// Opens a regular file, never waiting (a FIFO must not block); its descriptor and size, or -1.
+int openFile(const std::string& path, int flags, std::int64_t& size);
+int openChecked(const std::string& path, int flags, std::int64_t& size);
 // Reads up to count bytes at position; fewer only at the end of the file, -1 on an error.
 std::int32_t preadAll(int fd, std::int64_t position, void* buffer, std::int32_t count);
 std::int32_t readChecked(int fd, std::int64_t position, void* buffer, std::int32_t count);

@@ -27,18 +27,18 @@ public:
 
   // Copies count bytes at position of a file of the given size (count already within it);
   // false on a read error.
-  bool read(int fd, std::int32_t size, std::int64_t position, char* out, std::int32_t count) {
+  bool read(int fd, std::int64_t size, std::int64_t position, char* out, std::int32_t count) {
     while (count > 0) {
-      const auto block = static_cast<std::int32_t>(position / blockSize);
+      const std::int64_t block = position / blockSize;
       int slot = find(block);
       if (slot < 0) {
         // The first block brings the second along: behind a tag of a few KiB starts the audio.
-        const auto last = static_cast<std::int32_t>(
+        const std::int64_t last =
             std::min<std::int64_t>(std::max<std::int64_t>((position + count - 1) / blockSize, block == 0 ? 1 : 0),
-                                   (size - 1) / blockSize));
+                                   (size - 1) / blockSize);
         if ((slot = load(fd, size, block, last)) < 0) return false;
       }
-      const auto offset = static_cast<std::int32_t>(position - std::int64_t{block} * blockSize);
+      const auto offset = static_cast<std::int32_t>(position - block * blockSize);
       const std::int32_t part = std::min(count, length_[slot] - offset);
       if (part <= 0) return false;  // the file is shorter than when the scope opened it
       std::memcpy(out, data_[slot].data() + offset, static_cast<std::size_t>(part));
@@ -50,10 +50,10 @@ public:
   }
 
 private:
-  static constexpr std::int32_t empty = -1;
-  static constexpr std::int32_t reserved = -2;  // chosen for the blocks being read
+  static constexpr std::int64_t empty = -1;
+  static constexpr std::int64_t reserved = -2;  // chosen for the blocks being read
 
-  int find(std::int32_t block) {
+  int find(std::int64_t block) {
     for (int slot = 0; slot < slotCount; ++slot)
       if (block_[slot] == block) {
         used_[slot] = ++clock_;
@@ -64,11 +64,11 @@ private:
 
   // Reads the blocks first to last that are missing from first on, with one system call; the slot
   // of first, or -1 on a read error.
-  int load(int fd, std::int32_t size, std::int32_t first, std::int32_t last) {
+  int load(int fd, std::int64_t size, std::int64_t first, std::int64_t last) {
     std::array<int, slotCount / 2> slots;
     std::array<iovec, slotCount / 2> pieces;
     int count = 0;
-    for (std::int32_t block = first; block <= last && count < static_cast<int>(slots.size()); ++block) {
+    for (std::int64_t block = first; block <= last && count < static_cast<int>(slots.size()); ++block) {
       if (block != first && find(block) >= 0) break;
       int victim = -1;
       for (int slot = 0; slot < slotCount && (victim < 0 || block_[victim] != empty); ++slot)
@@ -80,7 +80,7 @@ private:
       pieces[count] = {data_[victim].data(), static_cast<std::size_t>(blockSize)};
       ++count;
     }
-    const std::int64_t start = std::int64_t{first} * blockSize;
+    const std::int64_t start = first * blockSize;
     const std::int64_t wanted = std::min<std::int64_t>(std::int64_t{count} * blockSize, size - start);
     ssize_t got;
     do got = ::preadv(fd, pieces.data(), count, start);
@@ -96,7 +96,7 @@ private:
     return slots[0];
   }
 
-  std::array<std::int32_t, slotCount> block_{};
+  std::array<std::int64_t, slotCount> block_{};
   std::array<std::int32_t, slotCount> length_{};
   std::array<std::uint32_t, slotCount> used_{};
   std::uint32_t clock_ = 0;

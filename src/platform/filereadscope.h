@@ -10,7 +10,7 @@ class BlockCache;
 // them closes it.
 struct SharedReadFile {
   int fd = -1;
-  std::int32_t size = 0;
+  std::int64_t size = 0;
   int users = 1;
   BlockCache* cache = nullptr;  // while the scope lives and owns the thread's cache
 

@@ -8,11 +8,10 @@
 
 #include "platform/fileio.h"
 
-std::optional<std::int32_t> regularFileSize(const std::string& path) {
+std::optional<std::int64_t> regularFileSize(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > fileio::maxFileSize)
-    return std::nullopt;
-  return static_cast<std::int32_t>(info.st_size);
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return info.st_size;
 }
 
 bool fileExists(const std::string& path) {

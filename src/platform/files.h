@@ -1,5 +1,5 @@
 // File access for the format code: read-only RAII reading, edit sessions, in-place updates and safe replacement,
-// and small questions about a path. Positions and sizes are 32-bit signed.
+// and small questions about a path. Positions and sizes are 64-bit signed.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,8 @@
 #include "platform/replacementfile.h"
 #include "platform/updatefile.h"
 
-// Size of a regular file, or nothing when it is missing, not a regular file or 2 GiB or more.
-std::optional<std::int32_t> regularFileSize(const std::string& path);
+// Size of a regular file, or nothing when it is missing or not a regular file.
+std::optional<std::int64_t> regularFileSize(const std::string& path);
 bool fileExists(const std::string& path);
 // Makes the bytes the whole content of a new file, or of the regular file at the path (never of a
 // FIFO or device); flushed before it returns true.

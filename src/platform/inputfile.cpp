@@ -32,7 +32,7 @@ void InputFile::close() {
   position_ = 0;
 }
 
-bool InputFile::seek(std::int32_t position) {
+bool InputFile::seek(std::int64_t position) {
   if (fd_ < 0 || position < 0) return false;
   position_ = position;
   return true;
@@ -49,7 +49,7 @@ std::int32_t InputFile::read(void* buffer, std::int32_t count) {
 
 bool InputFile::readExact(void* buffer, std::int32_t count) { return read(buffer, count) == count; }
 
-bool InputFile::readAt(std::int32_t position, void* buffer, std::int32_t count) {
+bool InputFile::readAt(std::int64_t position, void* buffer, std::int32_t count) {
   return seek(position) && readExact(buffer, count);
 }
 

@@ -67,20 +67,19 @@ bool ReplacementFile::create() {
 }
 
 bool ReplacementFile::write(const void* buffer, std::int32_t count) {
-  if (fd_ < 0 || count < 0 || size_ + count > fileio::maxFileSize) return false;
+  if (fd_ < 0 || count < 0 || size_ > INT64_MAX - count) return false;
   if (!fileio::writeChecked(fd_, size_, buffer, count)) return false;
   size_ += count;
   return true;
 }
 
-bool ReplacementFile::copyFrom(InputFile& source, std::int32_t position, std::int32_t count) {
+bool ReplacementFile::copyFrom(InputFile& source, std::int64_t position, std::int64_t count) {
   if (count < 0) count = source.size() - position;
-  if (position < 0 || count < 0 || static_cast<std::int64_t>(position) + count > source.size())
-    return false;
-  std::vector<char> buffer(static_cast<std::size_t>(std::min(count, copyChunk)));
+  if (position < 0 || count < 0 || count > source.size() - position) return false;
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(count, copyChunk)));
   if (!source.seek(position)) return false;
   while (count > 0) {
-    const std::int32_t chunk = std::min<std::int32_t>(count, static_cast<std::int32_t>(buffer.size()));
+    const auto chunk = static_cast<std::int32_t>(std::min<std::int64_t>(count, copyChunk));
     if (!source.readExact(buffer.data(), chunk) || !write(buffer.data(), chunk)) return false;
     count -= chunk;
   }

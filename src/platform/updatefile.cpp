@@ -30,7 +30,7 @@ void UpdateFile::close() {
   changed_ = false;
 }
 
-bool UpdateFile::readAt(std::int32_t position, void* buffer, std::int32_t count) {
+bool UpdateFile::readAt(std::int64_t position, void* buffer, std::int32_t count) {
   return fd_ >= 0 && position >= 0 && count >= 0 && fileio::readChecked(fd_, position, buffer, count) == count;
 }
 
@@ -42,15 +42,15 @@ bool UpdateFile::mayChange() {
   return true;
 }
 
-bool UpdateFile::writeAt(std::int32_t position, const void* buffer, std::int32_t count) {
+bool UpdateFile::writeAt(std::int64_t position, const void* buffer, std::int32_t count) {
   if (fd_ < 0 || position < 0 || count < 0) return false;
-  if (static_cast<std::int64_t>(position) + count > fileio::maxFileSize) return false;
+  if (position > INT64_MAX - count) return false;
   if (!mayChange() || !fileio::writeAll(fd_, position, buffer, count)) return false;
   if (position + count > size_) size_ = position + count;
   return true;
 }
 
-bool UpdateFile::truncate(std::int32_t size) {
+bool UpdateFile::truncate(std::int64_t size) {
   if (fd_ < 0 || size < 0 || !mayChange()) return false;
   // Never cuts away what another program appended after this one's first write.
   const auto now = FileIdentity::ofDescriptor(fd_);

@@ -14,8 +14,8 @@ namespace {
 
 // Where the version block lies in a file.
 struct BlockPlace {
-  std::int32_t offset = 0;
-  std::int32_t size = 0;
+  std::int64_t offset = 0;
+  std::int64_t size = 0;
 };
 
 // Integers of an ELF file in its own byte order.
@@ -59,7 +59,7 @@ struct Section {
   std::uint64_t link = 0;
 };
 
-bool fitsFile(std::uint64_t offset, std::uint64_t size, std::int32_t fileSize) {
+bool fitsFile(std::uint64_t offset, std::uint64_t size, std::int64_t fileSize) {
   return offset <= static_cast<std::uint64_t>(fileSize) && size <= static_cast<std::uint64_t>(fileSize) - offset;
 }
 
@@ -93,7 +93,7 @@ public:
       if (!readSection(index, section)) return std::nullopt;
       if (section.type == noBitsSection || !hasVersionName(names, section.name)) continue;
       if (!fitsFile(section.offset, section.size, file_.size())) return std::nullopt;
-      return BlockPlace{static_cast<std::int32_t>(section.offset), static_cast<std::int32_t>(section.size)};
+      return BlockPlace{static_cast<std::int64_t>(section.offset), static_cast<std::int64_t>(section.size)};
     }
     return std::nullopt;
   }
@@ -103,7 +103,7 @@ private:
     const std::uint64_t position = tableOffset_ + index * entrySize_;
     std::vector<unsigned char> entry(static_cast<std::size_t>(layout_.minimumEntrySize));
     if (!fitsFile(position, entry.size(), file_.size()) ||
-        !file_.readAt(static_cast<std::int32_t>(position), entry.data(), static_cast<std::int32_t>(entry.size())))
+        !file_.readAt(static_cast<std::int64_t>(position), entry.data(), static_cast<std::int32_t>(entry.size())))
       return false;
     section.name = static_cast<std::uint32_t>(fields_.get(&entry[0], 4));
     section.type = static_cast<std::uint32_t>(fields_.get(&entry[4], 4));
@@ -117,7 +117,7 @@ private:
     static constexpr char wanted[] = VELMORA_VERSION_SECTION;  // with its terminating zero
     if (nameOffset >= names.size || names.size - nameOffset < sizeof wanted) return false;
     char found[sizeof wanted];
-    return file_.readAt(static_cast<std::int32_t>(names.offset + nameOffset), found, sizeof found) &&
+    return file_.readAt(static_cast<std::int64_t>(names.offset + nameOffset), found, sizeof found) &&
            std::memcmp(found, wanted, sizeof wanted) == 0;
   }
 
@@ -212,7 +212,7 @@ std::optional<std::vector<unsigned char>> readVersionBlock(const std::string& fi
   if (!file.isOpen()) return std::nullopt;
   const auto place = findVersionSection(file);
   unsigned char header[2];
-  if (!place || place->size < static_cast<std::int32_t>(sizeof header) ||
+  if (!place || place->size < static_cast<std::int64_t>(sizeof header) ||
       !file.readAt(place->offset, header, sizeof header))
     return std::nullopt;
   const std::uint32_t length = get16(header, 0);

@@ -12,7 +12,7 @@ std::vector<std::uint8_t> valueBytes(const std::uint8_t* value, std::uint32_t le
 }
 
 // Overwrites a header of unchanged size; puts the old one back when that fails.
-bool overwriteHeader(const FileEditSession& edit, std::int32_t expectedFileSize,
+bool overwriteHeader(const FileEditSession& edit, std::int64_t expectedFileSize,
                      const std::vector<std::uint8_t>& oldHeader, const std::vector<std::uint8_t>& newHeader) {
   UpdateFile file;
   if (!file.open(edit) || file.size() != expectedFileSize) return false;

@@ -296,6 +296,22 @@ TEST(Mp4Write, ARebuiltMoovKeepsTheChunkOffsetsPointingAtTheirChunks) {
   }
 }
 
+// A damaged 64-bit chunk offset that moving would carry past the largest file position.
+TEST(Mp4Write, AChunkOffsetThatCannotMoveLeavesTheFileAsItWas) {
+  TempFolder folder;
+  const std::string path = folder.file("a.m4a");
+  FileLayout layout;
+  layout.moovFirst = true;
+  layout.co64 = true;
+  Bytes before = file(layout);
+  const auto table = find(before, {"moov", "trak", "mdia", "minf", "stbl", "co64"});
+  ASSERT_TRUE(table);
+  for (int k = 0; k < 8; ++k) before[table->offset + 8 + static_cast<std::size_t>(k)] = k == 0 ? 0x7F : 0xFF;
+  writeBytes(path, before);
+  EXPECT_FALSE(save(path, {"Title", std::string(3000, 'a'), "", "", "", "", "", ""}));
+  EXPECT_EQ(readBytes(path), before);
+}
+
 TEST(Mp4Write, TheTrackTotalStaysAndATrackTooLargeForTheItemIsLeftOut) {
   TempFolder folder;
   const std::string path = folder.file("a.m4a");

@@ -103,7 +103,7 @@ TEST(OggVorbisReader, StreamFiguresAndValidity) {
   layout.audioPages = 3;  // granule 3 * 44100
   const Bytes file = vorbisFile(layout);
   const TOggVorbis ogg = readBack(file);
-  EXPECT_EQ(ogg.FileSize(), static_cast<std::int32_t>(file.size()));
+  EXPECT_EQ(ogg.FileSize(), static_cast<std::int64_t>(file.size()));
   EXPECT_EQ(ogg.Channels(), 2);
   EXPECT_EQ(ogg.SampleRate(), 44100);
   EXPECT_EQ(ogg.NominalBitRate(), 128);
@@ -280,11 +280,12 @@ TEST(OggVorbisReader, AFileThatCannotBeOpenedRaisesTheOpenError) {
   filefaults::failAtStep(1);
   EXPECT_THROW(ogg.ReadFile(folder.file("there.ogg")), VelmoraError);
   filefaults::disarm();
-  // A file of 2 GiB or more lies outside the model: refused without an error.
+  // A file of 2 GiB or more reads like any other.
   const std::string big = folder.file("big.ogg");
   writeBytes(big, vorbisFile(StreamLayout{}));
-  std::filesystem::resize_file(big, 1ull << 31);
-  EXPECT_FALSE(ogg.ReadFile(big));
+  std::filesystem::resize_file(big, 1ull << 31);  // sparse
+  EXPECT_TRUE(ogg.ReadFile(big));
+  EXPECT_EQ(ogg.FileSize(), std::int64_t{1} << 31);
 }
 
 TEST(OggVorbisReader, EncodedFilesReadAsWritten) {

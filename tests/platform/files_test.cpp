@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -24,15 +25,95 @@ TEST(Files, InputFileReadsAndReportsShortReads) {
   EXPECT_FALSE(InputFile(folder.path()).isOpen());  // a folder is no file
 }
 
-TEST(Files, FilesOfTwoGibibytesAreRefused) {
+TEST(Files, FilesOfTwoGibibytesAndMoreAreOpened) {
   TempFolder folder;
   const std::string big = folder.file("big");
   writeBytes(big, {});
-  std::filesystem::resize_file(big, 1ull << 31);  // sparse
-  EXPECT_FALSE(InputFile(big).isOpen());
-  EXPECT_FALSE(regularFileSize(big).has_value());
-  std::filesystem::resize_file(big, (1ull << 31) - 1);
-  EXPECT_TRUE(InputFile(big).isOpen());
+  for (const std::int64_t size : {std::int64_t{1} << 31, (std::int64_t{1} << 32) + 1}) {
+    std::filesystem::resize_file(big, static_cast<std::uintmax_t>(size));  // sparse
+    EXPECT_EQ(InputFile(big).size(), size);
+    EXPECT_EQ(regularFileSize(big), size);
+  }
+}
+
+namespace {
+
+// Marks at positions past 2^31 and 2^32 of a sparse file, whose hole reads as zeros.
+constexpr std::int64_t largeSize = (std::int64_t{1} << 32) + (3 << 20);
+const std::vector<std::int64_t> markPositions = {(std::int64_t{1} << 31) - 2, (std::int64_t{1} << 31) + 7,
+                                                 (std::int64_t{1} << 32) - 1, (std::int64_t{1} << 32) + (2 << 20),
+                                                 largeSize - 2};
+
+// The file, or empty when the disk lacks the room for the few blocks it takes.
+std::string makeSparseMarkedFile(const TempFolder& folder) {
+  struct statvfs info {};
+  if (::statvfs(folder.path().c_str(), &info) != 0 || std::uint64_t{info.f_bavail} * info.f_frsize < (64u << 20))
+    return {};
+  const std::string path = folder.file("large.flac");
+  writeBytes(path, {});
+  std::filesystem::resize_file(path, largeSize);
+  const FileEditSession edit(path);
+  UpdateFile file;
+  if (!file.open(edit)) return {};
+  for (const std::int64_t position : markPositions)
+    if (!file.writeAt(position, "MARK", 4)) return {};
+  return path;
+}
+
+}  // namespace
+
+TEST(Files, PositionsPastFourGibibytesAreReadWrittenAndCopied) {
+  TempFolder folder;
+  const std::string path = makeSparseMarkedFile(folder);
+  if (path.empty()) GTEST_SKIP() << "no room for a sparse file in " << folder.path();
+  const std::int64_t grownSize = largeSize + 2;  // the last mark runs 2 bytes past the end
+  {
+    InputFile file(path);
+    ASSERT_EQ(file.size(), grownSize);
+    char bytes[6] = {};
+    for (const std::int64_t position : markPositions) {
+      ASSERT_TRUE(file.readAt(position - 1, bytes, 5)) << position;
+      EXPECT_EQ(std::string(bytes, 5), std::string("\0MARK", 5)) << position;
+    }
+    EXPECT_TRUE(file.seek(grownSize - 3));
+    EXPECT_EQ(file.read(bytes, 6), 3);
+    EXPECT_EQ(file.position(), grownSize);
+  }
+  {
+    // The scope's block cache numbers blocks past 2^32 / 4096 as well.
+    const FileReadScope scope(path);
+    InputFile file(path);
+    char bytes[4] = {};
+    ASSERT_TRUE(file.readAt(markPositions[3], bytes, 4));
+    EXPECT_EQ(std::string(bytes, 4), "MARK");
+  }
+  {
+    const FileEditSession edit(path);
+    UpdateFile file;
+    ASSERT_TRUE(file.open(edit));
+    EXPECT_EQ(file.size(), grownSize);
+    ASSERT_TRUE(file.truncate(largeSize));
+    EXPECT_EQ(file.size(), largeSize);
+  }
+  EXPECT_EQ(regularFileSize(path), largeSize);
+  // The rest of the file from a position past 2^32: only that part is written.
+  const std::string copy = folder.file("copy.flac");
+  writeBytes(copy, toBytes("old"));
+  {
+    const FileEditSession edit(copy);
+    InputFile source(path);
+    ReplacementFile replacement(edit);
+    ASSERT_TRUE(replacement.create());
+    ASSERT_TRUE(replacement.write("head", 4));
+    ASSERT_TRUE(replacement.copyFrom(source, markPositions[3] - 1));
+    ASSERT_TRUE(replacement.commit());
+  }
+  // The truncation cut the last mark in two.
+  Bytes expected = toBytes("head");
+  expected.resize(static_cast<std::size_t>(4 + largeSize - (markPositions[3] - 1)), 0);
+  std::copy_n("MARK", 4, expected.begin() + 5);
+  std::copy_n("MA", 2, expected.end() - 2);
+  EXPECT_EQ(readBytes(copy), expected);
 }
 
 TEST(Files, ReplacementKeepsPermissionsAndLeavesNoTemporary) {
