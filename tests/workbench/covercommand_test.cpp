@@ -58,7 +58,7 @@ TEST(CoverCommand, ShowsSetsExtractsAndRemovesCovers) {
     const Bytes bytes = readBytes(whole);
     writeBytes(cut, Bytes(bytes.begin(), bytes.end() - 20));
     EXPECT_EQ(runProgram({"sh", "-c", "\"$0\" cover \"$1\" --set \"$2\" 2>&1", program, first, cut}, &output), 1);
-    EXPECT_EQ(output, cut + ": The file is not a complete JPEG or PNG image.\n");
+    EXPECT_EQ(output, "velmora-tag: " + cut + ": The file is not a complete JPEG or PNG image.\n");
     EXPECT_EQ(readBytes(first), before);
   }
 
