@@ -52,14 +52,14 @@ bool ReplacementFile::create() {
   discard();
   if (!session_.isOpen()) return false;
   FileReadScope::forget(session_.path());
-  if (!filefaults::stepSucceeds()) return false;
+  if (!filefaults::stepSucceeds()) return fileio::failed();
   const std::string folder = fileio::folderOf(session_.path()) + "/";
   for (int attempt = 0; attempt < createAttempts && fd_ < 0; ++attempt) {
     const std::string name = temporaryName();
     if (name.empty()) return false;
     fd_ = ::open((folder + name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0) temporaryPath_ = folder + name;
-    else if (errno != EEXIST) return false;
+    else if (errno != EEXIST) return fileio::failed();
   }
   size_ = 0;
   return fd_ >= 0;
@@ -88,18 +88,21 @@ bool ReplacementFile::copyFrom(InputFile& source, std::int32_t position, std::in
 
 bool ReplacementFile::commit() {
   if (fd_ < 0 || !session_.isOpen()) return false;
-  const bool linked = session_.status().st_nlink > 1;
+  // A file with several names keeps its inode, and so does one whose owner or group the new content
+  // cannot get (a group member's save): renamed into place, it would change hands.
+  const bool inPlace = session_.status().st_nlink > 1 || !fileattributes::keepOwner(session_.status(), fd_);
   // The attributes go first, so that the flush covers them too.
-  if (!linked && !fileattributes::copy(session_.fd(), session_.status(), fd_)) return false;
+  if (!inPlace && !fileattributes::copy(session_.fd(), session_.status(), fd_)) return false;
   if (!fileio::flushChecked(fd_)) return false;
-  const bool committed = linked ? copyOverTarget() : renameOverTarget();
+  const bool committed = inPlace ? copyOverTarget() : renameOverTarget();
   FileReadScope::forget(session_.path());
   return committed;
 }
 
 bool ReplacementFile::renameOverTarget() {
-  if (!filefaults::stepSucceeds() || !session_.unchanged()) return false;
-  if (::rename(temporaryPath_.c_str(), session_.path().c_str()) != 0) return false;
+  if (!filefaults::stepSucceeds()) return fileio::failed();
+  if (!session_.unchanged()) return false;
+  if (::rename(temporaryPath_.c_str(), session_.path().c_str()) != 0) return fileio::failed();
   done_ = true;
   ::close(fd_);
   fd_ = -1;
@@ -108,13 +111,16 @@ bool ReplacementFile::renameOverTarget() {
 }
 
 bool ReplacementFile::copyOverTarget() {
-  if (!filefaults::stepSucceeds() || !session_.unchanged()) return false;
+  if (!filefaults::stepSucceeds()) return fileio::failed();
+  if (!session_.unchanged()) return false;
   int target;
   do target = ::open(session_.path().c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   while (target < 0 && errno == EINTR);
-  const auto opened = target >= 0 ? FileIdentity::ofDescriptor(target) : std::nullopt;
-  if (!opened || !opened->sameFile(FileIdentity::of(session_.status()))) {
-    if (target >= 0) ::close(target);
+  if (target < 0) return fileio::failed();
+  const auto opened = FileIdentity::ofDescriptor(target);
+  // The whole new size is reserved before the first byte: a full disk then leaves the file whole.
+  if (!opened || !opened->sameFile(FileIdentity::of(session_.status())) || !fileio::reserveChecked(target, 0, size_)) {
+    ::close(target);
     return false;
   }
   // From the first byte written on, the temporary file is the one complete copy: it stays when
@@ -127,6 +133,7 @@ bool ReplacementFile::copyOverTarget() {
     copied = fileio::preadAll(fd_, at, buffer.data(), chunk) == chunk && fileio::writeAll(target, at, buffer.data(), chunk);
   }
   copied = copied && ::ftruncate(target, size_) == 0 && ::fsync(target) == 0;
+  if (!copied) fileio::failed();
   ::close(target);
   if (!copied) return false;
   discard();

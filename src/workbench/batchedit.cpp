@@ -3,14 +3,18 @@
 #include <map>
 #include <utility>
 
+#include "platform/failurereason.h"
 #include "platform/files.h"
 #include "workbench/covers.h"
 
 namespace {
 
-// A failure the row said nothing about gets the command's own message.
-RowResult withFallback(RowResult result, const std::string& message) {
-  if (!result && result.messages.empty()) result.messages.push_back(message);
+// Runs the row's operation; a failure the row said nothing about gets the command's own message, with
+// the reason of the failure.
+RowResult withFallback(const std::function<RowResult()>& operation, const std::string& message) {
+  clearFailure();
+  RowResult result = operation();
+  if (!result && result.messages.empty()) result.messages.push_back(withFailureReason(message));
   return result;
 }
 
@@ -67,7 +71,8 @@ BatchReport runBatch(const TagDispatch& dispatch, const std::vector<std::string>
 
 BatchStep saveEditsStep(const audiotag& panel, const EditedFields& edited) {
   return [panel, edited](const TagDispatch& dispatch, const std::string& path, const audiotag& current) {
-    return withFallback(dispatch.save(path, withEdits(current, panel, edited)), "Can not save tag to the file: " + path);
+    return withFallback([&] { return dispatch.save(path, withEdits(current, panel, edited)); },
+                        "Can not save tag to the file: " + path);
   };
 }
 
@@ -75,21 +80,22 @@ BatchStep withCoverEdit(BatchStep step, const PictureEdit& edit) {
   if (edit.action == PictureEdit::Action::Keep) return step;
   return [step = std::move(step), edit](const TagDispatch& dispatch, const std::string& path, const audiotag& current) {
     RowResult result = step(dispatch, path, current);
+    clearFailure();
     if (result && rowHasCovers(path) && !saveCoverEdit(path, edit))
-      result = RowResult::failed({"Can not save the cover to the file: " + path});
+      result = RowResult::failed({withFailureReason("Can not save the cover to the file: " + path)});
     return result;
   };
 }
 
 BatchStep saveWholeStep(const audiotag& tag) {
   return [tag](const TagDispatch& dispatch, const std::string& path, const audiotag&) {
-    return withFallback(dispatch.save(path, tag), "Can not save tag to the file: " + path);
+    return withFallback([&] { return dispatch.save(path, tag); }, "Can not save tag to the file: " + path);
   };
 }
 
 BatchStep removeTagStep() {
   return [](const TagDispatch& dispatch, const std::string& path, const audiotag&) {
-    return withFallback(dispatch.remove(path), "Can not remove tag from the file: " + path);
+    return withFallback([&] { return dispatch.remove(path); }, "Can not remove tag from the file: " + path);
   };
 }
 
@@ -100,7 +106,7 @@ BatchStep restoreStep(const std::vector<ChangedFile>& changed) {
     const auto found = before.find(path);
     if (found == before.end()) return RowResult::failed({"Nothing to restore in the file: " + path});
     if (found->second == audiotag{})
-      return withFallback(dispatch.remove(path), "Can not remove tag from the file: " + path);
-    return withFallback(dispatch.save(path, found->second), "Can not save tag to the file: " + path);
+      return withFallback([&] { return dispatch.remove(path); }, "Can not remove tag from the file: " + path);
+    return withFallback([&] { return dispatch.save(path, found->second); }, "Can not save tag to the file: " + path);
   };
 }
