@@ -117,9 +117,13 @@ bool ReplacementFile::copyOverTarget() {
   do target = ::open(session_.path().c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   while (target < 0 && errno == EINTR);
   if (target < 0) return fileio::failed();
-  const auto opened = FileIdentity::ofDescriptor(target);
   // The whole new size is reserved before the first byte: a full disk then leaves the file whole.
-  if (!opened || !opened->sameFile(FileIdentity::of(session_.status())) || !fileio::reserveChecked(target, 0, size_)) {
+  // The reservation may change the file's change time, never its size: a size other than the one
+  // recorded is another program's append during the step, which the copy would cut.
+  const auto opened = FileIdentity::ofDescriptor(target);
+  const auto reserved = opened && opened->sameFile(FileIdentity::of(session_.status())) &&
+                        fileio::reserveChecked(target, 0, size_) ? FileIdentity::ofDescriptor(target) : std::nullopt;
+  if (!reserved || reserved->size != session_.status().st_size) {
     ::close(target);
     return false;
   }

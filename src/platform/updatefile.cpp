@@ -67,7 +67,9 @@ bool UpdateFile::writeAt(std::int32_t position, const void* buffer, std::int32_t
   if (position < 0 || count < 0) return false;
   const std::int64_t end = static_cast<std::int64_t>(position) + count;
   if (end > fileio::maxFileSize || !mayChange()) return false;
-  if (!keepOldBytes(position, end) || !fileio::reserveChecked(fd_, position, count)) return fail();
+  // The reservation may change the file's change time, never its size: a size other than this
+  // one's is another program's append during the step, which the write would cover.
+  if (!fileio::reserveChecked(fd_, position, count) || !sizeIsOurs() || !keepOldBytes(position, end)) return fail();
   if (!fileio::writeAll(fd_, position, buffer, count)) {
     // A write cut short may have grown the file; that part is this one's to take back.
     if (const auto now = FileIdentity::ofDescriptor(fd_))
@@ -81,8 +83,7 @@ bool UpdateFile::writeAt(std::int32_t position, const void* buffer, std::int32_t
 bool UpdateFile::truncate(std::int32_t size) {
   if (size < 0 || !mayChange()) return false;
   // Never cuts away what another program appended after this one's first write.
-  const auto now = FileIdentity::ofDescriptor(fd_);
-  if (!now || now->size != size_ || !keepOldBytes(size, size_)) return fail();
+  if (!sizeIsOurs() || !keepOldBytes(size, size_)) return fail();
   if (::ftruncate(fd_, size) != 0) {
     fileio::failed();
     return fail();
@@ -100,6 +101,11 @@ bool UpdateFile::flush() {
   return true;
 }
 
+bool UpdateFile::sizeIsOurs() const {
+  const auto now = FileIdentity::ofDescriptor(fd_);
+  return now && now->size == size_;
+}
+
 bool UpdateFile::fail() {
   rollBack();
   failed_ = true;
@@ -111,14 +117,13 @@ bool UpdateFile::fail() {
 void UpdateFile::rollBack() {
   if (!pending_) return;
   pending_ = false;
-  const auto now = FileIdentity::ofDescriptor(fd_);
-  const bool sizeIsOurs = now && now->size == size_;
+  const bool ours = sizeIsOurs();
   for (auto old = replaced_.rbegin(); old != replaced_.rend(); ++old) {
     auto count = static_cast<std::int64_t>(old->bytes.size());
-    if (!sizeIsOurs) count = std::min<std::int64_t>(count, size_ - old->position);
+    if (!ours) count = std::min<std::int64_t>(count, size_ - old->position);
     if (count > 0) fileio::writeAll(fd_, old->position, old->bytes.data(), count);
   }
-  if (const auto restored = FileIdentity::ofDescriptor(fd_); sizeIsOurs && restored && restored->size != flushedSize_)
+  if (const auto restored = FileIdentity::ofDescriptor(fd_); ours && restored && restored->size != flushedSize_)
     ::ftruncate(fd_, flushedSize_);
   ::fsync(fd_);
   replaced_.clear();

@@ -40,6 +40,8 @@ private:
 
   bool mayChange();
   bool keepOldBytes(std::int64_t position, std::int64_t end);
+  // True while the file has the size this one's changes left it at.
+  bool sizeIsOurs() const;
   bool fail();
   void rollBack();
 

@@ -199,6 +199,7 @@ TEST(Files, UpdateFileTakesBackEveryChangeThatFailsOrIsNotFlushed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (long step = 1;; ++step) {
+      ASSERT_LT(step, 100) << "the change never succeeds";
       SCOPED_TRACE("failing step " + std::to_string(step));
       writeBytes(path, original);
       clearFailure();
