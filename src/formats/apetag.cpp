@@ -218,8 +218,8 @@ bool coversOnlyItself(const HeldFileEnd& fileEnd, const APETagInfo& info) {
 }
 
 // Replaces the end of the file that the info's stripped length covers with what newEnd makes of it.
-// The replaced bytes are kept and put back when a step fails, so a failure leaves the file as it was.
-// A tag that does not cover exactly the bytes it claims is refused.
+// A step that fails leaves the file as it was (the update file takes its changes back). A tag that
+// does not cover exactly the bytes it claims is refused.
 bool replaceFileEnd(const FileEditSession& edit, const APETagInfo& info,
                     const std::function<std::string(const HeldFileEnd&)>& newEndOf) {
   const std::int64_t length = info.strippedLength();
@@ -243,15 +243,8 @@ bool replaceFileEnd(const FileEditSession& edit, const APETagInfo& info,
   const std::string newEnd = newEndOf(HeldFileEnd(old, start));
   if (newEnd.size() > INT32_MAX) return false;
   const std::int64_t newSize = keep + static_cast<std::int64_t>(newEnd.size());
-  const bool done =
-      (newEnd.empty() || file.writeAt(start, newEnd.data(), static_cast<std::int32_t>(newEnd.size()))) &&
-      file.truncate(newSize) && file.flush();
-  if (!done) {
-    file.writeAt(start, old.data(), static_cast<std::int32_t>(old.size()));
-    file.truncate(info.fileSize);
-    file.flush();
-  }
-  return done;
+  return (newEnd.empty() || file.writeAt(start, newEnd.data(), static_cast<std::int32_t>(newEnd.size()))) &&
+         file.truncate(newSize) && file.flush();
 }
 
 void appendItem(std::string& tag, std::string_view key, const std::string& value) {

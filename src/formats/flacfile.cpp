@@ -51,15 +51,10 @@ std::vector<FlacBlock> editedBlocks(const FlacMetadata& metadata, const ByteBuff
   return blocks;
 }
 
-// The old metadata is kept and put back when a write fails.
 bool overwriteMetadata(const FileEditSession& edit, std::int64_t start, const ByteBuffer& metadata) {
   UpdateFile file;
-  const auto size = static_cast<std::int32_t>(metadata.size());
-  ByteBuffer old(metadata.size());
-  if (!file.open(edit) || !file.readAt(start, old.data(), size)) return false;
-  if (file.writeAt(start, metadata.data(), size) && file.flush()) return true;
-  if (file.writeAt(start, old.data(), size)) file.flush();
-  return false;
+  return file.open(edit) && file.writeAt(start, metadata.data(), static_cast<std::int32_t>(metadata.size())) &&
+         file.flush();
 }
 
 bool rebuildFile(const FileEditSession& edit, InputFile& file, const FlacMetadata& old, const ByteBuffer& metadata) {

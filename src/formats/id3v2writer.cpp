@@ -189,12 +189,7 @@ bool TID3v2::RemoveTag(const std::string& fileName) { return RewriteFile(fileNam
 bool TID3v2::OverwriteTag(const std::string& fileName, std::string_view tag) {
   const FileEditSession edit(fileName);
   UpdateFile file;
-  const auto size = static_cast<std::int32_t>(tag.size());
-  std::string old(tag.size(), '\0');
-  if (!file.open(edit) || !file.readAt(0, old.data(), size)) return false;
-  if (file.writeAt(0, tag.data(), size) && file.flush()) return true;
-  if (file.writeAt(0, old.data(), size)) file.flush();
-  return false;
+  return file.open(edit) && file.writeAt(0, tag.data(), static_cast<std::int32_t>(tag.size())) && file.flush();
 }
 
 bool TID3v2::RewriteFile(const std::string& fileName, std::optional<std::string_view> tag) {

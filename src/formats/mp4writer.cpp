@@ -188,10 +188,7 @@ bool writeInPlace(const FileEditSession& edit, const Mp4Layout& layout, std::int
   UpdateFile file;
   if (!file.open(edit) || file.size() != layout.fileSize) return false;
   const std::int64_t position = layout.moov.start + roomStart;
-  const auto size = static_cast<std::int32_t>(bytes.size());
-  if (file.writeAt(position, bytes.data(), size) && file.flush()) return true;
-  if (file.writeAt(position, layout.moovBytes.data() + roomStart, size)) file.flush();
-  return false;
+  return file.writeAt(position, bytes.data(), static_cast<std::int32_t>(bytes.size())) && file.flush();
 }
 
 bool rebuild(const FileEditSession& edit, InputFile& file, const Mp4Layout& layout, std::int64_t roomEnd,

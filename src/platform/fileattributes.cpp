@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/filefaults.h"
+#include "platform/fileio.h"
 
 namespace fileattributes {
 
@@ -61,16 +62,13 @@ bool copyExtendedAttributes(int original, int copy) {
 
 }  // namespace
 
+bool keepOwner(const struct stat& status, int copy) { return ::fchown(copy, status.st_uid, status.st_gid) == 0; }
+
 bool copy(int original, const struct stat& status, int copy) {
-  if (!filefaults::stepSucceeds()) return false;
-  if (::fchown(copy, status.st_uid, status.st_gid) != 0) ::fchown(copy, static_cast<uid_t>(-1), status.st_gid);
-  struct stat made {};
-  if (::fstat(copy, &made) != 0) return false;
-  mode_t mode = status.st_mode & 07777;
-  if (made.st_uid != status.st_uid) mode &= ~(S_ISUID | S_ISGID);
-  if (made.st_gid != status.st_gid) mode &= ~(S_ISGID | ((~mode & 07) << 3));
+  if (!filefaults::stepSucceeds()) return fileio::failed();
   // The ACL goes before the mode: the mode's group bits are the ACL's mask and must end as they were.
-  return copyExtendedAttributes(original, copy) && ::fchmod(copy, mode) == 0;
+  if (copyExtendedAttributes(original, copy) && ::fchmod(copy, status.st_mode & 07777) == 0) return true;
+  return fileio::failed();
 }
 
 }  // namespace fileattributes

@@ -5,10 +5,12 @@
 
 namespace fileattributes {
 
-// Gives copy the owner, group, mode bits and extended attributes of original (whose status is
-// given), as far as this process may set them. Where the owner cannot be kept, setuid and setgid
-// are cleared; where the group cannot, setgid is cleared and the group gets no more than the others.
-// Fails when the original has a POSIX ACL the copy cannot get: the copy would be open to more users.
+// Gives copy the owner and group of the original (whose status is given); false when this process
+// may not, and the copy then belongs to someone else than the original.
+bool keepOwner(const struct stat& status, int copy);
+// Gives copy, which has the original's owner and group, its mode bits and the extended attributes
+// this process may set. Fails when the original has a POSIX ACL the copy cannot get: the copy would
+// be open to more users.
 bool copy(int original, const struct stat& status, int copy);
 
 }  // namespace fileattributes

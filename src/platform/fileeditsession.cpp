@@ -5,18 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
+#include "platform/failurereason.h"
 #include "platform/filefaults.h"
+#include "platform/fileio.h"
 
 struct FileEditSession::Edit {
   std::string path;
   int fd = -1;
-  FileIdentity found;     // when locked
-  struct stat recorded {};  // once made writable
+  struct stat recorded {};  // when locked
 
   ~Edit() {
     if (fd >= 0) ::close(fd);  // drops the lock
@@ -26,11 +27,14 @@ struct FileEditSession::Edit {
 namespace {
 
 thread_local FileEditSession* activeSession = nullptr;
+thread_local const std::atomic<bool>* lockWaitCancelled = nullptr;
+std::atomic<std::chrono::milliseconds::rep> lockWaitMilliseconds{10000};
 
 // Another writer that renames its new content into place between our open and our lock leaves us
 // holding the old file. Each such round is a save of that writer's, which may win many rounds in a
 // row while it saves in a loop, so the rounds are bounded by time, not by count.
 constexpr std::chrono::seconds lockRetryLimit{30};
+constexpr std::chrono::milliseconds lockPollInterval{20};
 
 std::optional<std::string> resolved(const std::string& path) {
   const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
@@ -42,12 +46,35 @@ bool isRegular(const struct stat& status) {
   return S_ISREG(status.st_mode);
 }
 
+// Root may write any file, yet a file without a single write bit is its owner's word that it stays
+// as it is.
+bool mayWrite(const std::string& path, const struct stat& status) {
+  if ((status.st_mode & 0222) == 0) {
+    noteFailure(FailureReason::readOnly);
+    return false;
+  }
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  if (errno == EACCES || errno == EPERM || errno == EROFS) noteFailure(FailureReason::readOnly);
+  else fileio::failed();
+  return false;
+}
+
+bool cancelled() { return lockWaitCancelled != nullptr && lockWaitCancelled->load(); }
+
+// Polled, so that the wait can end at its limit or when the user stops it.
 bool lockWaiting(int fd) {
-  if (!filefaults::stepSucceeds()) return false;
-  int result;
-  do result = ::flock(fd, LOCK_EX);
-  while (result != 0 && errno == EINTR);
-  return result == 0;
+  if (!filefaults::stepSucceeds()) return fileio::failed();
+  const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMilliseconds.load());
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return fileio::failed();
+    if (cancelled() || std::chrono::steady_clock::now() >= giveUpAt) {
+      noteFailure(FailureReason::inUse);
+      return false;
+    }
+    std::this_thread::sleep_for(lockPollInterval);
+  }
 }
 
 }  // namespace
@@ -70,31 +97,42 @@ FileEditSession::~FileEditSession() {
   if (owner_) delete edit_;
 }
 
+void FileEditSession::setLockWaitLimit(std::chrono::milliseconds limit) { lockWaitMilliseconds = limit.count(); }
+
+void FileEditSession::setLockWaitCancel(const std::atomic<bool>* cancelled) { lockWaitCancelled = cancelled; }
+
 FileEditSession::Edit* FileEditSession::begin(const std::string& path) {
   const auto giveUpAt = std::chrono::steady_clock::now() + lockRetryLimit;
   while (std::chrono::steady_clock::now() < giveUpAt) {
     const std::optional<std::string> target = resolved(path);
     struct stat named {};
     // Looked at before opening: opening a device may already do something.
-    if (!target || ::lstat(target->c_str(), &named) != 0 || !isRegular(named)) return nullptr;
+    if (!target || ::lstat(target->c_str(), &named) != 0) {
+      fileio::failed();
+      return nullptr;
+    }
+    if (!isRegular(named) || !mayWrite(*target, named)) return nullptr;
     auto edit = std::make_unique<Edit>();
     edit->path = *target;
-    if (!filefaults::stepSucceeds()) return nullptr;
+    if (!filefaults::stepSucceeds()) {
+      fileio::failed();
+      return nullptr;
+    }
     do edit->fd = ::open(target->c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     while (edit->fd < 0 && errno == EINTR);
-    struct stat opened {};
-    if (edit->fd < 0 || ::fstat(edit->fd, &opened) != 0 || !isRegular(opened) || !lockWaiting(edit->fd))
+    if (edit->fd < 0) {
+      fileio::failed();
       return nullptr;
+    }
+    struct stat opened {};
+    if (::fstat(edit->fd, &opened) != 0 || !isRegular(opened) || !lockWaiting(edit->fd)) return nullptr;
     if (::lstat(target->c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
       continue;
-    if (::fstat(edit->fd, &opened) != 0) return nullptr;
-    edit->found = FileIdentity::of(opened);
-    // "Reset the attributes to normal": writable for the owner, nothing else cleared.
-    if ((opened.st_mode & S_IWUSR) == 0 && ::fchmod(edit->fd, (opened.st_mode & 07777) | S_IWUSR) != 0)
-      return nullptr;
-    if (::fstat(edit->fd, &edit->recorded) != 0) return nullptr;
+    // Looked at again under the lock: the mode may have changed while this one waited.
+    if (::fstat(edit->fd, &edit->recorded) != 0 || !mayWrite(*target, edit->recorded)) return nullptr;
     return edit.release();
   }
+  noteFailure(FailureReason::inUse);
   return nullptr;
 }
 
@@ -119,7 +157,7 @@ bool FileEditSession::unchanged() const {
 }
 
 bool FileEditSession::holds(const FileIdentity& seen) const {
-  return edit_ != nullptr && (seen == edit_->found || seen == FileIdentity::of(edit_->recorded));
+  return edit_ != nullptr && seen == FileIdentity::of(edit_->recorded);
 }
 
 void FileEditSession::continueWith(int replacementFd) const {
@@ -133,6 +171,5 @@ void FileEditSession::continueWith(int replacementFd) const {
 }
 
 void FileEditSession::recordOwnChange() const {
-  if (edit_ == nullptr || ::fstat(edit_->fd, &edit_->recorded) != 0) return;
-  edit_->found = FileIdentity::of(edit_->recorded);
+  if (edit_ != nullptr) ::fstat(edit_->fd, &edit_->recorded);
 }

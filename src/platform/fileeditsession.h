@@ -1,10 +1,12 @@
 // One writer's hold on a file for a whole read-modify-write: the file a symbolic link names, locked
-// against the other writers, made writable for its owner, and recorded so that a change by anyone
-// else is noticed before anything is written.
+// against the other writers, and recorded so that a change by anyone else is noticed before anything
+// is written. The file's mode is never changed: a file this process may not write is refused.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 
 #include "platform/fileidentity.h"
@@ -18,17 +20,18 @@ public:
   FileEditSession(const FileEditSession&) = delete;
   FileEditSession& operator=(const FileEditSession&) = delete;
 
-  // False when the file is missing, not a regular file, or cannot be locked.
+  // False when the file is missing, not a regular file, not writable for this process, or cannot be
+  // locked (another program keeps its lock); the reason is noted.
   bool isOpen() const { return edit_ != nullptr; }
   // The file itself, symbolic links resolved: what the readers and writers of the edit open.
   const std::string& path() const;
   // The locked descriptor, open read-only.
   int fd() const;
-  // The file's status as recorded once it was locked and made writable.
+  // The file's status as recorded once it was locked.
   const struct stat& status() const;
   // True while the path still names the locked file and its size and change time are as recorded.
   bool unchanged() const;
-  // True when what a reader saw (its identity) is the file as this session found or recorded it.
+  // True when what a reader saw (its identity) is the file as this session recorded it.
   bool holds(const FileIdentity& seen) const;
 
   // After this session's own change is in place the session goes on with the changed file, so that
@@ -37,6 +40,10 @@ public:
   void continueWith(int replacementFd) const;
   // The same after a change in place: the file's new size and change time become the recorded ones.
   void recordOwnChange() const;
+  // How long a session waits for the lock another program holds (10 s unless a test shortens it).
+  static void setLockWaitLimit(std::chrono::milliseconds limit);
+  // While set, a wait for a lock on this thread also ends, failing, once the flag is raised.
+  static void setLockWaitCancel(const std::atomic<bool>* cancelled);
 
 private:
   struct Edit;

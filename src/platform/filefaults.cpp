@@ -8,12 +8,14 @@ namespace {
 std::atomic<long> stepCount{0};
 std::atomic<long> failingStep{0};
 std::atomic<long> actionStep{0};
+std::atomic<int> failingError{EIO};
 std::mutex actionMutex;
 std::function<void()> stepAction;
 }  // namespace
 
-void failAtStep(long step) {
+void failAtStep(long step, int error) {
   stepCount = 0;
+  failingError = error;
   failingStep = step;
 }
 void runAtStep(long step, std::function<void()> action) {
@@ -39,6 +41,8 @@ bool stepSucceeds() {
     const std::lock_guard lock(actionMutex);
     if (stepAction) stepAction();
   }
-  return step != failing;
+  if (step != failing) return true;
+  errno = failingError;
+  return false;
 }
 }  // namespace filefaults

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/failurereason.h"
 #include "platform/filefaults.h"
 
 namespace fileio {
@@ -25,7 +26,10 @@ int openFile(const std::string& path, int flags, std::int64_t& size) {
   int fd;
   do fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    failed();
+    return -1;
+  }
   if (!isRegular(fd, size)) {
     ::close(fd);
     return -1;
@@ -34,7 +38,10 @@ int openFile(const std::string& path, int flags, std::int64_t& size) {
 }
 
 int openChecked(const std::string& path, int flags, std::int64_t& size) {
-  if (!filefaults::stepSucceeds()) return -1;
+  if (!filefaults::stepSucceeds()) {
+    failed();
+    return -1;
+  }
   return openFile(path, flags, size);
 }
 
@@ -44,7 +51,10 @@ std::int32_t preadAll(int fd, std::int64_t position, void* buffer, std::int32_t 
   while (done < count) {
     const ssize_t n = ::pread(fd, bytes + done, static_cast<size_t>(count - done), position + done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
+    if (n < 0) {
+      failed();
+      return -1;
+    }
     if (n == 0) break;
     done += static_cast<std::int32_t>(n);
   }
@@ -52,7 +62,10 @@ std::int32_t preadAll(int fd, std::int64_t position, void* buffer, std::int32_t 
 }
 
 std::int32_t readChecked(int fd, std::int64_t position, void* buffer, std::int32_t count) {
-  if (!filefaults::stepSucceeds()) return -1;
+  if (!filefaults::stepSucceeds()) {
+    failed();
+    return -1;
+  }
   return preadAll(fd, position, buffer, count);
 }
 
@@ -62,17 +75,40 @@ bool writeAll(int fd, std::int64_t position, const void* buffer, std::int64_t co
   while (done < count) {
     const ssize_t n = ::pwrite(fd, bytes + done, static_cast<size_t>(count - done), position + done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return failed();
+    if (n == 0) {
+      errno = ENOSPC;  // a write that takes nothing, without an error, has no room left
+      return failed();
+    }
     done += n;
   }
   return true;
 }
 
 bool writeChecked(int fd, std::int64_t position, const void* buffer, std::int64_t count) {
-  return filefaults::stepSucceeds() && writeAll(fd, position, buffer, count);
+  if (!filefaults::stepSucceeds()) return failed();
+  return writeAll(fd, position, buffer, count);
 }
 
-bool flushChecked(int fd) { return filefaults::stepSucceeds() && ::fsync(fd) == 0; }
+bool flushChecked(int fd) {
+  if (!filefaults::stepSucceeds() || ::fsync(fd) != 0) return failed();
+  return true;
+}
+
+bool reserveChecked(int fd, std::int64_t position, std::int64_t count) {
+  if (!filefaults::stepSucceeds()) return failed();
+  if (count <= 0) return true;
+  int result;
+  do result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, position, count);
+  while (result != 0 && errno == EINTR);
+  if (result == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return true;
+  return failed();
+}
+
+bool failed() {
+  noteFailureFromErrno(errno);
+  return false;
+}
 
 std::string folderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');

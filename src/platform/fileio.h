@@ -1,5 +1,5 @@
 // The system calls under the file classes, each retried on EINTR; those named "checked" are file
-// steps of the fault-injection seam. Internal to src/platform.
+// steps of the fault-injection seam. Each notes the reason of its failure. Internal to src/platform.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,11 @@ std::int32_t readChecked(int fd, std::int64_t position, void* buffer, std::int32
 bool writeAll(int fd, std::int64_t position, const void* buffer, std::int64_t count);
 bool writeChecked(int fd, std::int64_t position, const void* buffer, std::int64_t count);
 bool flushChecked(int fd);
+// Reserves the disk space for count bytes at position without changing the file's size, so that
+// writing them cannot run out of space part way; a file system that cannot reserve is written as it is.
+bool reserveChecked(int fd, std::int64_t position, std::int64_t count);
+// Notes errno as the reason of a failure; false.
+bool failed();
 std::string folderOf(const std::string& path);
 
 }  // namespace fileio

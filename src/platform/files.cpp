@@ -24,10 +24,11 @@ bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
   // Not truncated on open: what is there is emptied only once it is known to be a regular file.
   do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0) return fileio::failed();
   struct stat info {};
   bool written = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0 &&
                  fileio::writeAll(fd, 0, bytes.data(), static_cast<std::int64_t>(bytes.size())) && ::fsync(fd) == 0;
-  if (::close(fd) != 0) written = false;
+  if (!written) fileio::failed();
+  if (::close(fd) != 0) written = fileio::failed();
   return written;
 }

@@ -11,7 +11,7 @@ bool InputFile::open(const std::string& path) {
   close();
   position_ = 0;
   if (FileReadScope::anyActive()) {
-    if (!filefaults::stepSucceeds()) return false;
+    if (!filefaults::stepSucceeds()) return fileio::failed();
     if ((shared_ = FileReadScope::serving(path)) != nullptr) {
       fd_ = shared_->fd;
       size_ = shared_->size;
@@ -42,7 +42,11 @@ std::int32_t InputFile::read(void* buffer, std::int32_t count) {
   if (fd_ < 0 || count < 0) return -1;
   std::int32_t n;
   if (shared_ == nullptr) n = fileio::readChecked(fd_, position_, buffer, count);
-  else n = filefaults::stepSucceeds() ? shared_->read(position_, buffer, count) : -1;
+  else if (filefaults::stepSucceeds()) n = shared_->read(position_, buffer, count);
+  else {
+    fileio::failed();
+    n = -1;
+  }
   if (n > 0) position_ += n;
   return n;
 }

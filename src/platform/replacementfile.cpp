@@ -53,14 +53,14 @@ bool ReplacementFile::create() {
   discard();
   if (!session_.isOpen()) return false;
   FileReadScope::forget(session_.path());
-  if (!filefaults::stepSucceeds()) return false;
+  if (!filefaults::stepSucceeds()) return fileio::failed();
   const std::string folder = fileio::folderOf(session_.path()) + "/";
   for (int attempt = 0; attempt < createAttempts && fd_ < 0; ++attempt) {
     const std::string name = temporaryName();
     if (name.empty()) return false;
     fd_ = ::open((folder + name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0) temporaryPath_ = folder + name;
-    else if (errno != EEXIST) return false;
+    else if (errno != EEXIST) return fileio::failed();
   }
   size_ = 0;
   return fd_ >= 0;
@@ -88,20 +88,23 @@ bool ReplacementFile::copyFrom(InputFile& source, std::int64_t position, std::in
 
 bool ReplacementFile::commit() {
   if (fd_ < 0 || !session_.isOpen()) return false;
-  const bool linked = session_.status().st_nlink > 1;
+  // A file with several names keeps its inode, and so does one whose owner or group the new content
+  // cannot get (a group member's save): renamed into place, it would change hands.
+  const bool inPlace = session_.status().st_nlink > 1 || !fileattributes::keepOwner(session_.status(), fd_);
   // The attributes go first, so that the flush covers them too.
-  if (!linked && !fileattributes::copy(session_.fd(), session_.status(), fd_)) return false;
+  if (!inPlace && !fileattributes::copy(session_.fd(), session_.status(), fd_)) return false;
   if (!fileio::flushChecked(fd_)) return false;
-  const bool committed = linked ? copyOverTarget() : renameOverTarget();
+  const bool committed = inPlace ? copyOverTarget() : renameOverTarget();
   FileReadScope::forget(session_.path());
   return committed;
 }
 
 bool ReplacementFile::renameOverTarget() {
-  if (!filefaults::stepSucceeds() || !session_.unchanged()) return false;
+  if (!filefaults::stepSucceeds()) return fileio::failed();
+  if (!session_.unchanged()) return false;
   // Nobody else knows the new file yet, so the lock is free; once renamed, it keeps the others out.
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return false;
-  if (::rename(temporaryPath_.c_str(), session_.path().c_str()) != 0) return false;
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return fileio::failed();
+  if (::rename(temporaryPath_.c_str(), session_.path().c_str()) != 0) return fileio::failed();
   done_ = true;
   session_.continueWith(fd_);
   fd_ = -1;
@@ -110,13 +113,20 @@ bool ReplacementFile::renameOverTarget() {
 }
 
 bool ReplacementFile::copyOverTarget() {
-  if (!filefaults::stepSucceeds() || !session_.unchanged()) return false;
+  if (!filefaults::stepSucceeds()) return fileio::failed();
+  if (!session_.unchanged()) return false;
   int target;
   do target = ::open(session_.path().c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   while (target < 0 && errno == EINTR);
-  const auto opened = target >= 0 ? FileIdentity::ofDescriptor(target) : std::nullopt;
-  if (!opened || !opened->sameFile(FileIdentity::of(session_.status()))) {
-    if (target >= 0) ::close(target);
+  if (target < 0) return fileio::failed();
+  // The whole new size is reserved before the first byte: a full disk then leaves the file whole.
+  // The reservation may change the file's change time, never its size: a size other than the one
+  // recorded is another program's append during the step, which the copy would cut.
+  const auto opened = FileIdentity::ofDescriptor(target);
+  const auto reserved = opened && opened->sameFile(FileIdentity::of(session_.status())) &&
+                        fileio::reserveChecked(target, 0, size_) ? FileIdentity::ofDescriptor(target) : std::nullopt;
+  if (!reserved || reserved->size != session_.status().st_size) {
+    ::close(target);
     return false;
   }
   // From the first byte written on, the temporary file is the one complete copy: it stays when
@@ -129,6 +139,7 @@ bool ReplacementFile::copyOverTarget() {
     copied = fileio::preadAll(fd_, at, buffer.data(), chunk) == chunk && fileio::writeAll(target, at, buffer.data(), chunk);
   }
   copied = copied && ::ftruncate(target, size_) == 0 && ::fsync(target) == 0;
+  if (!copied) fileio::failed();
   ::close(target);
   if (!copied) return false;
   session_.recordOwnChange();

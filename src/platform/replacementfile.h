@@ -9,9 +9,11 @@ class InputFile;
 
 // Writes the new content to a temporary file of its own beside the file; on commit the temporary
 // file takes over the file's owner, group, mode and extended attributes and is renamed over it. A
-// file with several hard links keeps its inode instead: the flushed temporary file is copied over it
-// in place, and removed only once the file is flushed. Until the commit, and on every failure, the
-// file keeps its old content, and nothing but the temporary file is ever removed.
+// file with several hard links, or one whose owner and group the temporary file cannot take, keeps
+// its inode instead: the whole new size is reserved, the flushed temporary file is copied over it in
+// place, and removed only once the file is flushed. Until the commit, and on every failure before
+// the copy's first byte, the file keeps its old content, and nothing but the temporary file is ever
+// removed.
 class ReplacementFile {
 public:
   explicit ReplacementFile(const FileEditSession& session);

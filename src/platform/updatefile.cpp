@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/fileeditsession.h"
 #include "platform/filefaults.h"
 #include "platform/fileio.h"
@@ -19,15 +21,18 @@ bool UpdateFile::open(const FileEditSession& session) {
     return false;
   }
   session_ = &session;
+  flushedSize_ = size_;
   return true;
 }
 
 void UpdateFile::close() {
+  rollBack();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   size_ = 0;
   session_ = nullptr;
   changed_ = false;
+  failed_ = false;
 }
 
 bool UpdateFile::readAt(std::int64_t position, void* buffer, std::int32_t count) {
@@ -36,32 +41,92 @@ bool UpdateFile::readAt(std::int64_t position, void* buffer, std::int32_t count)
 
 // Taken after the step, so that whatever happens at a step is seen before the bytes change.
 bool UpdateFile::mayChange() {
-  if (!filefaults::stepSucceeds()) return false;
-  if (!changed_ && !session_->unchanged()) return false;
+  if (fd_ < 0 || failed_) return false;
+  if (!filefaults::stepSucceeds()) {
+    fileio::failed();
+    return fail();
+  }
+  if (!changed_ && !session_->unchanged()) return fail();
   changed_ = true;
+  pending_ = true;
+  return true;
+}
+
+// Only what the file holds now: bytes past its end are taken away by the size going back.
+bool UpdateFile::keepOldBytes(std::int64_t position, std::int64_t end) {
+  end = std::min<std::int64_t>(end, size_);
+  if (position >= end) return true;
+  OldBytes old{position, std::vector<char>(static_cast<std::size_t>(end - position))};
+  const auto count = static_cast<std::int32_t>(old.bytes.size());
+  if (fileio::preadAll(fd_, position, old.bytes.data(), count) != count) return false;
+  replaced_.push_back(std::move(old));
   return true;
 }
 
 bool UpdateFile::writeAt(std::int64_t position, const void* buffer, std::int32_t count) {
-  if (fd_ < 0 || position < 0 || count < 0) return false;
-  if (position > INT64_MAX - count) return false;
-  if (!mayChange() || !fileio::writeAll(fd_, position, buffer, count)) return false;
-  if (position + count > size_) size_ = position + count;
+  if (position < 0 || count < 0) return false;
+  if (position > INT64_MAX - count || !mayChange()) return false;
+  const std::int64_t end = position + count;
+  // The reservation may change the file's change time, never its size: a size other than this
+  // one's is another program's append during the step, which the write would cover.
+  if (!fileio::reserveChecked(fd_, position, count) || !sizeIsOurs() || !keepOldBytes(position, end)) return fail();
+  if (!fileio::writeAll(fd_, position, buffer, count)) {
+    // A write cut short may have grown the file; that part is this one's to take back.
+    if (const auto now = FileIdentity::ofDescriptor(fd_))
+      size_ = std::max<std::int64_t>(size_, std::min<std::int64_t>(now->size, end));
+    return fail();
+  }
+  size_ = std::max<std::int64_t>(size_, end);
   return true;
 }
 
 bool UpdateFile::truncate(std::int64_t size) {
-  if (fd_ < 0 || size < 0 || !mayChange()) return false;
+  if (size < 0 || !mayChange()) return false;
   // Never cuts away what another program appended after this one's first write.
-  const auto now = FileIdentity::ofDescriptor(fd_);
-  if (!now || now->size != size_) return false;
-  if (::ftruncate(fd_, size) != 0) return false;
+  if (!sizeIsOurs() || !keepOldBytes(size, size_)) return fail();
+  if (::ftruncate(fd_, size) != 0) {
+    fileio::failed();
+    return fail();
+  }
   size_ = size;
   return true;
 }
 
 bool UpdateFile::flush() {
-  if (fd_ < 0 || !fileio::flushChecked(fd_)) return false;
+  if (fd_ < 0 || failed_) return false;
+  if (!fileio::flushChecked(fd_)) return fail();
+  replaced_.clear();
+  flushedSize_ = size_;
+  pending_ = false;
   session_->recordOwnChange();
   return true;
+}
+
+bool UpdateFile::sizeIsOurs() const {
+  const auto now = FileIdentity::ofDescriptor(fd_);
+  return now && now->size == size_;
+}
+
+bool UpdateFile::fail() {
+  rollBack();
+  failed_ = true;
+  return false;
+}
+
+// The newest first, so that a region written twice ends with its oldest bytes. Bytes another
+// program appended meanwhile are not this one's to cut: then the size stays.
+void UpdateFile::rollBack() {
+  if (!pending_) return;
+  pending_ = false;
+  const bool ours = sizeIsOurs();
+  for (auto old = replaced_.rbegin(); old != replaced_.rend(); ++old) {
+    auto count = static_cast<std::int64_t>(old->bytes.size());
+    if (!ours) count = std::min<std::int64_t>(count, size_ - old->position);
+    if (count > 0) fileio::writeAll(fd_, old->position, old->bytes.data(), count);
+  }
+  if (const auto restored = FileIdentity::ofDescriptor(fd_); ours && restored && restored->size != flushedSize_)
+    ::ftruncate(fd_, flushedSize_);
+  ::fsync(fd_);
+  replaced_.clear();
+  size_ = flushedSize_;
 }

@@ -3,9 +3,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class FileEditSession;
 
+// Every change is all or nothing: the old bytes of each region and the old size are kept until
+// the flush, and a change that fails part way, or is closed before its flush, puts them back.
 class UpdateFile {
 public:
   UpdateFile() = default;
@@ -15,22 +18,40 @@ public:
 
   // Fails unless the session is open and the path still names its file.
   bool open(const FileEditSession& session);
+  // Takes back whatever was changed since the last flush.
   void close();
   bool isOpen() const { return fd_ >= 0; }
   std::int64_t size() const { return size_; }
   bool readAt(std::int64_t position, void* buffer, std::int32_t count);
   // The first change (write or truncation) is refused when the file changed since the session
   // recorded it: the other writer's content stays; a truncation also when the file grew since.
+  // The space a write needs is reserved before its first byte. After a failure the file is as it
+  // was at the last flush, and every further change is refused.
   bool writeAt(std::int64_t position, const void* buffer, std::int32_t count);
   bool truncate(std::int64_t size);
-  // Flushes the written bytes to the disk.
+  // Flushes the written bytes to the disk; from then on they stay.
   bool flush();
 
 private:
+  struct OldBytes {
+    std::int64_t position;
+    std::vector<char> bytes;
+  };
+
   bool mayChange();
+  bool keepOldBytes(std::int64_t position, std::int64_t end);
+  // True while the file has the size this one's changes left it at.
+  bool sizeIsOurs() const;
+  bool fail();
+  void rollBack();
 
   int fd_ = -1;
   std::int64_t size_ = 0;
   const FileEditSession* session_ = nullptr;
-  bool changed_ = false;
+  bool changed_ = false;  // the file was found unchanged before the first change
+  bool failed_ = false;
+  // What the changes since the last flush replaced, oldest first, and the size before them.
+  std::vector<OldBytes> replaced_;
+  std::int64_t flushedSize_ = 0;
+  bool pending_ = false;
 };

@@ -11,15 +11,12 @@ std::vector<std::uint8_t> valueBytes(const std::uint8_t* value, std::uint32_t le
   return value == nullptr ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>(value, value + length);
 }
 
-// Overwrites a header of unchanged size; puts the old one back when that fails.
+// Overwrites a header of unchanged size.
 bool overwriteHeader(const FileEditSession& edit, std::int64_t expectedFileSize,
-                     const std::vector<std::uint8_t>& oldHeader, const std::vector<std::uint8_t>& newHeader) {
+                     const std::vector<std::uint8_t>& newHeader) {
   UpdateFile file;
-  if (!file.open(edit) || file.size() != expectedFileSize) return false;
-  const auto size = static_cast<std::int32_t>(newHeader.size());
-  if (file.writeAt(0, newHeader.data(), size) && file.flush()) return true;
-  if (file.writeAt(0, oldHeader.data(), size)) file.flush();
-  return false;
+  return file.open(edit) && file.size() == expectedFileSize &&
+         file.writeAt(0, newHeader.data(), static_cast<std::int32_t>(newHeader.size())) && file.flush();
 }
 
 bool replaceHeader(const FileEditSession& edit, InputFile& source, std::int32_t oldHeaderSize,
@@ -147,7 +144,7 @@ WmResult IWMMetadataEditor::Flush() {
   const FileEditSession edit(path_);
   if (!header || !edit.isOpen() || !edit.holds(opened_)) return wmErrorWriteFailed;
   const bool written = static_cast<std::int32_t>(header->size()) == oldHeaderSize
-                           ? overwriteHeader(edit, file_.size(), header_->bytes(), *header)
+                           ? overwriteHeader(edit, file_.size(), *header)
                            : replaceHeader(edit, file_, oldHeaderSize, *header);
   if (!written) return wmErrorWriteFailed;
   // Read the file again so that the attributes and their indices are those of the file as it now is;

@@ -1,6 +1,7 @@
 #include "workbench/batchedit.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -10,11 +11,8 @@
 
 namespace {
 
-// A failure the row said nothing about gets the command's own message.
-RowResult withFallback(RowResult result, const std::string& message) {
-  if (!result && result.messages.empty()) result.messages.push_back(message);
-  return result;
-}
+std::string saveMessage(const std::string& path) { return "Can not save tag to the file: " + path; }
+std::string removeMessage(const std::string& path) { return "Can not remove tag from the file: " + path; }
 
 std::string reasonOf(const RowResult& result, const std::string& fallback) {
   std::string reason;
@@ -52,61 +50,70 @@ BatchReport runBatch(const TagDispatch& dispatch, const std::vector<std::string>
       report.cancelled = true;
       break;
     }
-    // The tag is read under the lock of the step's save, so that the undo's copy is what was replaced.
+    // The tag is read under the lock of the step's save, so that the fields kept, and the undo's copy,
+    // are what the save replaces.
+    clearFailure();
     audiotag current;
-    std::optional<BatchFailure> failure;
+    std::optional<std::string> failure;
     const RowResult done = underOneLock(path, [&] {
       if (const RowResult read = dispatch.readTag(path, current); !read) {
-        failure = BatchFailure{path, reasonOf(read, "Can not read the tag of the file: " + path)};
+        failure = reasonOf(read, "Can not read the tag of the file: " + path);
         return read;
       }
-      const RowResult stepped = step(dispatch, path, current);
-      if (!stepped || !fileExists(path)) failure = BatchFailure{path, reasonOf(stepped, "The file is gone: " + path)};
+      const RowResult stepped = step.run(dispatch, path, current);
+      if (!stepped) failure = reasonOf(stepped, withFailureReason(step.failureMessage(path)));
+      else if (!fileExists(path)) failure = "The file is gone: " + path;
       return stepped;
     });
-    if (!done && !failure) failure = BatchFailure{path, withFailureReason("Can not change the file: " + path)};
-    if (failure) report.failures.push_back(*failure);
+    if (!done && !failure) failure = withFailureReason(step.failureMessage(path));
+    if (failure) report.failures.push_back({path, *failure});
     else report.changed.push_back({path, current});
   }
   return report;
 }
 
 BatchStep saveEditsStep(const audiotag& panel, const EditedFields& edited) {
-  return [panel, edited](const TagDispatch& dispatch, const std::string& path, const audiotag& current) {
-    return withFallback(dispatch.save(path, withEdits(current, panel, edited)), "Can not save tag to the file: " + path);
-  };
+  return {[panel, edited](const TagDispatch& dispatch, const std::string& path, const audiotag& current) {
+            return dispatch.save(path, withEdits(current, panel, edited));
+          },
+          saveMessage};
 }
 
 BatchStep withCoverEdit(BatchStep step, const PictureEdit& edit) {
   if (edit.action == PictureEdit::Action::Keep) return step;
-  return [step = std::move(step), edit](const TagDispatch& dispatch, const std::string& path, const audiotag& current) {
-    RowResult result = step(dispatch, path, current);
+  auto run = [run = std::move(step.run), edit](const TagDispatch& dispatch, const std::string& path,
+                                                const audiotag& current) {
+    RowResult result = run(dispatch, path, current);
+    clearFailure();
     if (result && rowHasCovers(path) && !saveCoverEdit(path, edit))
-      result = RowResult::failed({"Can not save the cover to the file: " + path});
+      result = RowResult::failed({withFailureReason("Can not save the cover to the file: " + path)});
     return result;
   };
+  return {std::move(run), std::move(step.failureMessage)};
 }
 
 BatchStep saveWholeStep(const audiotag& tag) {
-  return [tag](const TagDispatch& dispatch, const std::string& path, const audiotag&) {
-    return withFallback(dispatch.save(path, tag), "Can not save tag to the file: " + path);
-  };
+  return {[tag](const TagDispatch& dispatch, const std::string& path, const audiotag&) { return dispatch.save(path, tag); },
+          saveMessage};
 }
 
 BatchStep removeTagStep() {
-  return [](const TagDispatch& dispatch, const std::string& path, const audiotag&) {
-    return withFallback(dispatch.remove(path), "Can not remove tag from the file: " + path);
-  };
+  return {[](const TagDispatch& dispatch, const std::string& path, const audiotag&) { return dispatch.remove(path); },
+          removeMessage};
 }
 
 BatchStep restoreStep(const std::vector<ChangedFile>& changed) {
-  std::map<std::string, audiotag> before;
-  for (const ChangedFile& file : changed) before.emplace(file.path, file.before);
-  return [before = std::move(before)](const TagDispatch& dispatch, const std::string& path, const audiotag&) {
-    const auto found = before.find(path);
-    if (found == before.end()) return RowResult::failed({"Nothing to restore in the file: " + path});
-    if (found->second == audiotag{})
-      return withFallback(dispatch.remove(path), "Can not remove tag from the file: " + path);
-    return withFallback(dispatch.save(path, found->second), "Can not save tag to the file: " + path);
+  auto before = std::make_shared<std::map<std::string, audiotag>>();
+  for (const ChangedFile& file : changed) before->emplace(file.path, file.before);
+  // A file that held no tag before loses it again.
+  const auto removes = [before](const std::string& path) {
+    const auto found = before->find(path);
+    return found != before->end() && found->second == audiotag{};
   };
+  return {[before, removes](const TagDispatch& dispatch, const std::string& path, const audiotag&) {
+            const auto found = before->find(path);
+            if (found == before->end()) return RowResult::failed({"Nothing to restore in the file: " + path});
+            return removes(path) ? dispatch.remove(path) : dispatch.save(path, found->second);
+          },
+          [removes](const std::string& path) { return removes(path) ? removeMessage(path) : saveMessage(path); }};
 }

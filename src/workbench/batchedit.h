@@ -41,13 +41,18 @@ struct BatchReport {
   bool cancelled = false;
 };
 
-// The work on one file, given the fields it holds now.
-using BatchStep = std::function<RowResult(const TagDispatch& dispatch, const std::string& path, const audiotag& current)>;
+struct BatchStep {
+  // The work on one file, given the fields it holds now.
+  std::function<RowResult(const TagDispatch& dispatch, const std::string& path, const audiotag& current)> run;
+  // What a failure of the step says when the row says nothing, and when the file cannot be locked.
+  std::function<std::string(const std::string& path)> failureMessage;
+};
 // Told before each file (counted from 0); answering false stops the batch before that file.
 using BatchProgress = std::function<bool(std::size_t index, const std::string& path)>;
 
-// Reads each file's fields, then runs the step on it; a file whose fields cannot be read is left
-// untouched and listed as failed, as is one the step fails on or that is gone afterwards.
+// Reads each file's fields, then runs the step on it, both under one lock of the file; a file whose
+// fields cannot be read is left untouched and listed as failed, as is one the step fails on or that is
+// gone afterwards. A failure's message ends with its reason.
 BatchReport runBatch(const TagDispatch& dispatch, const std::vector<std::string>& paths, const BatchStep& step,
                      const BatchProgress& progress);
 

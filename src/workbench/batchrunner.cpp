@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QFile>
 
+#include "platform/fileeditsession.h"
 #include "platform/messages.h"
 
 namespace {
@@ -42,6 +43,7 @@ BatchThread::BatchThread(std::vector<std::string> paths, BatchStep step, BatchPr
 void BatchThread::run() {
   // The format objects are not shared between threads.
   const TagDispatch dispatch;
+  FileEditSession::setLockWaitCancel(&cancelled_);
   report_ = runBatch(dispatch, paths_, step_, [this](std::size_t index, const std::string& path) {
     bool goOn = true;
     QMetaObject::invokeMethod(
@@ -49,6 +51,7 @@ void BatchThread::run() {
         Qt::BlockingQueuedConnection);
     return goOn;
   });
+  FileEditSession::setLockWaitCancel(nullptr);
 }
 
 BatchReport runBatchWithProgress(QWidget* window, const QString& caption, const std::vector<std::string>& paths,
@@ -57,6 +60,7 @@ BatchReport runBatchWithProgress(QWidget* window, const QString& caption, const 
   BatchThread thread(paths, step, &dialog);
   QEventLoop loop;
   QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&dialog, &QProgressDialog::canceled, &thread, &BatchThread::cancel, Qt::DirectConnection);
   dialog.show();
   thread.start();
   loop.exec();

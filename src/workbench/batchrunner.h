@@ -34,6 +34,8 @@ class BatchThread : public QThread {
 public:
   BatchThread(std::vector<std::string> paths, BatchStep step, BatchProgressDialog* dialog);
   const BatchReport& report() const { return report_; }
+  // Ends a wait for another program's lock at once; the batch then stops before the next file.
+  void cancel() { cancelled_ = true; }
 
 protected:
   void run() override;
@@ -43,6 +45,7 @@ private:
   BatchStep step_;
   BatchProgressDialog* dialog_;
   BatchReport report_;
+  std::atomic<bool> cancelled_{false};
 };
 
 // Runs the step over the files and returns once the batch has ended; the window stays responsive

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "formats/imageheader.h"
+#include "platform/failurereason.h"
 #include "platform/files.h"
 #include "platform/messagebox_qt.h"
 #include "platform/messages.h"
@@ -98,8 +99,10 @@ void CoverPanel::showFile(const std::string& fileName) {
 void CoverPanel::clearPendingCoverEdit() { setPending({}); }
 
 bool CoverPanel::savePendingCoverEdit(const std::string& fileName) {
-  if (!hasPendingCoverEdit() || saveCoverEdit(fileName, pending_)) return true;
-  showMessage(MessageKind::Warning, "Can not save the cover to the file: " + fileName);
+  if (!hasPendingCoverEdit()) return true;
+  clearFailure();
+  if (saveCoverEdit(fileName, pending_)) return true;
+  showMessage(MessageKind::Warning, withFailureReason("Can not save the cover to the file: " + fileName));
   return false;
 }
 
@@ -124,8 +127,9 @@ void CoverPanel::removeCover() {
 bool CoverPanel::saveCoverAs(const std::string& outPath) {
   const Picture* picture = shownPicture();
   if (picture == nullptr) return false;
+  clearFailure();
   if (writeWholeFile(outPath, picture->data)) return true;
-  showMessage(MessageKind::Warning, "Can not write the file: " + outPath);
+  showMessage(MessageKind::Warning, withFailureReason("Can not write the file: " + outPath));
   return false;
 }
 

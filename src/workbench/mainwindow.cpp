@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "platform/errors.h"
+#include "platform/failurereason.h"
 #include "platform/files.h"
 #include "platform/messagebox_qt.h"
 #include "platform/messages.h"
@@ -338,16 +339,18 @@ void TMainForm::saveFile(const std::string& path) {
   savetags(texts);
   audiotag before;
   const bool known = static_cast<bool>(dispatch_.readTag(path, before));
+  clearFailure();
   if (const RowResult saved = dispatch_.save(path, texts); saved.status != RowResult::Status::notThisFormat) {
     if (saved && known && fileExists(path)) rememberUndo({{path, before}});
     showRowMessages(saved);
     // A failure the row said nothing about, or a file gone after the save, gets the command's own message.
     if ((!saved && saved.messages.empty()) || !fileExists(path))
-      showMessage(MessageKind::Warning, "Can not save tag to the file: " + path);
+      showMessage(MessageKind::Warning, withFailureReason("Can not save tag to the file: " + path));
     else if (saved) {
       // Behind the eight, which write the track number alone, so that a track total stays.
+      clearFailure();
       if (!TabSheet2->saveFile(path))
-        showMessage(MessageKind::Warning, "Can not save the extended fields to the file: " + path);
+        showMessage(MessageKind::Warning, withFailureReason("Can not save the extended fields to the file: " + path));
       coverPanel->savePendingCoverEdit(path);
     }
   }

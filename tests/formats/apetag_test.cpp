@@ -377,20 +377,20 @@ TEST(ApeTag, ShortMissingAndFolderPathsFail) {
   EXPECT_FALSE(std::filesystem::exists(folder.file("missing.ape")));
 }
 
-TEST(ApeTag, ReadOnlyFilesAreChangedAndBecomeWritable) {
+TEST(ApeTag, ReadOnlyFilesAreRefusedAndKeepTheirMode) {
   TempFolder folder;
-  const Bytes audio = audioBytes();
-  const std::string path = writeFile(folder, join({audio, apeTag({{"Title", "x"}}), id3v1Tag()}));
+  const Bytes original = join({audioBytes(), apeTag({{"Title", "x"}}), id3v1Tag()});
+  const std::string path = writeFile(folder, original);
   TAPEtag ape;
   ape.SetArtist("Band");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   for (const bool save : {true, false}) {
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    EXPECT_TRUE(save ? ape.SaveTag(path) : ape.RemoveTag(path));
+    EXPECT_FALSE(save ? ape.SaveTag(path) : ape.RemoveTag(path));
     struct stat info {};
     ::stat(path.c_str(), &info);
-    EXPECT_TRUE(info.st_mode & S_IWUSR);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
   }
-  EXPECT_EQ(readBytes(path), audio);
+  EXPECT_EQ(readBytes(path), original);
 }
 
 TEST(ApeTag, CorruptTagsReadWithoutHarm) {
@@ -515,7 +515,7 @@ void expectReadSaveAndAudioKept(const std::vector<RealApeFile>& files) {
   for (const RealApeFile& c : files) {
     const std::string name = std::filesystem::path(c.source).filename().string();
     const std::string path = folder.file(name);
-    std::filesystem::copy_file(c.source, path);
+    writeBytes(path, readBytes(c.source));  // a fresh file: the corpus may be read-only
     const TAPEtag original = readTag(path);
     ASSERT_TRUE(original.Exists()) << name;
     if (c.title) EXPECT_EQ(original.Title(), c.title);

@@ -383,7 +383,7 @@ TEST(ID3v2Write, MissingFilesAndFolders) {
   EXPECT_EQ(readBytes(tiny), (Bytes{1, 2, 3}));
 }
 
-TEST(ID3v2Write, ReadOnlyFilesBecomeWritable) {
+TEST(ID3v2Write, ReadOnlyFilesAreRefusedAndKeepTheirMode) {
   struct Case {
     const char* name;
     Bytes content;
@@ -399,10 +399,11 @@ TEST(ID3v2Write, ReadOnlyFilesBecomeWritable) {
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     TID3v2 tag;
     tag.SetTitle("New");
-    EXPECT_TRUE(c.remove ? tag.RemoveTag(path) : tag.SaveTag(path));
+    EXPECT_FALSE(c.remove ? tag.RemoveTag(path) : tag.SaveTag(path));
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+    EXPECT_EQ(readBytes(path), c.content);
   }
 }
 

@@ -176,16 +176,17 @@ TEST(OggVorbisWriter, Id3v2TagInFrontStaysAndALongVendorIsCut) {
   EXPECT_EQ(s.comments.vendor, std::string(250, 'v'));
 }
 
-TEST(OggVorbisWriter, ReadOnlyFileIsSavedAndMadeWritable) {
+TEST(OggVorbisWriter, ReadOnlyFileIsRefusedAndKeepsItsMode) {
   TempFolder folder;
   const std::string path = folder.file("a.ogg");
-  writeBytes(path, vorbisFile(specWith("v", {})));
+  const Bytes original = vorbisFile(specWith("v", {}));
+  writeBytes(path, original);
   ::chmod(path.c_str(), 0444);
-  ASSERT_TRUE(saveFields(path, allSeven));
+  EXPECT_FALSE(saveFields(path, allSeven));
   struct stat info {};
   ::stat(path.c_str(), &info);
-  EXPECT_EQ(info.st_mode & 0777, 0644u);
-  EXPECT_EQ(streamOf(readBytes(path)).comments.comments.size(), 7u);
+  EXPECT_EQ(info.st_mode & 0777, 0444u);
+  EXPECT_EQ(readBytes(path), original);
 }
 
 TEST(OggVorbisWriter, RemoveTagLeavesTheVendorAndNoComment) {

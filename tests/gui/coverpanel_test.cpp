@@ -54,6 +54,8 @@ struct DialogSeen {
   QString folder;
   QString name;
 };
+// Typed and accepted in one go: the dialog fills in its suggested name again while its folder loads,
+// which would otherwise come between the two.
 void answerNextFileDialog(const QString& path, DialogSeen* seen = nullptr) {
   auto* poll = new QTimer;
   poll->setInterval(10);
@@ -64,7 +66,7 @@ void answerNextFileDialog(const QString& path, DialogSeen* seen = nullptr) {
     poll->deleteLater();
     if (seen != nullptr) *seen = {dialog->directory().absolutePath(), dialog->selectedFiles().value(0)};
     dialog->selectFile(path);
-    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
   });
   poll->start();
 }

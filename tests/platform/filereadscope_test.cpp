@@ -111,7 +111,7 @@ TEST(FileReadScope, WritingTheFileDropsWhatWasCached) {
     const FileEditSession edit(path);
     UpdateFile update;
     ASSERT_TRUE(update.open(edit));
-    ASSERT_TRUE(update.writeAt(0, "new", 3));
+    ASSERT_TRUE(update.writeAt(0, "new", 3) && update.flush());
   }
   ASSERT_TRUE(InputFile(path).readAt(0, bytes, 3));
   EXPECT_EQ(std::string(bytes, 3), "new");

@@ -1,12 +1,22 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
 #include <gtest/gtest.h>
 
+#include "permissionchecks.h"
+#include "platform/failurereason.h"
 #include "testfiles.h"
 
 TEST(Files, InputFileReadsAndReportsShortReads) {
@@ -57,6 +67,8 @@ std::string makeSparseMarkedFile(const TempFolder& folder) {
   if (!file.open(edit)) return {};
   for (const std::int64_t position : markPositions)
     if (!file.writeAt(position, "MARK", 4)) return {};
+  // Changes not flushed are taken back.
+  if (!file.flush()) return {};
   return path;
 }
 
@@ -94,6 +106,7 @@ TEST(Files, PositionsPastFourGibibytesAreReadWrittenAndCopied) {
     EXPECT_EQ(file.size(), grownSize);
     ASSERT_TRUE(file.truncate(largeSize));
     EXPECT_EQ(file.size(), largeSize);
+    ASSERT_TRUE(file.flush());
   }
   EXPECT_EQ(regularFileSize(path), largeSize);
   // The rest of the file from a position past 2^32: only that part is written.
@@ -180,16 +193,125 @@ TEST(Files, UpdateFileWritesInPlaceAndTruncates) {
   EXPECT_FALSE(UpdateFile().open(FileEditSession(folder.file("missing"))));
 }
 
-TEST(Files, AnEditMakesTheFileWritableForItsOwnerOnly) {
+// A file this process may not write is refused with its reason, and its mode is never changed. Root
+// writes any file, yet not one without a single write bit.
+TEST(Files, AnEditOfAFileThatMayNotBeWrittenIsRefusedAndKeepsItsMode) {
+  const struct Case {
+    const char* name;
+    mode_t mode;
+    bool otherOwner;  // given to another user, then opened with the permissions held to as anyone's
+  } cases[] = {
+      {"no write bit", 0444, false},
+      {"no bit at all", 0, false},
+      {"another user's file that only they may write", 0644, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.file("a");
+    writeBytes(path, toBytes("x"));
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.otherOwner && (::geteuid() != 0 || ::chown(path.c_str(), 4321, 4321) != 0)) {
+      std::cout << "skipped \"" << c.name << "\": needs root to give the file away\n";
+      continue;
+    }
+    clearFailure();
+    {
+      std::optional<PermissionChecks> held;
+      if (c.otherOwner) held.emplace();
+      EXPECT_FALSE(FileEditSession(path).isOpen());
+    }
+    EXPECT_EQ(lastFailure(), FailureReason::readOnly);
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+  }
+  clearFailure();
+  EXPECT_FALSE(FileEditSession(TempFolder().file("missing")).isOpen());
+  EXPECT_EQ(lastFailure(), FailureReason::none);
+}
+
+// A lock another program keeps is waited for up to the limit, or until the wait is called off.
+TEST(Files, ALockHeldElsewhereEndsTheWaitAtItsLimitOrWhenCancelled) {
+  TempFolder folder;
+  const std::string path = folder.file("a.ogg");
+  writeBytes(path, toBytes("x"));
+  const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  FileEditSession::setLockWaitLimit(std::chrono::milliseconds(300));
+  const auto started = std::chrono::steady_clock::now();
+  clearFailure();
+  EXPECT_FALSE(FileEditSession(path).isOpen());
+  EXPECT_EQ(lastFailure(), FailureReason::inUse);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+
+  FileEditSession::setLockWaitLimit(std::chrono::hours(1));
+  const std::atomic<bool> cancelled{true};
+  FileEditSession::setLockWaitCancel(&cancelled);
+  clearFailure();
+  EXPECT_FALSE(FileEditSession(path).isOpen()) << "the wait goes on after it was called off";
+  EXPECT_EQ(lastFailure(), FailureReason::inUse);
+  FileEditSession::setLockWaitCancel(nullptr);
+
+  ::close(holder);
+  FileEditSession::setLockWaitLimit(std::chrono::seconds(10));
+  EXPECT_TRUE(FileEditSession(path).isOpen()) << "the lock, once free, is taken";
+}
+
+// Changes in place, each made to fail at every step with a full disk: the file keeps its exact old
+// bytes and size and the reason is noted; a change not flushed is taken back when the file closes.
+TEST(Files, UpdateFileTakesBackEveryChangeThatFailsOrIsNotFlushed) {
+  const struct Case {
+    const char* name;
+    std::function<bool(UpdateFile&)> change;
+    const char* result;
+  } cases[] = {
+      {"overwrite", [](UpdateFile& file) { return file.writeAt(2, "XY", 2) && file.flush(); }, "abXYefgh"},
+      {"grow", [](UpdateFile& file) { return file.writeAt(6, "GROWN", 5) && file.flush(); }, "abcdefGROWN"},
+      {"shrink and write", [](UpdateFile& file) { return file.writeAt(1, "S", 1) && file.truncate(3) && file.flush(); },
+       "aSc"},
+      {"write twice, cut, grow",
+       [](UpdateFile& file) {
+         return file.writeAt(0, "12345678", 8) && file.writeAt(2, "zz", 2) && file.truncate(4) &&
+                file.writeAt(4, "tail!", 5) && file.flush();
+       },
+       "12zztail!"},
+  };
   TempFolder folder;
   const std::string path = folder.file("a");
-  writeBytes(path, toBytes("x"));
-  ::chmod(path.c_str(), 0444);
-  EXPECT_TRUE(FileEditSession(path).isOpen());
-  struct stat info {};
-  ::stat(path.c_str(), &info);
-  EXPECT_EQ(info.st_mode & 0777, 0644u);
-  EXPECT_FALSE(FileEditSession(folder.file("missing")).isOpen());
+  const Bytes original = toBytes("abcdefgh");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (long step = 1;; ++step) {
+      ASSERT_LT(step, 100) << "the change never succeeds";
+      SCOPED_TRACE("failing step " + std::to_string(step));
+      writeBytes(path, original);
+      clearFailure();
+      filefaults::failAtStep(step, ENOSPC);
+      bool done = false;
+      {
+        const FileEditSession edit(path);
+        UpdateFile file;
+        done = file.open(edit) && c.change(file);
+      }
+      filefaults::disarm();
+      if (done) {
+        EXPECT_EQ(readBytes(path), toBytes(c.result));
+        break;
+      }
+      EXPECT_EQ(readBytes(path), original);
+      EXPECT_EQ(lastFailure(), FailureReason::noSpace);
+    }
+    writeBytes(path, original);
+    {
+      const FileEditSession edit(path);
+      UpdateFile file;
+      ASSERT_TRUE(file.open(edit));
+      ASSERT_TRUE(c.change(file));
+      ASSERT_TRUE(file.writeAt(0, "unflushed", 9));
+    }
+    EXPECT_EQ(readBytes(path), toBytes(c.result)) << "a change without its flush stays";
+  }
 }
 
 TEST(Files, WriteWholeFileMakesOrReplacesARegularFileOnly) {

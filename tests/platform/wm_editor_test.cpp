@@ -528,18 +528,19 @@ TEST(WmEditor, EveryFailingFileStepLeavesTheFileAsItWas) {
   }
 }
 
-TEST(WmEditor, ReadOnlyFilesBecomeWritableForTheirOwnerWhenChanged) {
+TEST(WmEditor, ReadOnlyFilesAreNotChangedAndKeepTheirMode) {
   TempFolder folder;
   const std::string path = folder.file("a.wma");
-  writeBytes(path, asf::typicalFile());
+  const Bytes original = asf::typicalFile();
+  writeBytes(path, original);
   ::chmod(path.c_str(), 0444);
   Editor editor(path);
   ASSERT_EQ(editor.info->DeleteAttribute(0, 0), wmOk);
-  ASSERT_EQ(editor.editor->Flush(), wmOk);
+  EXPECT_NE(editor.editor->Flush(), wmOk);
   struct stat info {};
   ::stat(path.c_str(), &info);
-  EXPECT_EQ(info.st_mode & 0777, 0644u);
-  EXPECT_EQ(attributesOf(path).front().name, u"Author");
+  EXPECT_EQ(info.st_mode & 0777, 0444u);
+  EXPECT_EQ(readBytes(path), original);
 }
 
 TEST(WmEditor, TheRuntimeLibraryCanBeMadeToFail) {

@@ -1,16 +1,26 @@
 // A save of every row on a path that is not a plain, private regular file: a symbolic link, a file
 // with several hard links, another user's file, a file with extended attributes and an ACL, a FIFO,
-// a name of the longest length. The save reaches the file itself and keeps what identifies it.
+// a name of the longest length, a file this process may not write, a file another program keeps
+// locked, a group member's save of a file of another owner. The save reaches the file itself and
+// keeps what identifies it, or refuses with its reason and leaves the file as it was.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 
 #include "childprocess.h"
+#include "permissionchecks.h"
 #include "platform/errors.h"
+#include "platform/failurereason.h"
+#include "platform/fileeditsession.h"
 #include "platform/messages.h"
 #include "samples.h"
 #include "workbench/dispatch.h"
@@ -60,6 +70,21 @@ protected:
     audiotag texts = largeTexts();
     texts.Title = title;
     return static_cast<bool>(row_->save(path, texts));
+  }
+  // The save and the remove, each refused with the reason: the file byte for byte as it was.
+  void expectRefused(const std::string& path, FailureReason reason) {
+    for (const bool saving : {true, false}) {
+      SCOPED_TRACE(saving ? "save" : "remove");
+      clearFailure();
+      bool done = false;
+      try {
+        done = static_cast<bool>(saving ? row_->save(path, largeTexts()) : row_->remove(path));
+      } catch (const VelmoraError&) {
+      }
+      EXPECT_FALSE(done);
+      EXPECT_EQ(readBytes(path), sample_);
+      EXPECT_EQ(failureText(lastFailure()), failureText(reason));
+    }
   }
   std::string titleOf(const std::string& path) {
     audiotag read;
@@ -195,6 +220,82 @@ TEST_P(FileSafety, ALeftoverOfTheOldTemporaryNameIsNotTouched) {
   ASSERT_TRUE(save(path, "Beside a leftover"));
   EXPECT_EQ(readBytes(path + "~"), leftover);
   EXPECT_EQ(folderNames(folder_.path()), (std::vector<std::string>{"song" + extension_, "song" + extension_ + "~"}));
+}
+
+TEST_P(FileSafety, AFileThatMayNotBeWrittenIsRefusedAndKeepsOwnerAndMode) {
+  const struct Case {
+    const char* name;
+    mode_t mode;
+    bool anotherUsers;  // given to another user, with root held to the permissions as anyone
+  } cases[] = {
+      {"a read-only file", 0444, false},
+      {"a file without any permission bit", 0, false},
+      // In a folder the user may write, where a rename over it would take it over.
+      {"another user's file only they may write", 0644, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = place("kept");
+    if (c.anotherUsers && (::geteuid() != 0 || ::chown(path.c_str(), 4321, 4321) != 0)) {
+      std::cout << "skipped \"" << c.name << "\": needs root to give the file away\n";
+      continue;
+    }
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    const struct stat before = statusOf(path);
+    {
+      std::optional<PermissionChecks> asAnyone;
+      if (c.anotherUsers) asAnyone.emplace();
+      expectRefused(path, FailureReason::readOnly);
+    }
+    const struct stat after = statusOf(path);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(folderNames(folder_.path()), std::vector<std::string>{"kept" + extension_});
+  }
+}
+
+TEST_P(FileSafety, ALockAnotherProgramKeepsEndsTheSaveAtTheLimit) {
+  const std::string path = place("locked");
+  const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  FileEditSession::setLockWaitLimit(std::chrono::milliseconds(200));
+  expectRefused(path, FailureReason::inUse);
+  FileEditSession::setLockWaitLimit(std::chrono::seconds(10));
+  ::close(holder);
+  EXPECT_EQ(folderNames(folder_.path()), std::vector<std::string>{"locked" + extension_});
+}
+
+// A member of the file's group may write it, but may not give a new file its owner: the new
+// content goes over the old inode, so that the owner keeps the file.
+TEST_P(FileSafety, AGroupMembersSaveKeepsOwnerGroupModeAndInode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a member of another owner's group";
+  constexpr uid_t owner = 4321, member = 4323;
+  constexpr gid_t group = 4322;
+  const std::string path = place("shared");
+  ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+  ASSERT_EQ(::chmod(folder_.path().c_str(), 0777), 0);
+  const struct stat before = statusOf(path);
+  const auto saved = runInChild(
+      [&] {
+        const gid_t groups[] = {group};
+        if (::setgroups(1, groups) != 0 || ::setresgid(member, member, member) != 0 ||
+            ::setresuid(member, member, member) != 0)
+          return 2;
+        return save(path, "Saved by a member") ? 0 : 1;
+      },
+      std::chrono::seconds(20));
+  ASSERT_TRUE(saved.has_value()) << "the save hangs";
+  ASSERT_NE(*saved, 2) << "could not become a group member";
+  EXPECT_EQ(*saved, 0) << "the member's save failed";
+  const struct stat after = statusOf(path);
+  EXPECT_EQ(after.st_uid, owner);
+  EXPECT_EQ(after.st_gid, group);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(titleOf(path), "Saved by a member");
+  EXPECT_EQ(folderNames(folder_.path()), std::vector<std::string>{"shared" + extension_});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, FileSafety,

@@ -2,11 +2,17 @@
 // the rest untouched, failures are listed, and a restore gives the files back their fields.
 #include "workbench/batchedit.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "encodedfiles.h"
+#include "platform/fileeditsession.h"
 #include "workbench/covers.h"
 #include "testfiles.h"
 
@@ -139,6 +145,34 @@ TEST_F(Batch, ACoverEditGoesToEveryFileBesideTheEditedBoxes) {
   runBatch(dispatch, paths, withCoverEdit(saveEditsStep(panel, edited), {PictureEdit::Action::RemoveShown, {}}),
            goOn);
   for (const std::string& path : paths) EXPECT_FALSE(readFrontCover(path)) << path;
+}
+
+// Each failure names its file and says why: one that may not be written, one another program keeps
+// locked; the others are saved.
+TEST_F(Batch, AFailedFileIsListedWithTheReasonOfItsFailure) {
+  const std::vector<std::string> paths = copies({"lame-id3v2.mp3", "oggenc.ogg", "tone-tagged.ape"});
+  if (paths.size() < 3) GTEST_SKIP() << "encoders missing";
+  ASSERT_EQ(::chmod(paths[0].c_str(), 0444), 0);
+  const int holder = ::open(paths[1].c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  FileEditSession::setLockWaitLimit(std::chrono::milliseconds(200));
+  const Bytes readOnly = readBytes(paths[0]), locked = readBytes(paths[1]);
+  audiotag panel;
+  panel.Album = "Shared Album";
+  EditedFields edited{};
+  edited[2] = true;
+  const auto goOn = [](std::size_t, const std::string&) { return true; };
+  const BatchReport report = runBatch(dispatch, paths, saveEditsStep(panel, edited), goOn);
+  FileEditSession::setLockWaitLimit(std::chrono::seconds(10));
+  ::close(holder);
+
+  ASSERT_EQ(report.failures.size(), 2u);
+  EXPECT_EQ(report.failures[0].reason, "Can not save tag to the file: " + paths[0] + ": The file is read-only");
+  EXPECT_EQ(report.failures[1].reason,
+            "Can not save tag to the file: " + paths[1] + ": The file is in use by another program");
+  EXPECT_EQ(readBytes(paths[0]), readOnly);
+  EXPECT_EQ(readBytes(paths[1]), locked);
+  EXPECT_EQ(read(paths[2]).Album, "Shared Album");
 }
 
 TEST_F(Batch, AStopBetweenFilesLeavesTheRestByteForByte) {
