@@ -26,9 +26,9 @@
 #include "formats/oggvorbis.h"
 #include "formats/wmareader.h"
 #include "platform/files.h"
-#include "workbench/covers.h"
-#include "workbench/dispatch.h"
-#include "workbench/listing.h"
+#include "core/covers.h"
+#include "core/dispatch.h"
+#include "core/listing.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 
 #include "fuzzfile.h"
 #include "formats/audiotag.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);

@@ -7,7 +7,7 @@
 #include "fuzzfile.h"
 #include "platform/messages.h"
 #include "utf8check.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 inline const FormatRow& fuzzedRow() {
   static TagDispatch dispatch;

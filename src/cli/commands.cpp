@@ -15,8 +15,8 @@
 #include "platform/failurereason.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "workbench/folderwalk.h"
-#include "workbench/listing.h"
+#include "core/folderwalk.h"
+#include "core/listing.h"
 
 namespace {
 

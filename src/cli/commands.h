@@ -2,7 +2,7 @@
 #pragma once
 
 #include "cli/arguments.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 int listFolder(const TagDispatch& dispatch, const Arguments& arguments);
 int showFiles(const TagDispatch& dispatch, const Arguments& arguments);

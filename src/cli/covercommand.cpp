@@ -7,7 +7,7 @@
 #include "formats/imageheader.h"
 #include "platform/failurereason.h"
 #include "platform/files.h"
-#include "workbench/covers.h"
+#include "core/covers.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "workbench/batchedit.h"
+#include "core/batchedit.h"
 
 // The dialog of a running batch. Before each file the worker waits until the dialog has shown it and
 // answered whether to go on, so a stop asked for takes effect before the next file.

@@ -18,7 +18,7 @@
 #include "platform/files.h"
 #include "platform/messagebox_qt.h"
 #include "platform/messages.h"
-#include "workbench/covers.h"
+#include "core/covers.h"
 
 namespace {
 

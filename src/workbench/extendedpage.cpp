@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 namespace {
 

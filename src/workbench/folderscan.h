@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "workbench/dispatch.h"
-#include "workbench/folderwalk.h"
+#include "core/dispatch.h"
+#include "core/folderwalk.h"
 
 // A file the scan found, with what the scan thread read of it.
 struct ScannedFile {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "workbench/config.h"
+#include "core/config.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "workbench/folderscan.h"
 #include "workbench/foldertree.h"
 #include "workbench/listcolumns.h"
-#include "workbench/listing.h"
+#include "core/listing.h"
 #include "workbench/paneledits.h"
 #include "workbench/settings.h"
 #include "workbench/settingsform.h"

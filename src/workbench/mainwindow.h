@@ -12,8 +12,8 @@
 #include <string>
 
 #include "formats/audiotag.h"
-#include "workbench/batchedit.h"
-#include "workbench/dispatch.h"
+#include "core/batchedit.h"
+#include "core/dispatch.h"
 #include "workbench/filelist.h"
 
 class CoverPanel;

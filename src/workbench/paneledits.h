@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "workbench/batchedit.h"
+#include "core/batchedit.h"
 
 class QLabel;
 class QLineEdit;

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 config AppConfig;
 

@@ -1,7 +1,7 @@
 // The program's one settings record and its store: QSettings("Quenmar", "Velmora"), group "Settings".
 #pragma once
 
-#include "workbench/config.h"
+#include "core/config.h"
 
 extern config AppConfig;
 

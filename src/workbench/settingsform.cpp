@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "platform/font_qt.h"
-#include "workbench/config.h"
-#include "workbench/dispatch.h"
+#include "core/config.h"
+#include "core/dispatch.h"
 
 namespace {
 

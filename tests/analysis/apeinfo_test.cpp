@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "encodedfiles.h"
-#include "workbench/dispatch.h"
-#include "workbench/listing.h"
+#include "core/dispatch.h"
+#include "core/listing.h"
 
 namespace {
 

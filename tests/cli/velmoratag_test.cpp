@@ -19,7 +19,7 @@
 #include "../formats/oggfixtures.h"
 #include "asffixture.h"
 #include "testfiles.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/failurereason.h"
 #include "platform/files.h"
 #include "encodedfiles.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 namespace {
 

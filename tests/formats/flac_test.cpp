@@ -110,7 +110,9 @@ TEST_F(FlacFile, ASaveThatFitsThePaddingRewritesOnlyTheMetadataInPlace) {
   ASSERT_EQ(parsed.blocks.size(), old.blocks.size());
   for (std::size_t i = 0; i + 1 < parsed.blocks.size(); ++i) {
     EXPECT_EQ(parsed.blocks[i].type, old.blocks[i].type);
-    if (parsed.blocks[i].type != vorbisComment) EXPECT_EQ(parsed.blocks[i].data, old.blocks[i].data) << i;
+    if (parsed.blocks[i].type != vorbisComment) {
+      EXPECT_EQ(parsed.blocks[i].data, old.blocks[i].data) << i;
+    }
   }
   EXPECT_EQ(parsed.blocks.back().type, padding);
   EXPECT_EQ(blocksOfType(parsed, vorbisComment).at(0).data,

@@ -6,8 +6,8 @@
 
 #include "encodedfiles.h"
 #include "formats/imageheader.h"
-#include "workbench/covers.h"
-#include "workbench/dispatch.h"
+#include "core/covers.h"
+#include "core/dispatch.h"
 
 namespace {
 

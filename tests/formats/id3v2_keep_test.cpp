@@ -12,7 +12,7 @@
 #include "id3v2_builder.h"
 #include "platform/files.h"
 #include "testfiles.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 using namespace id3;
 

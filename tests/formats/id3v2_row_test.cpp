@@ -3,7 +3,7 @@
 #include "formats/id3v2.h"
 #include "id3v2_builder.h"
 #include "testfiles.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 using namespace id3;
 

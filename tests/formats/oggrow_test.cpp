@@ -3,7 +3,7 @@
 #include "formats/oggvorbis.h"
 #include "oggfixtures.h"
 #include "platform/errors.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 using namespace oggfixture;
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "oggfixtures.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 using namespace oggfixture;
 

@@ -10,7 +10,7 @@
 #include "asffixture.h"
 #include "platform/text.h"
 #include "encodedfiles.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "formats/wmareader.h"
 #include "platform/errors.h"
 #include "testfiles.h"
-#include "workbench/dispatch.h"
-#include "workbench/listing.h"
+#include "core/dispatch.h"
+#include "core/listing.h"
 
 namespace {
 

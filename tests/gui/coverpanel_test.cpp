@@ -29,8 +29,8 @@
 #include "platform/filefaults.h"
 #include "recorder.h"
 #include "testfiles.h"
-#include "workbench/covers.h"
-#include "workbench/dispatch.h"
+#include "core/covers.h"
+#include "core/dispatch.h"
 #include "workbench/mainwindow.h"
 
 namespace {

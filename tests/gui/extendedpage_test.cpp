@@ -12,7 +12,7 @@
 #include "guisupport.h"
 #include "recorder.h"
 #include "testfiles.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 #include "workbench/mainwindow.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "platform/failurereason.h"
 #include "platform/messages.h"
 #include "samples.h"
-#include "workbench/covers.h"
-#include "workbench/dispatch.h"
+#include "core/covers.h"
+#include "core/dispatch.h"
 
 namespace {
 

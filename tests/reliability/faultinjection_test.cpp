@@ -21,8 +21,8 @@
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "samples.h"
-#include "workbench/covers.h"
-#include "workbench/dispatch.h"
+#include "core/covers.h"
+#include "core/dispatch.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "platform/fileeditsession.h"
 #include "platform/messages.h"
 #include "samples.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 namespace {
 

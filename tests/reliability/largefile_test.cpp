@@ -17,7 +17,7 @@
 
 #include "encodedfiles.h"
 #include "samples.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "platform/messages.h"
 #include "encodedfiles.h"
 #include "samples.h"
-#include "workbench/covers.h"
-#include "workbench/dispatch.h"
+#include "core/covers.h"
+#include "core/dispatch.h"
 
 namespace {
 
@@ -73,8 +73,9 @@ void expectPeersRead(const std::string& path, const std::string& extension, cons
     std::string ignored;
     EXPECT_EQ(runProgram({"ogginfo", path}, &ignored), 0) << "ogginfo finds an error";
   }
-  if (extension == ".flac" && haveProgram("flac"))
+  if (extension == ".flac" && haveProgram("flac")) {
     EXPECT_EQ(runProgram({"flac", "-t", "-s", path}), 0) << "flac -t finds an error";
+  }
   if (extension == ".opus" && haveProgram("opusinfo")) {
     std::string report;
     EXPECT_EQ(runProgram({"opusinfo", path}, &report), 0) << "opusinfo finds an error";

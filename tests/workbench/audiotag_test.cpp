@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "workbench/listing.h"
+#include "core/listing.h"
 
 TEST(Audiotag, CleartagEmptiesTheCallersRecord) {
   audiotag tag{"t", "a", "al", "1", "2000", "g", "c", "cp"};

@@ -1,6 +1,6 @@
 // Batches over real files of every row: only the edited fields change, a stop between files leaves
 // the rest untouched, failures are listed, and a restore gives the files back their fields.
-#include "workbench/batchedit.h"
+#include "core/batchedit.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 #include "encodedfiles.h"
 #include "platform/fileeditsession.h"
-#include "workbench/covers.h"
+#include "core/covers.h"
 #include "testfiles.h"
 
 void PrintTo(const audiotag& tag, std::ostream* out) {
@@ -239,7 +239,9 @@ TEST_F(Batch, RestoreGivesEveryFileItsFieldsBackAndTheBytesWhereTheFormatAllows)
   for (std::size_t i = 0; i < paths.size(); ++i) {
     SCOPED_TRACE(paths[i]);
     EXPECT_EQ(read(paths[i]), fields[i]);
-    if (lowerExtension(paths[i]) == ".ogg" || lowerExtension(paths[i]) == ".ape") EXPECT_EQ(readBytes(paths[i]), saved[i]);
+    if (lowerExtension(paths[i]) == ".ogg" || lowerExtension(paths[i]) == ".ape") {
+      EXPECT_EQ(readBytes(paths[i]), saved[i]);
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // Covers set, read back, replaced and removed through each row that carries pictures, with mutagen
 // reading every picture and ffmpeg decoding the audio before and after.
-#include "workbench/covers.h"
+#include "core/covers.h"
 
 #include <gtest/gtest.h>
 

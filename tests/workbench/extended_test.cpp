@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "testfiles.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 namespace {
 
@@ -165,7 +165,6 @@ TEST_P(ExtendedRows, ReadSavedAndReadBackWithEverythingElseKept) {
 
 // The window's "Save Tag": the eight, which write the track number alone, then the page's values.
 TEST_P(ExtendedRows, TrackTotalSurvivesASaveOfTheEightFollowedByTheExtended) {
-  const ExtendedRowCase& row = GetParam();
   const std::string path = taggedFile();
   const RowDeclaration* declaration = declarationFor(path);
   TagDispatch dispatch;

@@ -1,4 +1,4 @@
-#include "workbench/folderwalk.h"
+#include "core/folderwalk.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

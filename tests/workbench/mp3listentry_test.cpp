@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "testfiles.h"
-#include "workbench/dispatch.h"
-#include "workbench/listing.h"
+#include "core/dispatch.h"
+#include "core/listing.h"
 
 namespace {
 

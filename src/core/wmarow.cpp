@@ -3,7 +3,7 @@
 #include "formats/wmapictures.h"
 #include "formats/wmareader.h"
 #include "platform/text.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 namespace {
 
@@ -70,8 +70,17 @@ FormatRow makeWmaRow() {
 }  // namespace
 
 const RowDeclaration& wmarowDeclaration() {
-  static const RowDeclaration declaration{{".wma"}, "wma", true, "WMA", 2, makeWmaRow,
-                                                 readWmaFrontCover, saveWmaCover,
-                                                 readWmaExtended, saveWmaExtended, false};
+  static const RowDeclaration declaration{
+      .extensions = {".wma"},
+      .settingsKey = "wma",
+      .caption = "WMA",
+      .place = 2,
+      .make = makeWmaRow,
+      .readCover = readWmaFrontCover,
+      .saveCover = saveWmaCover,
+      .readExtended = readWmaExtended,
+      .saveExtended = saveWmaExtended,
+      .storesTrackTotal = false,
+  };
   return declaration;
 }

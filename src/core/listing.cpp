@@ -1,4 +1,4 @@
-#include "workbench/listing.h"
+#include "core/listing.h"
 
 #include <cfenv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "workbench/covers.h"
+#include "core/covers.h"
 
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "formats/id3v2.h"
 #include "formats/id3v2pictures.h"
 #include "platform/files.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 namespace {
 
@@ -89,8 +89,16 @@ FormatRow makeMp3Row() {
 }  // namespace
 
 const RowDeclaration& mp3rowDeclaration() {
-  static const RowDeclaration declaration{{".mp3"}, "mp3", true, "MP3", 1, makeMp3Row,
-                                                 readId3v2FrontCover, saveMp3Cover,
-                                                 readMp3Extended, saveMp3Extended};
+  static const RowDeclaration declaration{
+      .extensions = {".mp3"},
+      .settingsKey = "mp3",
+      .caption = "MP3",
+      .place = 1,
+      .make = makeMp3Row,
+      .readCover = readId3v2FrontCover,
+      .saveCover = saveMp3Cover,
+      .readExtended = readMp3Extended,
+      .saveExtended = saveMp3Extended,
+  };
   return declaration;
 }

@@ -6,7 +6,7 @@
 #include "formats/oggvorbis.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 namespace {
 
@@ -100,8 +100,16 @@ FormatRow makeOggRow() {
 }  // namespace
 
 const RowDeclaration& oggrowDeclaration() {
-  static const RowDeclaration declaration{{".ogg"}, "ogg", true, "OGG", 3, makeOggRow,
-                                                 readOggFrontCover, saveOggCover,
-                                                 readOggExtended, saveOggExtended};
+  static const RowDeclaration declaration{
+      .extensions = {".ogg"},
+      .settingsKey = "ogg",
+      .caption = "OGG",
+      .place = 3,
+      .make = makeOggRow,
+      .readCover = readOggFrontCover,
+      .saveCover = saveOggCover,
+      .readExtended = readOggExtended,
+      .saveExtended = saveOggExtended,
+  };
   return declaration;
 }

@@ -1,4 +1,4 @@
-#include "workbench/folderwalk.h"
+#include "core/folderwalk.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "workbench/listing.h"
+#include "core/listing.h"
 
 namespace {
 

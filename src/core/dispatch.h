@@ -11,8 +11,8 @@
 #include "formats/audiotag.h"
 #include "formats/extendedtag.h"
 #include "formats/picture.h"
-#include "workbench/config.h"
-#include "workbench/rowresult.h"
+#include "core/config.h"
+#include "core/rowresult.h"
 
 // What a list row needs of a file: play time in seconds, and the title and artist of its tag; the
 // list's optional columns show the album, track, year and genre.
@@ -43,7 +43,7 @@ struct FormatRow {
   std::function<RowResult(const std::string& path)> remove;
 };
 
-// What a row says of itself. Each row file src/workbench/<name>row.cpp defines
+// What a row says of itself. Each row file src/core/<name>row.cpp defines
 // `const RowDeclaration& <name>rowDeclaration()`; the build collects every such file into the table.
 struct RowDeclaration {
   std::vector<std::string> extensions;  // lower-case, each with its dot
@@ -51,18 +51,18 @@ struct RowDeclaration {
   bool listedByDefault = true;          // when the settings hold no value
   std::string caption;                  // its check box in the Options dialog
   int place = 0;                        // rows are ordered by it: the Options dialog's reading order
-  std::function<FormatRow()> make;
+  std::function<FormatRow()> make{};
   // Cover art, for a row whose tags carry pictures. Each call works on format objects of its own, so
   // any thread may call them. The front cover, else the first picture; none when there is none.
-  std::function<std::optional<Picture>(const std::string& fileName)> readCover;
+  std::function<std::optional<Picture>(const std::string& fileName)> readCover{};
   // Applies the edit through the row's own safe save, the tag's fields kept; false on failure.
-  std::function<bool(const std::string& fileName, const PictureEdit& edit)> saveCover;
+  std::function<bool(const std::string& fileName, const PictureEdit& edit)> saveCover{};
   // The fields beyond the eight, for a row whose tags carry them; like the cover operations, each
   // call works on format objects of its own. None when the file cannot be read.
-  std::function<std::optional<ExtendedTag>(const std::string& fileName)> readExtended;
+  std::function<std::optional<ExtendedTag>(const std::string& fileName)> readExtended{};
   // Writes the four through the row's own safe save, every other field and frame kept; an empty value
   // removes its item. False on failure, and when the read before it was cut short.
-  std::function<bool(const std::string& fileName, const ExtendedTag& tag)> saveExtended;
+  std::function<bool(const std::string& fileName, const ExtendedTag& tag)> saveExtended{};
   // False for a row whose tags have no place for a track total: one given is refused before anything
   // is written.
   bool storesTrackTotal = true;

@@ -3,7 +3,7 @@
 // lies in the same atoms, and a save touches no track.
 #include "formats/mp4file.h"
 #include "platform/files.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 namespace {
 
@@ -41,7 +41,14 @@ FormatRow makeM4aRow() {
 }  // namespace
 
 const RowDeclaration& m4arowDeclaration() {
-  static const RowDeclaration declaration{{".m4a", ".m4b", ".mp4"}, "m4a", true, "M4A", 7, makeM4aRow,
-                                          readMp4FrontCover, saveM4aCover, {}, {}};  // no extended fields yet
+  static const RowDeclaration declaration{
+      .extensions = {".m4a", ".m4b", ".mp4"},
+      .settingsKey = "m4a",
+      .caption = "M4A",
+      .place = 7,
+      .make = makeM4aRow,
+      .readCover = readMp4FrontCover,
+      .saveCover = saveM4aCover,
+  };
   return declaration;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 // A folder entry is handed over when a row takes its extension and it holds any bytes.
 bool isScanCandidate(const std::string& fileName, std::int64_t size);

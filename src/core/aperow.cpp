@@ -4,7 +4,7 @@
 #include "formats/apetag.h"
 #include "platform/failurereason.h"
 #include "platform/files.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 namespace {
 
@@ -93,8 +93,16 @@ FormatRow makeApeRow() {
 }  // namespace
 
 const RowDeclaration& aperowDeclaration() {
-  static const RowDeclaration declaration{{".ape"}, "ape", true, "APE", 4, makeApeRow,
-                                                 readApeFrontCover, saveApeCover,
-                                                 readApeExtended, saveApeExtended};
+  static const RowDeclaration declaration{
+      .extensions = {".ape"},
+      .settingsKey = "ape",
+      .caption = "APE",
+      .place = 4,
+      .make = makeApeRow,
+      .readCover = readApeFrontCover,
+      .saveCover = saveApeCover,
+      .readExtended = readApeExtended,
+      .saveExtended = saveApeExtended,
+  };
   return declaration;
 }

@@ -2,7 +2,7 @@
 // in PICTURE blocks.
 #include "formats/flacfile.h"
 #include "platform/files.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 namespace {
 
@@ -35,7 +35,14 @@ FormatRow makeFlacRow() {
 }  // namespace
 
 const RowDeclaration& flacrowDeclaration() {
-  static const RowDeclaration declaration{{".flac"}, "flac", true, "FLAC", 5, makeFlacRow,
-                                          readFlacFrontCover, saveFlacCover, {}, {}};  // no extended fields yet
+  static const RowDeclaration declaration{
+      .extensions = {".flac"},
+      .settingsKey = "flac",
+      .caption = "FLAC",
+      .place = 5,
+      .make = makeFlacRow,
+      .readCover = readFlacFrontCover,
+      .saveCover = saveFlacCover,
+  };
   return declaration;
 }

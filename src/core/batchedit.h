@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "formats/audiotag.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 inline constexpr std::size_t TagFieldCount = 8;
 

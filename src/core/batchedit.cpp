@@ -1,4 +1,4 @@
-#include "workbench/batchedit.h"
+#include "core/batchedit.h"
 
 #include <map>
 #include <memory>
@@ -7,7 +7,7 @@
 
 #include "platform/failurereason.h"
 #include "platform/files.h"
-#include "workbench/covers.h"
+#include "core/covers.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // in METADATA_BLOCK_PICTURE comments.
 #include "formats/opusfile.h"
 #include "platform/files.h"
-#include "workbench/dispatch.h"
+#include "core/dispatch.h"
 
 namespace {
 
@@ -35,7 +35,14 @@ FormatRow makeOpusRow() {
 }  // namespace
 
 const RowDeclaration& opusrowDeclaration() {
-  static const RowDeclaration declaration{{".opus"}, "opus", true, "OPUS", 6, makeOpusRow,
-                                          readOpusFrontCover, saveOpusCover, {}, {}};  // no extended fields yet
+  static const RowDeclaration declaration{
+      .extensions = {".opus"},
+      .settingsKey = "opus",
+      .caption = "OPUS",
+      .place = 6,
+      .make = makeOpusRow,
+      .readCover = readOpusFrontCover,
+      .saveCover = saveOpusCover,
+  };
   return declaration;
 }
