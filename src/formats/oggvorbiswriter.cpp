@@ -107,12 +107,14 @@ bool writeOnSecondPage(InputFile& file, ReplacementFile& out, const OggFileInfo&
   std::copy(old.lacing.begin() + headers.commentEndEntry, old.lacing.begin() + old.segmentCount,
             page.lacing.begin() + static_cast<std::ptrdiff_t>(fullEntries) + 1);
 
-  ByteBuffer body = packet;
   const auto oldCommentSize = static_cast<std::int32_t>(headers.comment.size());
   const std::int32_t restSize = old.bodySize() - oldCommentSize;
-  body.resize(packet.size() + static_cast<std::size_t>(restSize));
-  if (!file.readAt(old.position + old.headerSize() + oldCommentSize, body.data() + packet.size(), restSize))
-    return false;
+  // A comment packet said to be longer than its page is no page this code wrote or can keep.
+  if (restSize < 0) return false;
+  ByteBuffer rest(static_cast<std::size_t>(restSize));
+  if (!file.readAt(old.position + old.headerSize() + oldCommentSize, rest.data(), restSize)) return false;
+  ByteBuffer body = packet;
+  body.insert(body.end(), rest.begin(), rest.end());
   const ByteBuffer bytes = oggPageBytes(page, body.data());
   return out.copyFrom(file, 0, info.SecondPagePos) && out.write(bytes.data(), static_cast<std::int32_t>(bytes.size())) &&
          out.copyFrom(file, old.end());
