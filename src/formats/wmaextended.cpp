@@ -8,7 +8,7 @@
 #include "platform/byteorder.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "platform/wm_editor.h"
+#include "formats/wm_editor.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "formats/pictureedit.h"
 #include "formats/asfheader.h"
 #include "platform/files.h"
-#include "platform/wm_editor.h"
+#include "formats/wm_editor.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wm_editor.h"
+#include "formats/wm_editor.h"
 
 // Short texts hold at most 255 characters; Description and Lyrics are UTF-16 of any length.
 struct TTagsData {

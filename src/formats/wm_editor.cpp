@@ -1,4 +1,4 @@
-#include "platform/wm_editor.h"
+#include "formats/wm_editor.h"
 
 #include <algorithm>
 #include <vector>
