@@ -1,7 +1,7 @@
 // The APE tag reader (footer, ID3v1 shift, items, both versions) on one arbitrary file.
 #include <cstdint>
 
-#include "formats/apetag.h"
+#include "formats/ape/apetag.h"
 #include "fuzzfile.h"
 #include "utf8check.h"
 

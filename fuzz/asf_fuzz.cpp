@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fuzzfile.h"
-#include "formats/wm_editor.h"
+#include "formats/asf/wm_editor.h"
 
 namespace {
 

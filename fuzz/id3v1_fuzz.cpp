@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "formats/id3v1.h"
+#include "formats/id3v2/id3v1.h"
 #include "fuzzfile.h"
 #include "utf8check.h"
 

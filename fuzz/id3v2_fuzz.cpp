@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "formats/id3v2.h"
+#include "formats/id3v2/id3v2.h"
 #include "fuzzfile.h"
 #include "utf8check.h"
-#include "formats/audiotag.h"
+#include "formats/common/audiotag.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static MemoryFile file;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "formats/base64.h"
-#include "formats/imageheader.h"
-#include "formats/pictureblocks.h"
+#include "formats/common/base64.h"
+#include "formats/common/imageheader.h"
+#include "formats/flac/pictureblocks.h"
 #include "fuzzfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzzfile.h"
-#include "formats/audiotag.h"
+#include "formats/common/audiotag.h"
 #include "core/dispatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "formats/oggvorbis.h"
+#include "formats/ogg/oggvorbis.h"
 #include "platform/errors.h"
 #include "rowcommon.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/id3v2.h"
+#include "formats/id3v2/id3v2.h"
 
 class TMonkey {
 public:

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/id3v1.h"
-#include "formats/id3v2.h"
+#include "formats/id3v2/id3v1.h"
+#include "formats/id3v2/id3v2.h"
 
 // One decoded frame header and where it was found.
 struct MpegFrameInfo {

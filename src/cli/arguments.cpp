@@ -1,8 +1,8 @@
 #include "cli/arguments.h"
 
 #include "platform/text.h"
-#include "formats/audiotag.h"
-#include "formats/extendedtag.h"
+#include "formats/common/audiotag.h"
+#include "formats/common/extendedtag.h"
 
 const char* const usageText =
     "usage: velmora-tag list [-r] [--json] FOLDER\n"

@@ -11,7 +11,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/escaping.h"
-#include "formats/extendedtag.h"
+#include "formats/common/extendedtag.h"
 #include "platform/failurereason.h"
 #include "platform/files.h"
 #include "platform/text.h"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "cli/diagnostics.h"
-#include "formats/imageheader.h"
+#include "formats/common/imageheader.h"
 #include "platform/failurereason.h"
 #include "platform/files.h"
 #include "core/covers.h"

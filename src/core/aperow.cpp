@@ -1,7 +1,7 @@
 // The ".ape" row: the APE tag for the panel and the list, the Monkey's Audio header for the play time.
 #include "analysis/apeinfo.h"
-#include "formats/apepictures.h"
-#include "formats/apetag.h"
+#include "formats/ape/apepictures.h"
+#include "formats/ape/apetag.h"
 #include "platform/failurereason.h"
 #include "platform/files.h"
 #include "core/dispatch.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/audiotag.h"
+#include "formats/common/audiotag.h"
 #include "core/dispatch.h"
 
 inline constexpr std::size_t TagFieldCount = 8;

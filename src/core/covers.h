@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "formats/picture.h"
+#include "formats/common/picture.h"
 
 // True when the file's row reads and writes covers.
 bool rowHasCovers(const std::string& fileName);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/audiotag.h"
-#include "formats/extendedtag.h"
-#include "formats/picture.h"
+#include "formats/common/audiotag.h"
+#include "formats/common/extendedtag.h"
+#include "formats/common/picture.h"
 #include "core/config.h"
 #include "core/rowresult.h"
 

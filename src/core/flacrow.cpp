@@ -1,6 +1,6 @@
 // The ".flac" row: the VORBIS_COMMENT block shown in the panel, play time from STREAMINFO, covers
 // in PICTURE blocks.
-#include "formats/flacfile.h"
+#include "formats/flac/flacfile.h"
 #include "platform/files.h"
 #include "core/dispatch.h"
 

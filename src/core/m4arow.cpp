@@ -1,7 +1,7 @@
 // The ".m4a" row (also ".m4b" and ".mp4"): the iTunes-style tag of an MP4 file in the panel, play time
 // from its movie header. An ".mp4" with a video track is listed and tagged like any other: its tag
 // lies in the same atoms, and a save touches no track.
-#include "formats/mp4file.h"
+#include "formats/mp4/mp4file.h"
 #include "platform/files.h"
 #include "core/dispatch.h"
 

@@ -1,7 +1,7 @@
 // The ".mp3" row: the ID3v2 tag for the panel and the list, the MPEG frames for the play time.
 #include "analysis/mpegaudio.h"
-#include "formats/id3v2.h"
-#include "formats/id3v2pictures.h"
+#include "formats/id3v2/id3v2.h"
+#include "formats/id3v2/id3v2pictures.h"
 #include "platform/files.h"
 #include "core/dispatch.h"
 

@@ -2,8 +2,8 @@
 // play time from the last page, save and remove through the row's TOggVorbis.
 #include <array>
 
-#include "formats/oggpictures.h"
-#include "formats/oggvorbis.h"
+#include "formats/ogg/oggpictures.h"
+#include "formats/ogg/oggvorbis.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "core/dispatch.h"

@@ -1,6 +1,6 @@
 // The ".opus" row: the OpusTags comments shown in the panel, play time from the last page, covers
 // in METADATA_BLOCK_PICTURE comments.
-#include "formats/opusfile.h"
+#include "formats/ogg/opusfile.h"
 #include "platform/files.h"
 #include "core/dispatch.h"
 

@@ -1,7 +1,7 @@
 // The ".wma" row: every operation works on a fresh record of the file's attributes.
-#include "formats/wmaextended.h"
-#include "formats/wmapictures.h"
-#include "formats/wmareader.h"
+#include "formats/asf/wmaextended.h"
+#include "formats/asf/wmapictures.h"
+#include "formats/asf/wmareader.h"
 #include "platform/text.h"
 #include "core/dispatch.h"
 

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "formats/imageheader.h"
+#include "formats/common/imageheader.h"
 #include "platform/failurereason.h"
 #include "platform/files.h"
 #include "platform/messagebox_qt.h"

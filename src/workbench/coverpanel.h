@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "formats/picture.h"
+#include "formats/common/picture.h"
 
 class QLabel;
 class QPushButton;

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "formats/extendedtag.h"
+#include "formats/common/extendedtag.h"
 
 class QLineEdit;
 struct RowDeclaration;

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "formats/audiotag.h"
+#include "formats/common/audiotag.h"
 #include "core/batchedit.h"
 #include "core/dispatch.h"
 #include "workbench/filelist.h"

@@ -1,4 +1,4 @@
-#include "formats/apetag.h"
+#include "formats/ape/apetag.h"
 
 #include <sys/stat.h>
 

@@ -1,9 +1,9 @@
-#include "formats/flacfile.h"
+#include "formats/flac/flacfile.h"
 
 #include <gtest/gtest.h>
 
 #include "flacfixtures.h"
-#include "formats/pictureblocks.h"
+#include "formats/flac/pictureblocks.h"
 
 using namespace flacfixture;
 

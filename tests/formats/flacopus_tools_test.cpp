@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "encodedfiles.h"
-#include "formats/imageheader.h"
+#include "formats/common/imageheader.h"
 #include "core/covers.h"
 #include "core/dispatch.h"
 

@@ -1,4 +1,4 @@
-#include "formats/id3v1.h"
+#include "formats/id3v2/id3v1.h"
 
 #include <gtest/gtest.h>
 

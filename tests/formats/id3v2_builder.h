@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "testfiles.h"
-#include "formats/audiotag.h"
+#include "formats/common/audiotag.h"
 
 // Failing comparisons of tag records show their fields.
 inline void PrintTo(const audiotag& tag, std::ostream* out) {

@@ -3,7 +3,7 @@
 // save that does not set them.
 #include <gtest/gtest.h>
 
-#include "formats/id3v2.h"
+#include "formats/id3v2/id3v2.h"
 #include "id3v2_builder.h"
 #include "testfiles.h"
 

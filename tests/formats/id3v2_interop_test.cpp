@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "formats/id3v2.h"
+#include "formats/id3v2/id3v2.h"
 #include "id3v2_builder.h"
 #include "platform/files.h"
 #include "testfiles.h"

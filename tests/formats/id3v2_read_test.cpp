@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "formats/genres.h"
-#include "formats/id3v2.h"
+#include "formats/id3v2/genres.h"
+#include "formats/id3v2/id3v2.h"
 #include "id3v2_builder.h"
 #include "encodedfiles.h"
 

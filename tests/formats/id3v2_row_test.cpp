@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "formats/id3v2.h"
+#include "formats/id3v2/id3v2.h"
 #include "id3v2_builder.h"
 #include "testfiles.h"
 #include "core/dispatch.h"

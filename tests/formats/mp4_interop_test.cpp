@@ -9,7 +9,7 @@
 
 #include "encodedfiles.h"
 #include "mp4fixtures.h"
-#include "formats/mp4file.h"
+#include "formats/mp4/mp4file.h"
 #include "testfiles.h"
 
 namespace {

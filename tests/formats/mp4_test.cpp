@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "formats/mp4atoms.h"
-#include "formats/mp4file.h"
+#include "formats/mp4/mp4atoms.h"
+#include "formats/mp4/mp4file.h"
 #include "mp4fixtures.h"
 
 using namespace mp4fixture;

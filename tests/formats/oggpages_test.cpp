@@ -1,4 +1,4 @@
-#include "formats/oggpages.h"
+#include "formats/ogg/oggpages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "formats/oggvorbis.h"
+#include "formats/ogg/oggvorbis.h"
 #include "oggfixtures.h"
 #include "platform/errors.h"
 #include "core/dispatch.h"

@@ -1,4 +1,4 @@
-#include "formats/oggvorbis.h"
+#include "formats/ogg/oggvorbis.h"
 
 #include <dirent.h>
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "formats/oggvorbis.h"
+#include "formats/ogg/oggvorbis.h"
 #include "oggfixtures.h"
 #include "platform/errors.h"
 

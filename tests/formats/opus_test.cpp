@@ -1,4 +1,4 @@
-#include "formats/opusfile.h"
+#include "formats/ogg/opusfile.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,12 @@
 using namespace oggfixture;
 
 namespace {
+
+audiotag titled(const std::string& title) {
+  audiotag tag;
+  tag.Title = title;
+  return tag;
+}
 
 class OpusFile : public ::testing::Test {
 protected:
@@ -56,7 +62,7 @@ TEST_F(OpusFile, WhatIsNoOpusStreamReadsAsNone) {
   newMajorVersion[28 + 8] = 0x10;  // version 16 of the identification header
   for (const Bytes& bytes : {vorbis, newMajorVersion, toBytes(std::string(500, 'x'))}) {
     EXPECT_FALSE(readOpusTag(write(bytes)).valid);
-    EXPECT_FALSE(saveOpusTag(path, audiotag{"x"}, {}));
+    EXPECT_FALSE(saveOpusTag(path, titled("x"), {}));
   }
 }
 
@@ -128,7 +134,7 @@ TEST_F(OpusFile, StreamsItCannotRewriteSafelyAreLeftAlone) {
   for (const Bytes& bytes : {opusfixture::file(sharing), multiplexed, opusfixture::file(damaged)}) {
     write(bytes);
     EXPECT_TRUE(readOpusTag(path).valid);
-    EXPECT_FALSE(saveOpusTag(path, audiotag{"New"}, {}));
+    EXPECT_FALSE(saveOpusTag(path, titled("New"), {}));
     EXPECT_FALSE(removeOpusTag(path));
     EXPECT_EQ(readBytes(path), bytes);
   }

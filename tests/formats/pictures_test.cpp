@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "formats/base64.h"
-#include "formats/imageheader.h"
-#include "formats/pictureblocks.h"
+#include "formats/common/base64.h"
+#include "formats/common/imageheader.h"
+#include "formats/flac/pictureblocks.h"
 #include "platform/failurereason.h"
 #include "testfiles.h"
 

@@ -1,9 +1,9 @@
-#include "formats/vorbiscomments.h"
+#include "formats/ogg/vorbiscomments.h"
 
 #include <gtest/gtest.h>
 
-#include "formats/base64.h"
-#include "formats/pictureblocks.h"
+#include "formats/common/base64.h"
+#include "formats/flac/pictureblocks.h"
 
 namespace {
 

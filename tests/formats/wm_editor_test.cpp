@@ -1,4 +1,4 @@
-#include "formats/wm_editor.h"
+#include "formats/asf/wm_editor.h"
 
 #include <sys/stat.h>
 

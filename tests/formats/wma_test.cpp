@@ -1,4 +1,4 @@
-#include "formats/wmareader.h"
+#include "formats/asf/wmareader.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "asffixture.h"
-#include "formats/wmareader.h"
+#include "formats/asf/wmareader.h"
 #include "platform/errors.h"
 #include "testfiles.h"
 #include "core/dispatch.h"

@@ -23,8 +23,8 @@
 #include <set>
 
 #include "encodedfiles.h"
-#include "formats/audiotag.h"
-#include "formats/imageheader.h"
+#include "formats/common/audiotag.h"
+#include "formats/common/imageheader.h"
 #include "guisupport.h"
 #include "platform/filefaults.h"
 #include "recorder.h"

@@ -9,7 +9,7 @@
 
 #include "../formats/mp4fixtures.h"
 #include "encodedfiles.h"
-#include "formats/imageheader.h"
+#include "formats/common/imageheader.h"
 #include "platform/errors.h"
 #include "platform/failurereason.h"
 #include "platform/messages.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "testfiles.h"
-#include "formats/audiotag.h"
-#include "formats/picture.h"
+#include "formats/common/audiotag.h"
+#include "formats/common/picture.h"
 
 struct Sample {
   std::string name;

@@ -1,4 +1,4 @@
-#include "formats/audiotag.h"
+#include "formats/common/audiotag.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "formats/imageheader.h"
+#include "formats/common/imageheader.h"
 #include "testfiles.h"
 
 namespace {

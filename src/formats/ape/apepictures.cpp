@@ -1,0 +1,84 @@
+#include "formats/ape/apepictures.h"
+
+#include <cstring>
+#include <vector>
+
+#include "formats/ape/apetag.h"
+#include "formats/flac/pictureblocks.h"
+#include "formats/common/pictureedit.h"
+#include "platform/byteorder.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr std::uint32_t binaryItemFlag = 1u << 1;
+constexpr std::string_view coverKeyStart = "cover art (";
+
+struct CoverItem {
+  std::size_t start;
+  std::size_t size;  // the whole item
+  std::uint8_t type;
+  std::string_view value;
+};
+
+// The cover items among the tag's items, in order; the walk stops at the first item that does not fit.
+std::vector<CoverItem> coverItems(std::string_view items, std::uint32_t count) {
+  std::vector<CoverItem> covers;
+  std::size_t position = 0;
+  for (std::uint32_t i = 0; i < count && items.size() - position >= 8; ++i) {
+    const auto* sizes = reinterpret_cast<const unsigned char*>(items.data() + position);
+    const std::uint32_t valueSize = littleEndian32(sizes);
+    const std::size_t keyEnd = items.find('\0', position + 8);
+    if (keyEnd == std::string_view::npos || valueSize > items.size() - keyEnd - 1) break;
+    const std::string key = lowerAscii(items.substr(position + 8, keyEnd - position - 8));
+    const std::size_t end = keyEnd + 1 + valueSize;
+    if (key.starts_with(coverKeyStart)) {
+      const std::uint8_t type = key == "cover art (front)" ? PictureFrontCover : key == "cover art (back)" ? 4 : PictureOther;
+      covers.push_back({position, end - position, type, items.substr(keyEnd + 1, valueSize)});
+    }
+    position = end;
+  }
+  return covers;
+}
+
+std::vector<std::uint8_t> typesOf(const std::vector<CoverItem>& covers) {
+  std::vector<std::uint8_t> types;
+  for (const CoverItem& cover : covers) types.push_back(cover.type);
+  return types;
+}
+
+}  // namespace
+
+std::optional<Picture> readApeFrontCover(const std::string& fileName) {
+  std::string items;
+  std::uint32_t count = 0;
+  if (!TAPEtag::ReadItemBytes(fileName, items, count)) return std::nullopt;
+  const std::vector<CoverItem> covers = coverItems(items, count);
+  if (covers.empty()) return std::nullopt;
+  const CoverItem& shown = covers[shownPictureIndex(typesOf(covers))];
+  const auto* value = reinterpret_cast<const std::uint8_t*>(shown.value.data());
+  std::optional<ApeCover> cover = readApeCoverItemValue(ByteSpan(value, shown.value.size()));
+  if (!cover) return std::nullopt;
+  cover->picture.type = shown.type;
+  return cover->picture;
+}
+
+void applyApePictureEdit(std::string& items, std::uint32_t& count, const PictureEdit& edit) {
+  if (edit.action == PictureEdit::Action::Keep) return;
+  const std::vector<CoverItem> covers = coverItems(items, count);
+  const std::vector<bool> removed = picturesRemovedBy(edit, typesOf(covers));
+  for (std::size_t k = covers.size(); k-- > 0;) {
+    if (!removed[k]) continue;
+    items.erase(covers[k].start, covers[k].size);
+    --count;
+  }
+  if (edit.action != PictureEdit::Action::SetFront) return;
+  const std::string fileName = edit.picture.mimeType == "image/png" ? "cover.png" : "cover.jpg";
+  const ByteBuffer value = apeCoverItemValue(fileName, edit.picture.data);
+  for (const std::uint32_t field : {static_cast<std::uint32_t>(value.size()), binaryItemFlag})
+    for (int i = 0; i < 4; ++i) items += static_cast<char>(field >> (8 * i));
+  items += ApeFrontCoverKey;
+  items += '\0';
+  items.append(reinterpret_cast<const char*>(value.data()), value.size());
+  ++count;
+}

@@ -1,0 +1,65 @@
+// The attributes of a Windows Media file (.wma), loaded and saved through the metadata editor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/asf/wm_editor.h"
+
+// Short texts hold at most 255 characters; Description and Lyrics are UTF-16 of any length.
+struct TTagsData {
+  std::string EncodedBy;
+  std::string SDKVersion;
+  std::string Genre;
+  std::string Author;
+  std::string Title;
+  std::string AlbumTitle;
+  std::string Composer;
+  std::string URL;
+  std::string TrackNumber;
+  std::string Year;
+  std::string Copyright;
+  std::u16string Description;
+  std::u16string Lyrics;
+  std::uint32_t Bitrate = 0;
+  std::int64_t FileSize = 0;
+  std::int32_t Duration = 0;  // whole seconds
+  bool IsVBR = false;
+  bool IsProtected = false;
+
+  bool operator==(const TTagsData&) const = default;
+};
+
+// Empties the texts and numbers; the two flags keep their values.
+void ClearTagsData(TTagsData& data);
+
+// Which of the twelve written attributes a save handles: all of them, so that the record replaces
+// them, or only those whose field differs from what a load of the file gives; the attributes behind
+// the other fields then stay exactly as they are, whatever their type, language or length.
+enum class WmaFields { All, Changed };
+
+// What a load or save ended with: whether it succeeded, and the messages it has for the user in the
+// order they are to be shown. The caller shows them; nothing here reaches the user directly.
+struct WmaOutcome {
+  bool succeeded = true;
+  std::vector<std::string> messages;
+
+  explicit operator bool() const { return succeeded; }
+};
+
+// Does nothing for a missing file; "Could Not Load Tags!" when the editor is not available.
+WmaOutcome LoadWMATags(const std::string& fileName, TTagsData& data);
+// "Could not save Tags!" when the attributes could not be written.
+WmaOutcome SaveWMATags(const std::string& fileName, const TTagsData& data, WmaFields fields = WmaFields::All);
+
+// Fails when the editor is not available or, for the write, when the file could not be rewritten.
+// Both raise VelmoraError for a missing file and for an editor that cannot be created.
+WmaOutcome ReadWMAAttributes(const std::string& fileName, TTagsData& data);
+WmaOutcome WriteWMAAttributes(const std::string& fileName, const TTagsData& data, WmaFields fields = WmaFields::All);
+
+// Gives every attribute of the name (any letter case) the text as a string value, or adds one when
+// there is none; an empty text deletes them.
+void WriteStringAttribute(IWMHeaderInfo3& headerInfo, const char16_t* name, const std::string& text);
+// Indices of every attribute of that name (any letter case) in the file being saved, first one first.
+std::vector<std::uint16_t> FindAttributeIndices(IWMHeaderInfo3& headerInfo, const std::u16string& name);

@@ -1,0 +1,15 @@
+// The pictures of an ID3v2 tag: the front cover read from APIC (PIC in version 2.2) frames, and a
+// picture edit applied to the version-2.3 frames a save carries over.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "formats/common/picture.h"
+
+// The first front cover, else the first picture; nothing when the tag holds none that can be read.
+std::optional<Picture> readId3v2FrontCover(const std::string& fileName);
+
+// Removes from version-2.3 frames the APIC frames the edit replaces or removes, and appends the
+// new front cover's APIC frame.
+void applyPictureEdit(std::string& version3Frames, const PictureEdit& edit);

@@ -1,0 +1,27 @@
+// The tag of an Ogg Opus file: the OpusTags header's comments, their pictures, the play time from
+// the last granule position; the header rewritten over as many pages as it takes.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "formats/common/audiotag.h"
+#include "formats/common/picture.h"
+
+struct OpusTag {
+  bool valid = false;          // an Opus identification header on the first page
+  bool commentsSound = false;  // the comment header read whole, and every string inside it
+  double duration = 0;
+  audiotag fields;
+};
+
+// A file that cannot be opened reads as no Opus stream.
+OpusTag readOpusTag(const std::string& fileName);
+std::optional<Picture> readOpusFrontCover(const std::string& fileName);
+
+// Writes the fields (none: they stay as they are) and applies the picture edit; the other comments
+// stay in order, and the binary data behind them when its first bit asks for that. False, the file
+// untouched, when the comment header cannot be read whole or another stream is multiplexed with it.
+bool saveOpusTag(const std::string& fileName, const std::optional<audiotag>& fields, const PictureEdit& pictures);
+// Leaves the vendor string and the pictures, no other comment.
+bool removeOpusTag(const std::string& fileName);
