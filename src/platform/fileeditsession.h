@@ -25,7 +25,7 @@ public:
   bool isOpen() const { return edit_ != nullptr; }
   // The file itself, symbolic links resolved: what the readers and writers of the edit open.
   const std::string& path() const;
-  // The locked descriptor, open read-only.
+  // The locked descriptor: the file as found, or the new file a replacement renamed into its place.
   int fd() const;
   // The file's status as recorded once it was locked.
   const struct stat& status() const;
