@@ -79,7 +79,7 @@ bool saveExtended(const std::string& path, const ExtendedTag& before,
 std::optional<ExtendedTag> extendedBeforeSave(const std::string& path,
                                               const std::vector<std::pair<std::size_t, std::string>>& given) {
   const RowDeclaration* row = declarationFor(path);
-  const std::optional<ExtendedTag> held = row && row->readExtended ? row->readExtended(path) : std::nullopt;
+  const std::optional<ExtendedTag> held = readExtended(path);
   // Nothing to write, nor a total to keep.
   if (given.empty()) return held.value_or(ExtendedTag{});
   const std::size_t totalField = ExtendedFieldNames.size() - 1;
