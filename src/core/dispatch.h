@@ -6,11 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/common/audiotag.h"
 #include "formats/common/extendedtag.h"
 #include "formats/common/picture.h"
+#include "formats/common/tag.h"
 #include "core/config.h"
 #include "core/rowresult.h"
 
@@ -63,6 +65,16 @@ struct RowDeclaration {
   // Writes the four through the row's own safe save, every other field and frame kept; an empty value
   // removes its item. False on failure, and when the read before it was cut short.
   std::function<bool(const std::string& fileName, const ExtendedTag& tag)> saveExtended{};
+  // The whole tag: every field under its key, every picture. None when the file is not of the row's
+  // format or its tag could not be read whole. Like the cover operations, each call works on format
+  // objects of its own.
+  std::function<std::optional<Tag>(const std::string& fileName)> readWholeTag{};
+  // Applies the edit, its values final, through the row's own safe save: the keys it names get their
+  // values, everything else the file holds stays. False, the file untouched, on failure.
+  std::function<bool(const std::string& fileName, const TagEdit& edit)> saveTagEdit{};
+  // Whether the row's tags have a place for the key: an edit naming one without is refused before
+  // anything is written.
+  std::function<bool(std::string_view key)> storesKey = [](std::string_view) { return true; };
   // False for a row whose tags have no place for a track total: one given is refused before anything
   // is written.
   bool storesTrackTotal = true;

@@ -33,5 +33,6 @@ std::string cutText(std::string_view text, std::size_t maxBytes);
 // hexadecimal digits after "$", "x" or "0x". Nothing may follow. Out of 32-bit range is no number.
 std::optional<std::int32_t> readInteger(std::string_view text);
 
-// ASCII-only lower case.
+// ASCII-only lower and upper case.
 std::string lowerAscii(std::string_view text);
+std::string upperAscii(std::string_view text);
