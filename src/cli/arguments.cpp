@@ -6,11 +6,15 @@
 
 const char* const usageText =
     "usage: velmora-tag list [-r] [--json] FOLDER\n"
-    "       velmora-tag show [--json] FILE...\n"
+    "       velmora-tag show [--all] [--json] FILE...\n"
     "       velmora-tag save FILE... [--title T] [--artist A] [--album A] [--track N] [--year Y]\n"
     "                                [--genre G] [--comment C] [--copyright C]\n"
     "                                [--album-artist A] [--disc D] [--composer C] [--track-total T]\n"
+    "                                [--set KEY=VALUE]... [--add KEY=VALUE]... [--unset KEY]...\n"
     "       velmora-tag remove FILE...\n"
+    "       velmora-tag copy [--pictures] SOURCE TARGET...\n"
+    "       velmora-tag export --json FILE...\n"
+    "       velmora-tag import --json FILE.json\n"
     "       velmora-tag cover FILE... [--set IMAGE | --remove | --extract OUT]\n"
     "       velmora-tag --help | --version\n"
     "Options may come before or after the files; \"--\" ends them. See velmora-tag(1).\n";
@@ -53,18 +57,63 @@ bool splitTrack(Arguments& parsed, std::string& error) {
   return true;
 }
 
+std::optional<KeyChange::Kind> keyChangeNamed(const std::string& name) {
+  if (name == "set") return KeyChange::Kind::set;
+  if (name == "add") return KeyChange::Kind::add;
+  if (name == "unset") return KeyChange::Kind::unset;
+  return std::nullopt;
+}
+
+// "--set KEY=VALUE", "--add KEY=VALUE", "--unset KEY"; false with the reason in error when the value
+// is not of that shape.
+bool takeKeyChange(Arguments& parsed, KeyChange::Kind kind, const std::string& name, const std::string& value,
+                   std::string& error) {
+  const bool unset = kind == KeyChange::Kind::unset;
+  const std::size_t equals = unset ? value.size() : value.find('=');
+  if (equals == 0 || equals == std::string::npos || (unset && value.find('=') != std::string::npos)) {
+    error = "--" + name + (unset ? " takes KEY, not: " : " takes KEY=VALUE, not: ") + value;
+    return false;
+  }
+  const std::string key = tagKey(value.substr(0, equals));
+  if (unset) {
+    parsed.keyChanges.push_back({kind, key, {}});
+    return true;
+  }
+  const std::string text = value.substr(equals + 1);
+  for (KeyChange& given : parsed.keyChanges)
+    if (kind == KeyChange::Kind::set && given.kind == kind && given.key == key) {
+      given.values.push_back(text);
+      return true;
+    }
+  parsed.keyChanges.push_back({kind, key, {text}});
+  return true;
+}
+
+bool knownCommand(const std::string& command) {
+  for (const char* known : {"list", "show", "save", "remove", "copy", "export", "import"})
+    if (command == known) return true;
+  return false;
+}
+
 // Which options each command takes.
 bool allowed(const Arguments& parsed, std::string& error) {
   const std::string& command = parsed.command;
-  if (command != "list" && command != "show" && command != "save" && command != "remove") {
+  if (!knownCommand(command)) {
     error = "unknown command: " + command;
     return false;
   }
+  const bool takesJson = command == "list" || command == "show" || command == "export" || command == "import";
   if (parsed.recursive && command != "list") error = "-r is for list only";
-  else if (parsed.json && command != "list" && command != "show") error = "--json is for list and show only";
+  else if (parsed.json && !takesJson) error = "--json is for list, show, export and import only";
+  else if (!parsed.json && (command == "export" || command == "import")) error = command + " needs --json";
+  else if (parsed.all && command != "show") error = "--all is for show only";
+  else if (parsed.pictures && command != "copy") error = "--pictures is for copy only";
   else if ((!parsed.fields.empty() || !parsed.extendedFields.empty()) && command != "save")
     error = "field options are for save only";
+  else if (!parsed.keyChanges.empty() && command != "save") error = "--set, --add and --unset are for save only";
   else if (command == "list" && parsed.operands.size() != 1) error = "list takes one folder";
+  else if (command == "import" && parsed.operands.size() != 1) error = "import takes one JSON file";
+  else if (command == "copy" && parsed.operands.size() < 2) error = "copy takes a source and at least one target";
   else if (command != "list" && parsed.operands.empty()) error = command + " takes at least one file";
   return error.empty();
 }
@@ -87,6 +136,10 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, st
       parsed.version = true;
     } else if (arg == "--json") {
       parsed.json = true;
+    } else if (arg == "--all") {
+      parsed.all = true;
+    } else if (arg == "--pictures") {
+      parsed.pictures = true;
     } else if (arg == "-r" || arg == "--recursive") {
       parsed.recursive = true;
     } else if (arg.rfind("--", 0) == 0) {
@@ -94,19 +147,24 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, st
       const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
       const std::optional<std::size_t> field = fieldNamed(name);
       const std::optional<std::size_t> extendedField = extendedFieldNamed(name);
-      if (!field && !extendedField) {
+      const std::optional<KeyChange::Kind> keyChange = keyChangeNamed(name);
+      if (!field && !extendedField && !keyChange) {
         error = "unknown option: " + arg;
         return std::nullopt;
       }
-      auto& given = field ? parsed.fields : parsed.extendedFields;
-      const std::size_t index = field ? *field : *extendedField;
+      std::string value;
       if (equals != std::string::npos) {
-        given.emplace_back(index, arg.substr(equals + 1));
+        value = arg.substr(equals + 1);
       } else if (i + 1 < args.size()) {
-        given.emplace_back(index, args[++i]);
+        value = args[++i];
       } else {
         error = "missing value for " + arg;
         return std::nullopt;
+      }
+      if (keyChange) {
+        if (!takeKeyChange(parsed, *keyChange, name, value, error)) return std::nullopt;
+      } else {
+        (field ? parsed.fields : parsed.extendedFields).emplace_back(field ? *field : *extendedField, value);
       }
     } else {
       error = "unknown option: " + arg;

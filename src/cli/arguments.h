@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/tagsave.h"
+
 struct Arguments {
   std::string command;
   std::vector<std::string> operands;
@@ -14,6 +16,10 @@ struct Arguments {
   std::vector<std::pair<std::size_t, std::string>> fields;
   // The same for the four extended fields (index in their page order).
   std::vector<std::pair<std::size_t, std::string>> extendedFields;
+  // --set, --add and --unset in the order given; several --set of one key give its values.
+  std::vector<KeyChange> keyChanges;
+  bool all = false;       // show: every key, not the panel's fields
+  bool pictures = false;  // copy: the pictures too
   bool recursive = false;
   bool json = false;
   bool help = false;

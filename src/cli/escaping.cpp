@@ -48,6 +48,24 @@ std::string jsonString(std::string_view text) {
   return out + "\"";
 }
 
+// The text with each stray byte replaced by U+FFFD; stray tells whether there was one.
+std::string validUtf8(std::string_view text, bool& stray) {
+  std::string valid;
+  stray = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = utf8SequenceLength(text, i);
+    if (length == 0) {
+      valid += "\xEF\xBF\xBD";
+      stray = true;
+      ++i;
+    } else {
+      valid.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return valid;
+}
+
 bool unreserved(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_' || c == '~' || c == '/';
@@ -67,21 +85,14 @@ std::string escapeLine(std::string_view text) {
   return out;
 }
 
-std::string jsonMember(std::string_view name, std::string_view text) {
-  std::string valid;
+std::string jsonText(std::string_view text) {
   bool stray = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = utf8SequenceLength(text, i);
-    if (length == 0) {
-      valid += "\xEF\xBF\xBD";
-      stray = true;
-      ++i;
-    } else {
-      valid.append(text.substr(i, length));
-      i += length;
-    }
-  }
-  std::string member = jsonString(name) + ": " + jsonString(valid);
+  return jsonString(validUtf8(text, stray));
+}
+
+std::string jsonMember(std::string_view name, std::string_view text) {
+  bool stray = false;
+  std::string member = jsonString(name) + ": " + jsonString(validUtf8(text, stray));
   if (!stray) return member;
   std::string bytes;
   for (const char c : text) bytes += unreserved(c) ? std::string(1, c) : hexByte(static_cast<std::uint8_t>(c), "%%%02X");

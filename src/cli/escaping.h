@@ -11,6 +11,8 @@ std::string escapeLine(std::string_view text);
 // second member "name_bytes" holding every byte: unreserved ASCII (A-Z a-z 0-9 - . _ ~ /) as it is,
 // every other byte as %XX (percent-encoding, upper-case hexadecimal).
 std::string jsonMember(std::string_view name, std::string_view text);
+// A JSON string literal of the text, each byte that is not valid UTF-8 as U+FFFD.
+std::string jsonText(std::string_view text);
 // A JSON member with a number.
 std::string jsonMember(std::string_view name, long long number);
 

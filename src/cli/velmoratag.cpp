@@ -9,6 +9,7 @@
 #include "cli/covercommand.h"
 #include "cli/diagnostics.h"
 #include "cli/escaping.h"
+#include "cli/tagcommands.h"
 
 int main(int argc, char** argv) {
   // "cover" reads its own options.
@@ -39,7 +40,11 @@ int main(int argc, char** argv) {
   try {
     const TagDispatch dispatch;
     if (arguments->command == "list") return listFolder(dispatch, *arguments);
-    if (arguments->command == "show") return showFiles(dispatch, *arguments);
+    if (arguments->command == "show")
+      return arguments->all ? showWholeTags(*arguments) : showFiles(dispatch, *arguments);
+    if (arguments->command == "export") return showWholeTags(*arguments);
+    if (arguments->command == "import") return importTags(*arguments);
+    if (arguments->command == "copy") return copyTags(*arguments);
     if (arguments->command == "save") return saveFiles(dispatch, *arguments);
     return removeTags(dispatch, *arguments);
   } catch (const std::exception& failure) {

@@ -19,6 +19,15 @@ bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::optional<ByteBuffer> readWholeFile(const std::string& path, std::int64_t maxBytes) {
+  const std::optional<std::int64_t> size = regularFileSize(path);
+  InputFile file;
+  if (!size || *size > maxBytes || !file.open(path) || file.size() != *size) return std::nullopt;
+  ByteBuffer bytes(static_cast<std::size_t>(*size));
+  if (*size > 0 && !file.readAt(0, bytes.data(), static_cast<std::int32_t>(*size))) return std::nullopt;
+  return bytes;
+}
+
 bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
   int fd;
   // Not truncated on open: what is there is emptied only once it is known to be a regular file.

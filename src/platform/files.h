@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "platform/byteorder.h"
 #include "platform/fileeditsession.h"
 #include "platform/filefaults.h"
 #include "platform/filereadscope.h"
@@ -17,6 +18,9 @@
 // Size of a regular file, or nothing when it is missing or not a regular file.
 std::optional<std::int64_t> regularFileSize(const std::string& path);
 bool fileExists(const std::string& path);
+// The whole content of a regular file of at most maxBytes bytes (below 2 GiB); nothing when it cannot be
+// read or is larger.
+std::optional<ByteBuffer> readWholeFile(const std::string& path, std::int64_t maxBytes);
 // Makes the bytes the whole content of a new file, or of the regular file at the path (never of a
 // FIFO or device); flushed before it returns true.
 bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -4,6 +4,8 @@
 
 const std::array<const char*, 8> AudiotagFieldNames = {"Title", "Artist", "Album",   "Track",
                                                        "Year",  "Genre",  "Comment", "Copyright"};
+const std::array<const char*, 8> AudiotagFieldKeys = {"TITLE", "ARTIST",  "ALBUM",   "TRACKNUMBER",
+                                                      "DATE",  "GENRE",   "COMMENT", "COPYRIGHT"};
 
 void cleartag(audiotag& tag) { tag = audiotag{}; }
 

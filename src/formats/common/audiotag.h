@@ -20,8 +20,10 @@ struct audiotag {
 
 void cleartag(audiotag& tag);
 
-// The eight field names in panel order, and access to a field by its position in that order.
+// The eight field names in panel order, the keys of the whole tag they show, and access to a field by
+// its position in that order.
 extern const std::array<const char*, 8> AudiotagFieldNames;
+extern const std::array<const char*, 8> AudiotagFieldKeys;
 std::string& audiotagField(audiotag& tag, std::size_t index);
 const std::string& audiotagField(const audiotag& tag, std::size_t index);
 

@@ -8,6 +8,7 @@
 const std::array<const char*, 4> ExtendedFieldNames = {"AlbumArtist", "Disc", "Composer", "TrackTotal"};
 const std::array<const char*, 4> ExtendedFieldLabels = {"Album Artist", "Disc", "Composer", "Track Total"};
 const std::array<const char*, 4> ExtendedFieldOptions = {"album-artist", "disc", "composer", "track-total"};
+const std::array<const char*, 4> ExtendedFieldKeys = {"ALBUMARTIST", "DISCNUMBER", "COMPOSER", "TRACKTOTAL"};
 
 std::string& extendedField(ExtendedTag& tag, std::size_t index) {
   std::string* fields[] = {&tag.AlbumArtist, &tag.Disc, &tag.Composer, &tag.TrackTotal};

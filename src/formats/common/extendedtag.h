@@ -20,6 +20,8 @@ struct ExtendedTag {
 extern const std::array<const char*, 4> ExtendedFieldNames;
 extern const std::array<const char*, 4> ExtendedFieldLabels;
 extern const std::array<const char*, 4> ExtendedFieldOptions;
+// The keys of the whole tag the four show.
+extern const std::array<const char*, 4> ExtendedFieldKeys;
 std::string& extendedField(ExtendedTag& tag, std::size_t index);
 const std::string& extendedField(const ExtendedTag& tag, std::size_t index);
 

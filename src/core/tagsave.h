@@ -1,0 +1,36 @@
+// The one save of a tag: every front end builds its changes and hands them here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/common/tag.h"
+#include "core/rowresult.h"
+
+// A change of one key as the user gives it, applied to the values the file holds at the save.
+struct KeyChange {
+  enum class Kind { set, add, unset };
+  Kind kind = Kind::set;
+  std::string key;
+  std::vector<std::string> values;  // set: the new values; add: those appended; unset: none
+};
+
+struct TagChanges {
+  std::vector<KeyChange> keys;
+  PictureEdit cover;
+  std::optional<std::vector<Picture>> pictures;  // when given, the tag's pictures become these
+
+  bool empty() const { return keys.empty() && cover.action == PictureEdit::Action::Keep && !pictures; }
+};
+
+// The edit that makes the changes, in order, to a tag that holds current: each key they change with the
+// values it ends up with (a key left as it was is not written).
+TagEdit resolvedEdit(const Tag& current, const TagChanges& changes);
+
+// The file's whole tag, read through its row.
+RowResult readWholeTag(const std::string& path, Tag& tag);
+
+// Locks the file, reads its whole tag under the lock, applies the changes and writes once: whole or
+// not at all. Changes the row has no place for fail before anything is written, naming the key.
+RowResult saveTagChanges(const std::string& path, const TagChanges& changes);
