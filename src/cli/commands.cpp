@@ -17,6 +17,8 @@
 #include "platform/text.h"
 #include "core/folderwalk.h"
 #include "core/listing.h"
+#include "core/panelview.h"
+#include "core/tagsave.h"
 
 namespace {
 
@@ -34,12 +36,6 @@ bool report(const RowResult& result, const std::string& path) {
 bool isNotARegularFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-}
-
-// The four fields beyond the eight, for a row that has them and a file it can read them from.
-std::optional<ExtendedTag> readExtended(const std::string& path) {
-  const RowDeclaration* row = declarationFor(path);
-  return row && row->readExtended ? row->readExtended(path) : std::nullopt;
 }
 
 void printTag(const audiotag& tag, const std::optional<ExtendedTag>& extended) {
@@ -60,41 +56,18 @@ std::string tagJson(const std::string& path, const audiotag& tag, const std::opt
   return object + "}";
 }
 
-// After the eight fields: the given extended fields, with the others as the file holds them. A save of
-// the eight writes the track number alone, so a file with a track total has it written back too.
-// False when the save failed.
-bool saveExtended(const std::string& path, const ExtendedTag& before,
-                  const std::vector<std::pair<std::size_t, std::string>>& given) {
-  if (given.empty() && before.TrackTotal.empty()) return true;
-  ExtendedTag fields = before;
-  for (const auto& [field, text] : given) extendedField(fields, field) = text;
-  const RowDeclaration* row = declarationFor(path);
-  if (underOneLock(path, [&] { return row->saveExtended(path, fields); })) return true;
-  printFailure("Can not save the extended fields to the file: " + path);
-  return false;
-}
-
-// The extended fields as the file holds them, when the row can store the given ones; checked before
-// the eight fields are written, so that a save is not left half done.
-std::optional<ExtendedTag> extendedBeforeSave(const std::string& path,
-                                              const std::vector<std::pair<std::size_t, std::string>>& given) {
-  const RowDeclaration* row = declarationFor(path);
-  const std::optional<ExtendedTag> held = readExtended(path);
-  // Nothing to write, nor a total to keep.
-  if (given.empty()) return held.value_or(ExtendedTag{});
-  const std::size_t totalField = ExtendedFieldNames.size() - 1;
-  const bool givesTotal = std::any_of(given.begin(), given.end(), [&](const auto& field) {
-    return field.first == totalField && !field.second.empty();
-  });
-  if (!row || !row->saveExtended || (givesTotal && !row->storesTrackTotal)) return std::nullopt;
-  return held;
-}
-
-// Prints a JSON array of objects, one a line.
-void printJsonArray(const std::vector<std::string>& objects) {
-  std::cout << "[";
-  for (std::size_t i = 0; i < objects.size(); ++i) std::cout << (i == 0 ? "\n" : ",\n") << objects[i];
-  std::cout << "\n]\n";
+// The field options as changes of their keys (an empty text removes the key), then --set, --add and
+// --unset in their order.
+TagChanges changesGiven(const Arguments& arguments) {
+  TagChanges changes;
+  const auto fieldChange = [](const char* key, const std::string& text) {
+    return text.empty() ? KeyChange{KeyChange::Kind::unset, key, {}} : KeyChange{KeyChange::Kind::set, key, {text}};
+  };
+  for (const auto& [field, text] : arguments.fields) changes.keys.push_back(fieldChange(AudiotagFieldKeys[field], text));
+  for (const auto& [field, text] : arguments.extendedFields)
+    changes.keys.push_back(fieldChange(ExtendedFieldKeys[field], text));
+  changes.keys.insert(changes.keys.end(), arguments.keyChanges.begin(), arguments.keyChanges.end());
+  return changes;
 }
 
 std::tm localTime(std::time_t when) {
@@ -164,7 +137,7 @@ int listFolder(const TagDispatch& dispatch, const Arguments& arguments) {
                 << '\n';
     }
   }
-  if (arguments.json) printJsonArray(objects);
+  if (arguments.json) std::cout << jsonArray(objects);
   return status;
 }
 
@@ -184,15 +157,16 @@ int showFiles(const TagDispatch& dispatch, const Arguments& arguments) {
       status = 1;
       continue;
     }
-    const std::optional<ExtendedTag> extended = readExtended(path);
+    const std::optional<ExtendedTag> extended = readExtendedFields(path);
     if (arguments.json) objects.push_back(tagJson(path, tag, extended));
     else printTag(tag, extended);
   }
-  if (arguments.json) printJsonArray(objects);
+  if (arguments.json) std::cout << jsonArray(objects);
   return status;
 }
 
 int saveFiles(const TagDispatch& dispatch, const Arguments& arguments) {
+  const TagChanges changes = changesGiven(arguments);
   int status = 0;
   for (std::size_t i = 0; i < arguments.operands.size(); ++i) {
     const std::string& path = arguments.operands[i];
@@ -203,42 +177,16 @@ int saveFiles(const TagDispatch& dispatch, const Arguments& arguments) {
       status = 1;
       continue;
     }
-    // What the save keeps is read under its own lock, so that another writer's change made meanwhile
-    // is neither lost nor overwritten.
-    const std::optional<FileEditSession> held =
-        fileExists(path) ? std::optional<FileEditSession>(std::in_place, path) : std::nullopt;
-    if (held && !held->isOpen()) {
-      printFailure("Can not save tag to the file: " + path);
-      status = 1;
-      continue;
-    }
-    // The fields not given keep what the file holds.
-    audiotag texts;
-    if (!report(dispatch.readTag(path, texts), path)) {
-      status = 1;
-      continue;
-    }
-    for (const auto& [field, text] : arguments.fields) audiotagField(texts, field) = text;
-    const std::optional<ExtendedTag> extendedBefore = extendedBeforeSave(path, arguments.extendedFields);
-    if (!extendedBefore) {
-      printFailure("Can not save the extended fields to the file: " + path);
-      status = 1;
-      continue;
-    }
-    const RowResult saved = dispatch.save(path, texts);
+    const RowResult saved = saveTagChanges(path, changes);
     report(saved, path);
-    if (saved.raised) {
+    if (!saved) {
+      if (saved.status == RowResult::Status::failed && saved.messages.empty())
+        printFailure("Can not save tag to the file: " + path);
       status = 1;
       continue;
     }
-    if (!saved || !fileExists(path)) {
-      if (saved.messages.empty()) printFailure("Can not save tag to the file: " + path);
-      status = 1;
-      continue;
-    }
-    if (!saveExtended(path, *extendedBefore, arguments.extendedFields)) status = 1;
     audiotag readBack;
-    if (report(dispatch.readTag(path, readBack), path)) printTag(readBack, readExtended(path));
+    if (report(dispatch.readTag(path, readBack), path)) printTag(readBack, readExtendedFields(path));
     else status = 1;
   }
   return status;

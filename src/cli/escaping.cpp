@@ -99,6 +99,12 @@ std::string jsonMember(std::string_view name, std::string_view text) {
   return member + ", " + jsonString(std::string(name) + "_bytes") + ": " + jsonString(bytes);
 }
 
+std::string jsonArray(const std::vector<std::string>& items) {
+  std::string array = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) array += (i == 0 ? "\n" : ",\n") + items[i];
+  return array + "\n]\n";
+}
+
 std::string jsonMember(std::string_view name, long long number) {
   return jsonString(name) + ": " + std::to_string(number);
 }

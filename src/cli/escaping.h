@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // For one-line fields: backslash, tab, line feed and carriage return as \\, \t, \n and \r.
 std::string escapeLine(std::string_view text);
@@ -13,6 +14,8 @@ std::string escapeLine(std::string_view text);
 std::string jsonMember(std::string_view name, std::string_view text);
 // A JSON string literal of the text, each byte that is not valid UTF-8 as U+FFFD.
 std::string jsonText(std::string_view text);
+// A JSON array of the JSON texts, one a line.
+std::string jsonArray(const std::vector<std::string>& items);
 // A JSON member with a number.
 std::string jsonMember(std::string_view name, long long number);
 

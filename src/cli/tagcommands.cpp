@@ -138,11 +138,7 @@ int showWholeTags(const Arguments& arguments) {
     if (headed) std::cout << (i == 0 ? "" : "\n") << "==> " << escapeLine(path) << " <==\n";
     printTagLines(tag);
   }
-  if (arguments.json) {
-    std::cout << "[";
-    for (std::size_t i = 0; i < objects.size(); ++i) std::cout << (i == 0 ? "\n" : ",\n") << objects[i];
-    std::cout << "\n]\n";
-  }
+  if (arguments.json) std::cout << jsonArray(objects);
   return status;
 }
 

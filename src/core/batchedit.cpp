@@ -7,7 +7,6 @@
 
 #include "platform/failurereason.h"
 #include "platform/files.h"
-#include "core/covers.h"
 
 namespace {
 
@@ -34,13 +33,6 @@ CommonFields commonFields(const std::vector<audiotag>& tags) {
   return common;
 }
 
-audiotag withEdits(const audiotag& own, const audiotag& panel, const EditedFields& edited) {
-  audiotag result = own;
-  for (std::size_t field = 0; field < TagFieldCount; ++field)
-    if (edited[field]) audiotagField(result, field) = audiotagField(panel, field);
-  return result;
-}
-
 BatchReport runBatch(const TagDispatch& dispatch, const std::vector<std::string>& paths, const BatchStep& step,
                      const BatchProgress& progress) {
   BatchReport report;
@@ -50,70 +42,44 @@ BatchReport runBatch(const TagDispatch& dispatch, const std::vector<std::string>
       report.cancelled = true;
       break;
     }
-    // The tag is read under the lock of the step's save, so that the fields kept, and the undo's copy,
-    // are what the save replaces.
     clearFailure();
-    audiotag current;
-    std::optional<std::string> failure;
-    const RowResult done = underOneLock(path, [&] {
-      if (const RowResult read = dispatch.readTag(path, current); !read) {
-        failure = reasonOf(read, "Can not read the tag of the file: " + path);
-        return read;
-      }
-      const RowResult stepped = step.run(dispatch, path, current);
-      if (!stepped) failure = reasonOf(stepped, withFailureReason(step.failureMessage(path)));
-      else if (!fileExists(path)) failure = "The file is gone: " + path;
-      return stepped;
-    });
-    if (!done && !failure) failure = withFailureReason(step.failureMessage(path));
-    if (failure) report.failures.push_back({path, *failure});
-    else report.changed.push_back({path, current});
+    SavedTag saved;
+    const RowResult done = step.run(dispatch, path, saved);
+    if (!done) report.failures.push_back({path, reasonOf(done, withFailureReason(step.failureMessage(path)))});
+    else if (!fileExists(path)) report.failures.push_back({path, "The file is gone: " + path});
+    else report.changed.push_back({path, std::move(saved)});
   }
   return report;
 }
 
-BatchStep saveEditsStep(const audiotag& panel, const EditedFields& edited) {
-  return {[panel, edited](const TagDispatch& dispatch, const std::string& path, const audiotag& current) {
-            return dispatch.save(path, withEdits(current, panel, edited));
+BatchStep saveEditsStep(const audiotag& panel, const EditedFields& edited, const PictureEdit& cover) {
+  return {[panel, edited, cover](const TagDispatch&, const std::string& path, SavedTag& saved) {
+            TagChanges changes{panelChanges(path, panel, edited), cover, std::nullopt};
+            return saveTagChanges(path, changes, &saved);
           },
           saveMessage};
 }
 
-BatchStep withCoverEdit(BatchStep step, const PictureEdit& edit) {
-  if (edit.action == PictureEdit::Action::Keep) return step;
-  auto run = [run = std::move(step.run), edit](const TagDispatch& dispatch, const std::string& path,
-                                                const audiotag& current) {
-    RowResult result = run(dispatch, path, current);
-    clearFailure();
-    if (result && rowHasCovers(path) && !saveCoverEdit(path, edit))
-      result = RowResult::failed({withFailureReason("Can not save the cover to the file: " + path)});
-    return result;
-  };
-  return {std::move(run), std::move(step.failureMessage)};
-}
-
 BatchStep saveWholeStep(const audiotag& tag) {
-  return {[tag](const TagDispatch& dispatch, const std::string& path, const audiotag&) { return dispatch.save(path, tag); },
-          saveMessage};
+  EditedFields every;
+  every.fill(true);
+  return saveEditsStep(tag, every);
 }
 
 BatchStep removeTagStep() {
-  return {[](const TagDispatch& dispatch, const std::string& path, const audiotag&) { return dispatch.remove(path); },
+  return {[](const TagDispatch& dispatch, const std::string& path, SavedTag& saved) {
+            return removeWholeTag(dispatch, path, &saved);
+          },
           removeMessage};
 }
 
 BatchStep restoreStep(const std::vector<ChangedFile>& changed) {
-  auto before = std::make_shared<std::map<std::string, audiotag>>();
-  for (const ChangedFile& file : changed) before->emplace(file.path, file.before);
-  // A file that held no tag before loses it again.
-  const auto removes = [before](const std::string& path) {
-    const auto found = before->find(path);
-    return found != before->end() && found->second == audiotag{};
-  };
-  return {[before, removes](const TagDispatch& dispatch, const std::string& path, const audiotag&) {
-            const auto found = before->find(path);
-            if (found == before->end()) return RowResult::failed({"Nothing to restore in the file: " + path});
-            return removes(path) ? dispatch.remove(path) : dispatch.save(path, found->second);
+  auto undone = std::make_shared<std::map<std::string, TagChanges>>();
+  for (const ChangedFile& file : changed) undone->emplace(file.path, undoChanges(file.saved));
+  return {[undone](const TagDispatch&, const std::string& path, SavedTag& saved) {
+            const auto found = undone->find(path);
+            if (found == undone->end()) return RowResult::failed({"Nothing to restore in the file: " + path});
+            return saveTagChanges(path, found->second, &saved);
           },
-          [removes](const std::string& path) { return removes(path) ? removeMessage(path) : saveMessage(path); }};
+          saveMessage};
 }

@@ -1,5 +1,5 @@
-// Editing the eight fields of several files at once: what the panel shows for them, what each file
-// becomes, and a run over the files one by one that can be stopped between files.
+// Editing the tags of several files at once: what the panel shows for them, the step each file
+// undergoes, and a run over the files one by one that can be stopped between files.
 #pragma once
 
 #include <array>
@@ -11,23 +11,18 @@
 
 #include "formats/common/audiotag.h"
 #include "core/dispatch.h"
-
-inline constexpr std::size_t TagFieldCount = 8;
+#include "core/panelview.h"
+#include "core/tagsave.h"
 
 // Per field in panel order: the value every tag holds, or none where two of them differ.
 using CommonFields = std::array<std::optional<std::string>, TagFieldCount>;
-// Per field in panel order: whether the user edited its box.
-using EditedFields = std::array<bool, TagFieldCount>;
 
 CommonFields commonFields(const std::vector<audiotag>& tags);
 
-// The file's own fields, with those of the edited boxes taken from the panel.
-audiotag withEdits(const audiotag& own, const audiotag& panel, const EditedFields& edited);
-
-// A file the batch changed, with the fields it held before.
+// A file the batch changed, with what it changed there.
 struct ChangedFile {
   std::string path;
-  audiotag before;
+  SavedTag saved;
 };
 
 struct BatchFailure {
@@ -42,27 +37,23 @@ struct BatchReport {
 };
 
 struct BatchStep {
-  // The work on one file, given the fields it holds now.
-  std::function<RowResult(const TagDispatch& dispatch, const std::string& path, const audiotag& current)> run;
+  // The work on one file, one save under one lock; saved tells what it changed.
+  std::function<RowResult(const TagDispatch& dispatch, const std::string& path, SavedTag& saved)> run;
   // What a failure of the step says when the row says nothing, and when the file cannot be locked.
   std::function<std::string(const std::string& path)> failureMessage;
 };
 // Told before each file (counted from 0); answering false stops the batch before that file.
 using BatchProgress = std::function<bool(std::size_t index, const std::string& path)>;
 
-// Reads each file's fields, then runs the step on it, both under one lock of the file; a file whose
-// fields cannot be read is left untouched and listed as failed, as is one the step fails on or that is
-// gone afterwards. A failure's message ends with its reason.
+// Runs the step on each file; a file the step fails on, or that is gone afterwards, is listed as failed
+// with a message that ends with its reason.
 BatchReport runBatch(const TagDispatch& dispatch, const std::vector<std::string>& paths, const BatchStep& step,
                      const BatchProgress& progress);
 
-// Writes the edited boxes to the file, its other fields kept.
-BatchStep saveEditsStep(const audiotag& panel, const EditedFields& edited);
-// Writes all eight fields.
+// Writes the edited boxes and the cover edit to each file in one save, its other keys kept.
+BatchStep saveEditsStep(const audiotag& panel, const EditedFields& edited, const PictureEdit& cover = {});
+// Writes all eight boxes (a paste).
 BatchStep saveWholeStep(const audiotag& tag);
-// The step, then the cover edit on each file whose row has covers; the edit's Keep leaves the step as it is.
-BatchStep withCoverEdit(BatchStep step, const PictureEdit& edit);
 BatchStep removeTagStep();
-// Gives each file back the fields it held before the batch that changed it; a file that held none
-// loses its tag again.
+// Gives each file back what the batch that changed it took: the keys and pictures it changed.
 BatchStep restoreStep(const std::vector<ChangedFile>& changed);

@@ -1,12 +1,13 @@
 #include "core/covers.h"
 
 #include "core/dispatch.h"
+#include "core/tagsave.h"
 
 namespace {
 
 const RowDeclaration* coverRowFor(const std::string& fileName) {
   const RowDeclaration* declaration = declarationFor(fileName);
-  return declaration && declaration->readCover && declaration->saveCover ? declaration : nullptr;
+  return declaration && declaration->readCover && declaration->saveTagEdit ? declaration : nullptr;
 }
 
 }  // namespace
@@ -19,6 +20,5 @@ std::optional<Picture> readFrontCover(const std::string& fileName) {
 }
 
 bool saveCoverEdit(const std::string& fileName, const PictureEdit& edit) {
-  const RowDeclaration* row = coverRowFor(fileName);
-  return row && underOneLock(fileName, [&] { return row->saveCover(fileName, edit); });
+  return rowHasCovers(fileName) && saveTagChanges(fileName, TagChanges{{}, edit, std::nullopt});
 }

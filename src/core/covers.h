@@ -11,6 +11,6 @@ bool rowHasCovers(const std::string& fileName);
 // The picture the panel shows: the front cover, else the first picture; nothing when there is none
 // or the row has no covers.
 std::optional<Picture> readFrontCover(const std::string& fileName);
-// Applies the edit through the row's own safe save, the tag's fields kept; false on failure (the
+// Applies the edit in one save of the tag, its fields kept; false on failure (the
 // file is then as it was) or when the row has no covers.
 bool saveCoverEdit(const std::string& fileName, const PictureEdit& edit);

@@ -75,6 +75,8 @@ struct RowDeclaration {
   // Whether the row's tags have a place for the key: an edit naming one without is refused before
   // anything is written.
   std::function<bool(std::string_view key)> storesKey = [](std::string_view) { return true; };
+  // The panel's Copyright box shows something else than the COPYRIGHT key, and is not saved.
+  bool copyrightBoxShowsOther = false;
   // False for a row whose tags have no place for a track total: one given is refused before anything
   // is written.
   bool storesTrackTotal = true;

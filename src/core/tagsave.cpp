@@ -48,6 +48,25 @@ TagEdit resolvedEdit(const Tag& current, const TagChanges& changes) {
   return edit;
 }
 
+TagEdit differenceOf(const Tag& before, const Tag& after) {
+  TagEdit edit;
+  for (const TagField& field : after.fields)
+    if (before.valuesOf(field.key) != field.values) edit.changes.push_back(field);
+  for (const TagField& field : before.fields)
+    if (after.valuesOf(field.key).empty()) edit.changes.push_back({field.key, {}});
+  if (before.pictures != after.pictures) edit.pictures = after.pictures;
+  return edit;
+}
+
+TagChanges undoChanges(const SavedTag& saved) {
+  TagChanges changes;
+  for (const TagField& field : saved.applied.changes)
+    changes.keys.push_back({KeyChange::Kind::set, field.key, saved.before.valuesOf(field.key)});
+  if (saved.applied.pictures || saved.applied.cover.action != PictureEdit::Action::Keep)
+    changes.pictures = saved.before.pictures;
+  return changes;
+}
+
 RowResult readWholeTag(const std::string& path, Tag& tag) {
   tag = {};
   const RowDeclaration* row = declarationFor(path);
@@ -55,7 +74,7 @@ RowResult readWholeTag(const std::string& path, Tag& tag) {
   return raisedAsResult([&] { return readThroughRow(*row, path, tag); });
 }
 
-RowResult saveTagChanges(const std::string& path, const TagChanges& changes) {
+RowResult saveTagChanges(const std::string& path, const TagChanges& changes, SavedTag* saved) {
   const RowDeclaration* row = declarationFor(path);
   if (!row) return RowResult::notThisFormat();
   for (const KeyChange& change : changes.keys) {
@@ -70,9 +89,28 @@ RowResult saveTagChanges(const std::string& path, const TagChanges& changes) {
       if (!fileExists(path)) return RowResult::failed();
       Tag current;
       if (const RowResult read = readThroughRow(*row, path, current); !read) return read;
-      const TagEdit edit = resolvedEdit(current, changes);
-      if (edit.changesNothing()) return RowResult::done();
-      return row->saveTagEdit(path, edit) ? RowResult::done() : RowResult::failed();
+      TagEdit edit = resolvedEdit(current, changes);
+      if (!edit.changesNothing() && !row->saveTagEdit(path, edit)) return RowResult::failed();
+      if (saved) *saved = {std::move(current), std::move(edit)};
+      return RowResult::done();
+    });
+  });
+}
+
+RowResult removeWholeTag(const TagDispatch& dispatch, const std::string& path, SavedTag* saved) {
+  const RowDeclaration* row = declarationFor(path);
+  if (!row) return RowResult::notThisFormat();
+  return raisedAsResult([&] {
+    return underOneLock(path, [&] {
+      Tag before;
+      if (const RowResult read = readThroughRow(*row, path, before); !read) return read;
+      const RowResult removed = dispatch.remove(path);
+      Tag after;
+      if (removed && saved && readThroughRow(*row, path, after)) {
+        TagEdit applied = differenceOf(before, after);
+        *saved = {std::move(before), std::move(applied)};
+      }
+      return removed;
     });
   });
 }

@@ -98,14 +98,6 @@ void CoverPanel::showFile(const std::string& fileName) {
 
 void CoverPanel::clearPendingCoverEdit() { setPending({}); }
 
-bool CoverPanel::savePendingCoverEdit(const std::string& fileName) {
-  if (!hasPendingCoverEdit()) return true;
-  clearFailure();
-  if (saveCoverEdit(fileName, pending_)) return true;
-  showMessage(MessageKind::Warning, withFailureReason("Can not save the cover to the file: " + fileName));
-  return false;
-}
-
 bool CoverPanel::setCoverFromFile(const std::string& imagePath) {
   CoverImage image = frontCoverFromImageFile(imagePath);
   if (!image.picture) {

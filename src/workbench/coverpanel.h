@@ -1,5 +1,5 @@
 // The picture area beside the tag boxes: the selected file's cover, and the change of it that "Save Tag"
-// writes after the fields. The file's cover is read when a row is selected, never during the scan.
+// writes with the fields. The file's cover is read when a row is selected, never during the scan.
 #pragma once
 
 #include <QGroupBox>
@@ -27,9 +27,6 @@ public:
   const PictureEdit& pendingCoverEdit() const { return pending_; }
   bool hasPendingCoverEdit() const { return pending_.action != PictureEdit::Action::Keep; }
   void clearPendingCoverEdit();
-  // Writes a pending edit to the file, after its fields; a failure is said in a message box. The
-  // caller shows the file again, as it does after a save of the fields.
-  bool savePendingCoverEdit(const std::string& fileName);
 
   // The commands behind the buttons and drops, without their file dialogs. A refused image is said
   // in a message box and leaves everything as it was.

@@ -4,17 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "core/dispatch.h"
-
-namespace {
-
-// A row that can both read and write the fields; none otherwise.
-const RowDeclaration* extendedRow(const std::string& path) {
-  const RowDeclaration* row = path.empty() ? nullptr : declarationFor(path);
-  return row && row->readExtended && row->saveExtended ? row : nullptr;
-}
-
-}  // namespace
+#include "core/panelview.h"
 
 ExtendedPage::ExtendedPage(QWidget* parent) : QWidget(parent) {
   auto* form = new QFormLayout(this);
@@ -30,22 +20,17 @@ ExtendedPage::ExtendedPage(QWidget* parent) : QWidget(parent) {
 
 void ExtendedPage::showFile(const std::string& path) {
   for (QLineEdit* edit : edits_) edit->clear();
-  const RowDeclaration* row = extendedRow(path);
-  const std::optional<ExtendedTag> tag = row ? row->readExtended(path) : std::nullopt;
-  shownRow_ = tag ? row : nullptr;
-  shownPath_ = path;
-  setEnabled(shownRow_ != nullptr);
+  const std::optional<ExtendedTag> tag = path.empty() ? std::nullopt : readExtendedFields(path);
+  shownPath_ = tag ? path : std::string();
+  setEnabled(tag.has_value());
   if (!tag) return;
   shownTag_ = *tag;
   for (std::size_t i = 0; i < edits_.size(); ++i) edits_[i]->setText(QString::fromStdString(extendedField(*tag, i)));
 }
 
-bool ExtendedPage::saveFile(const std::string& path) const {
-  if (!shownRow_ || path != shownPath_) return true;
-  // The eight fields' save keeps these items, but writes the track number alone: a total is written back.
-  const ExtendedTag edited = fields();
-  if (edited == shownTag_ && shownTag_.TrackTotal.empty()) return true;
-  return underOneLock(path, [&] { return shownRow_->saveExtended(path, edited); });
+std::vector<KeyChange> ExtendedPage::changes(const std::string& path) const {
+  if (shownPath_.empty() || path != shownPath_) return {};
+  return extendedChanges(shownTag_, fields());
 }
 
 ExtendedTag ExtendedPage::fields() const {

@@ -109,7 +109,7 @@ void TMainForm::restoreShownSelection() {
 void TMainForm::saveFiles(const std::vector<std::string>& paths) {
   audiotag panel;
   savetags(panel);
-  runFileBatch("Save Tag", paths, withCoverEdit(saveEditsStep(panel, panelEdits->edited()), coverPanel->pendingCoverEdit()));
+  runFileBatch("Save Tag", paths, saveEditsStep(panel, panelEdits->edited(), coverPanel->pendingCoverEdit()));
   coverPanel->clearPendingCoverEdit();
 }
 

@@ -337,23 +337,17 @@ void TMainForm::SaveTagActionExecute() {
 void TMainForm::saveFile(const std::string& path) {
   audiotag texts;
   savetags(texts);
-  audiotag before;
-  const bool known = static_cast<bool>(dispatch_.readTag(path, before));
+  TagChanges changes{panelChanges(path, texts, panelEdits->edited()), coverPanel->pendingCoverEdit(), std::nullopt};
+  for (KeyChange& change : TabSheet2->changes(path)) changes.keys.push_back(std::move(change));
   clearFailure();
-  if (const RowResult saved = dispatch_.save(path, texts); saved.status != RowResult::Status::notThisFormat) {
-    if (saved && known && fileExists(path)) rememberUndo({{path, before}});
-    showRowMessages(saved);
-    // A failure the row said nothing about, or a file gone after the save, gets the command's own message.
-    if ((!saved && saved.messages.empty()) || !fileExists(path))
-      showMessage(MessageKind::Warning, withFailureReason("Can not save tag to the file: " + path));
-    else if (saved) {
-      // Behind the eight, which write the track number alone, so that a track total stays.
-      clearFailure();
-      if (!TabSheet2->saveFile(path))
-        showMessage(MessageKind::Warning, withFailureReason("Can not save the extended fields to the file: " + path));
-      coverPanel->savePendingCoverEdit(path);
-    }
-  }
+  SavedTag saved;
+  const RowResult result = saveTagChanges(path, changes, &saved);
+  if (result.status == RowResult::Status::notThisFormat) return;
+  if (result && fileExists(path)) rememberUndo({{path, std::move(saved)}});
+  showRowMessages(result);
+  // A failure the row said nothing about, or a file gone after the save, gets the command's own message.
+  if ((!result && result.messages.empty()) || !fileExists(path))
+    showMessage(MessageKind::Warning, withFailureReason("Can not save tag to the file: " + path));
 }
 
 void TMainForm::RemoveTagActionExecute() {
@@ -368,10 +362,9 @@ void TMainForm::RemoveTagActionExecute() {
     showMessage(MessageKind::Warning, "Can not remove tag from the file: " + path);
     return;
   }
-  audiotag before;
-  const bool known = static_cast<bool>(dispatch_.readTag(path, before));
-  const RowResult removed = dispatch_.remove(path);
-  if (removed && known) rememberUndo({{path, before}});
+  SavedTag saved;
+  const RowResult removed = removeWholeTag(dispatch_, path, &saved);
+  if (removed) rememberUndo({{path, std::move(saved)}});
   // A failed removal shows only what the row itself has to say.
   showRowMessages(removed);
   ClearAll();

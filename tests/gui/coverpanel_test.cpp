@@ -359,39 +359,21 @@ TEST_F(CoverPanelTest, SaveCoverAsWritesTheImageBytesUnchanged) {
             std::vector<std::string>{"warning: Can not write the file: " + folder.file("no such folder/x.png")});
 }
 
-// The fields are written first; a cover save that then fails is said, and the file keeps the fields.
-TEST_F(CoverPanelTest, ACoverSaveThatFailsIsSaid) {
-  const std::string probe = addSong("probe.mp3"), path = addSong("song.mp3");
-  // The file steps of the fields' save, counted on a copy.
-  TagDispatch dispatch;
-  audiotag texts;
-  ASSERT_TRUE(dispatch.readTag(probe, texts));
-  texts.Title = "Saved";
-  // The window read the extended fields on selection; it writes them back when the file holds a track total.
-  const RowDeclaration* row = declarationFor(probe);
-  ASSERT_NE(row, nullptr);
-  const std::optional<ExtendedTag> extended = row->readExtended ? row->readExtended(probe) : std::nullopt;
-  filefaults::failAtStep(std::numeric_limits<long>::max());
-  audiotag before;
-  ASSERT_TRUE(dispatch.readTag(probe, before));  // the window reads the fields first, so that Undo can restore them
-  ASSERT_TRUE(dispatch.save(probe, texts));
-  if (extended && !extended->TrackTotal.empty()) {
-    ASSERT_TRUE(row->saveExtended(probe, *extended));
-  }
-  const long fieldSteps = filefaults::stepsTaken();
-  filefaults::disarm();
-
+// The fields and the cover are one save: when it fails, neither lands, and it is said.
+TEST_F(CoverPanelTest, ASaveOfFieldsAndCoverThatFailsLeavesTheFileAsItWas) {
+  const std::string path = addSong("song.mp3");
+  const Bytes original = readBytes(path);
   auto window = openWindow(folder.path());
   ASSERT_TRUE(selectFile(*window, "song.mp3"));
-  window->TitleEdit->setText("Saved");
+  QTest::keyClicks(window->TitleEdit, " Saved");
   ASSERT_TRUE(window->coverPanel->setCoverFromFile(images.file("front.jpg")));
-  filefaults::failAtStep(fieldSteps + 1);
+  filefaults::failAtStep(1);
   window->SaveTagAction->trigger();
   filefaults::disarm();
-  EXPECT_EQ(recorder.events, std::vector<std::string>{"warning: Can not save the cover to the file: " + path});
+  ASSERT_EQ(recorder.events.size(), 1u);
+  EXPECT_EQ(recorder.events.front().rfind("warning: Can not save tag to the file: " + path, 0), 0u) << recorder.events.front();
+  EXPECT_EQ(readBytes(path), original);
   EXPECT_FALSE(readFrontCover(path));
-  EXPECT_EQ(panelTexts(*window)[0], "Saved");
-  EXPECT_EQ(window->coverPanel->pictureLabel->text(), "no cover") << "the area shows what the file holds";
 }
 
 }  // namespace

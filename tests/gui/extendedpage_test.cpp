@@ -13,6 +13,7 @@
 #include "recorder.h"
 #include "testfiles.h"
 #include "core/dispatch.h"
+#include "core/panelview.h"
 #include "workbench/mainwindow.h"
 
 namespace {
@@ -30,11 +31,10 @@ protected:
     clearSettings();
     // An ID3v2 tag in front of bytes that are no audio: track 3 of 12 and the other three fields.
     writeBytes(song, toBytes("not really audio"));
-    audiotag texts;
-    texts.Title = "Song";
-    texts.Track = "3";
-    ASSERT_TRUE(dispatch.save(song, texts));
-    ASSERT_TRUE(declarationFor(song)->saveExtended(song, {"Band A", "1/2", "Composer C", "12"}));
+    TagChanges given;
+    given.keys = {{KeyChange::Kind::set, "TITLE", {"Song"}}, {KeyChange::Kind::set, "TRACKNUMBER", {"3"}}};
+    for (KeyChange& change : extendedChanges({}, {"Band A", "1/2", "Composer C", "12"})) given.keys.push_back(change);
+    ASSERT_TRUE(saveTagChanges(song, given));
     writeBytes(folder.file("other.mp3"), toBytes("not really audio"));
     // No ASF header: the row cannot read the fields.
     writeBytes(folder.file("junk.wma"), toBytes(std::string(4000, 'J')));
@@ -42,7 +42,6 @@ protected:
 
   TempFolder folder;
   const std::string song = folder.file("song.mp3");
-  TagDispatch dispatch;
   Recorder recorder;
 };
 
@@ -63,7 +62,7 @@ TEST_F(ExtendedPageInWindow, ShownSavedBehindTheEightAndDisabledWhereUnreadable)
   window->TitleEdit->setText("Other Song");
   QTest::mouseClick(window->Button1, Qt::LeftButton);
   EXPECT_EQ(window->TrackEdit->text(), "3");
-  EXPECT_EQ(declarationFor(song)->readExtended(song), (ExtendedTag{"Band A", "1/2", "Composer C", "12"}));
+  EXPECT_EQ(readExtendedFields(song), (ExtendedTag{"Band A", "1/2", "Composer C", "12"}));
 
   // Typed into the page, saved by "Save Tag"; an emptied box removes its field.
   window->PageControl1->setCurrentIndex(1);
@@ -71,7 +70,7 @@ TEST_F(ExtendedPageInWindow, ShownSavedBehindTheEightAndDisabledWhereUnreadable)
   QTest::keyClicks(page.edits()[2], "New Composer");
   page.edits()[0]->clear();
   window->SaveTagAction->trigger();
-  EXPECT_EQ(declarationFor(song)->readExtended(song), (ExtendedTag{"", "1/2", "New Composer", "12"}));
+  EXPECT_EQ(readExtendedFields(song), (ExtendedTag{"", "1/2", "New Composer", "12"}));
   ASSERT_TRUE(selectFile(*window, "other.mp3"));
   EXPECT_EQ(pageTexts(page), QStringList(4, QString())) << "a file without the fields shows them empty";
   ASSERT_TRUE(selectFile(*window, "song.mp3"));

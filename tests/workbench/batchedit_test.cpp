@@ -74,14 +74,25 @@ TEST(CommonFields, EachFieldIsSharedOrLeftOpen) {
   for (const Case& each : cases) EXPECT_EQ(commonFields(each.tags), each.expected);
 }
 
-TEST(WithEdits, OnlyEditedBoxesReplaceTheFileFieldsAndAClearedOneEmpties) {
-  const audiotag own = tagOf("Own title", "Own album", "Own comment");
-  const audiotag panel = tagOf("New title", "", "ignored");
+// Only edited boxes become changes; a cleared box removes its key, and the Track box gives a number.
+TEST(PanelChanges, EditedBoxesBecomeChangesOfTheirKeys) {
+  audiotag panel = tagOf("  New title ", "", "ignored");
+  panel.Track = "7 of 9";
+  panel.Copyright = "(c) Someone";
   EditedFields edited{};
-  EXPECT_EQ(withEdits(own, panel, edited), own);
-  edited[0] = true;  // title
-  edited[2] = true;  // album, cleared on purpose
-  EXPECT_EQ(withEdits(own, panel, edited), tagOf("New title", "", "Own comment"));
+  EXPECT_TRUE(panelChanges("a.mp3", panel, edited).empty());
+  edited[0] = edited[2] = edited[3] = edited[7] = true;
+  const std::vector<KeyChange> changes = panelChanges("a.mp3", panel, edited);
+  ASSERT_EQ(changes.size(), 4u);
+  EXPECT_EQ(changes[0].key, "TITLE");
+  EXPECT_EQ(changes[0].values, std::vector<std::string>{"New title"});
+  EXPECT_EQ(changes[1].key, "ALBUM");
+  EXPECT_EQ(changes[1].kind, KeyChange::Kind::unset);
+  EXPECT_EQ(changes[2].key, "TRACKNUMBER");
+  EXPECT_EQ(changes[2].kind, KeyChange::Kind::unset) << "a text that is no number is no track";
+  EXPECT_EQ(changes[3].key, "COPYRIGHT");
+  // The Ogg panel's Copyright box shows the vendor string, which is not the file's COPYRIGHT.
+  EXPECT_EQ(panelChanges("a.ogg", panel, edited).size(), 3u);
 }
 
 TEST_F(Batch, AnEditedBoxReachesEveryFileAndTheOtherFieldsStay) {
@@ -108,7 +119,7 @@ TEST_F(Batch, AnEditedBoxReachesEveryFileAndTheOtherFieldsStay) {
   for (std::size_t i = 0; i < paths.size(); ++i) {
     SCOPED_TRACE(paths[i]);
     EXPECT_EQ(report.changed[i].path, paths[i]);
-    EXPECT_EQ(report.changed[i].before, before[i]);
+    for (const TagField& changed : report.changed[i].saved.applied.changes) EXPECT_EQ(changed.key, "ALBUM");
     audiotag expected = before[i];
     expected.Album = "Shared Album";
     EXPECT_EQ(read(paths[i]), expected);
@@ -129,7 +140,7 @@ TEST_F(Batch, ACoverEditGoesToEveryFileBesideTheEditedBoxes) {
   const auto goOn = [](std::size_t, const std::string&) { return true; };
 
   const BatchReport set = runBatch(
-      dispatch, paths, withCoverEdit(saveEditsStep(panel, edited), {PictureEdit::Action::SetFront, cover}), goOn);
+      dispatch, paths, saveEditsStep(panel, edited, {PictureEdit::Action::SetFront, cover}), goOn);
   EXPECT_TRUE(set.failures.empty()) << set.failures.front().reason;
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
@@ -140,9 +151,9 @@ TEST_F(Batch, ACoverEditGoesToEveryFileBesideTheEditedBoxes) {
   }
 
   panel.Album = "Second";
-  runBatch(dispatch, paths, withCoverEdit(saveEditsStep(panel, edited), {}), goOn);
+  runBatch(dispatch, paths, saveEditsStep(panel, edited), goOn);
   for (const std::string& path : paths) EXPECT_TRUE(readFrontCover(path)) << path << ": Keep leaves the cover";
-  runBatch(dispatch, paths, withCoverEdit(saveEditsStep(panel, edited), {PictureEdit::Action::RemoveShown, {}}),
+  runBatch(dispatch, paths, saveEditsStep(panel, edited, {PictureEdit::Action::RemoveShown, {}}),
            goOn);
   for (const std::string& path : paths) EXPECT_FALSE(readFrontCover(path)) << path;
 }
@@ -248,14 +259,43 @@ TEST_F(Batch, RestoreGivesEveryFileItsFieldsBackAndTheBytesWhereTheFormatAllows)
 TEST_F(Batch, RestoringAFileThatHadNoTagRemovesTheOneTheBatchGaveIt) {
   const std::vector<std::string> paths = copies({"oggenc-untagged.ogg", "tone.ape"});
   if (paths.empty()) GTEST_SKIP() << "encoders missing";
-  std::vector<Bytes> original;
-  for (const std::string& path : paths) original.push_back(readBytes(path));
+  std::vector<audiotag> original;
+  for (const std::string& path : paths) original.push_back(read(path));
   const BatchReport changed = runBatch(dispatch, paths, saveWholeStep(tagOf("T", "A")), {});
   ASSERT_EQ(changed.changed.size(), paths.size());
   EXPECT_TRUE(runBatch(dispatch, paths, restoreStep(changed.changed), {}).failures.empty());
   for (std::size_t i = 0; i < paths.size(); ++i) {
     SCOPED_TRACE(paths[i]);
-    EXPECT_EQ(read(paths[i]), changed.changed[i].before);
+    EXPECT_EQ(read(paths[i]), original[i]);
+  }
+}
+
+// A batch edit of another box keeps the total that TRCK, the APE Track item and a Vorbis TRACKNUMBER
+// hold beside the number, and every key the panel does not show.
+TEST_F(Batch, TotalsAndKeysBeyondThePanelSurviveAnEditOfAnotherBox) {
+  const std::vector<std::string> paths = copies(taggedFiles);
+  if (paths.size() < 2) GTEST_SKIP() << "encoders missing";
+  for (const std::string& path : paths) {
+    TagChanges given;
+    given.keys = {{KeyChange::Kind::set, "TRACKNUMBER", {"3"}}, {KeyChange::Kind::set, "ARTIST", {"A1", "A2"}},
+                  {KeyChange::Kind::set, "BPM", {"120"}}};
+    if (declarationFor(path)->storesKey("TRACKTOTAL")) given.keys.push_back({KeyChange::Kind::set, "TRACKTOTAL", {"12"}});
+    ASSERT_TRUE(saveTagChanges(path, given)) << path;
+  }
+  audiotag panel;
+  panel.Album = "Shared Album";
+  EditedFields edited{};
+  edited[2] = true;
+  ASSERT_TRUE(runBatch(dispatch, paths, saveEditsStep(panel, edited), {}).failures.empty());
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    Tag tag;
+    ASSERT_TRUE(readWholeTag(path, tag));
+    EXPECT_EQ(tag.valuesOf("ALBUM"), std::vector<std::string>{"Shared Album"});
+    EXPECT_EQ(tag.valuesOf("ARTIST"), (std::vector<std::string>{"A1", "A2"}));
+    EXPECT_EQ(tag.firstValue("TRACKNUMBER"), "3");
+    EXPECT_EQ(tag.firstValue("BPM"), "120");
+    if (declarationFor(path)->storesKey("TRACKTOTAL")) EXPECT_EQ(tag.firstValue("TRACKTOTAL"), "12");
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "testfiles.h"
 #include "core/dispatch.h"
+#include "core/panelview.h"
 
 namespace {
 
@@ -143,39 +144,38 @@ protected:
 TEST_P(ExtendedRows, ReadSavedAndReadBackWithEverythingElseKept) {
   const ExtendedRowCase& row = GetParam();
   const std::string path = taggedFile();
-  const RowDeclaration* declaration = declarationFor(path);
-  ASSERT_TRUE(declaration && declaration->readExtended && declaration->saveExtended);
   TagDispatch dispatch;
   audiotag before;
   ASSERT_TRUE(dispatch.readTag(path, before));
 
-  const std::optional<ExtendedTag> read = declaration->readExtended(path);
+  const std::optional<ExtendedTag> read = readExtendedFields(path);
   ASSERT_TRUE(read);
   EXPECT_EQ(*read, (ExtendedTag{"Band A", "1/2", "Composer C", row.readTrackTotal}));
 
   // A new album artist beyond ISO-8859-1, another disc, the composer removed.
   const ExtendedTag edited{"Bänd Ω", "2/2", "", row.savedTrackTotal};
-  ASSERT_TRUE(declaration->saveExtended(path, edited));
-  EXPECT_EQ(declaration->readExtended(path), edited);
+  ASSERT_TRUE(saveTagChanges(path, {extendedChanges(*read, edited), {}, std::nullopt}));
+  EXPECT_EQ(readExtendedFields(path), edited);
   audiotag after;
   ASSERT_TRUE(dispatch.readTag(path, after));
   EXPECT_EQ(after, before);
   EXPECT_EQ(dump(path), row.dumpAfterSave);
 }
 
-// The window's "Save Tag": the eight, which write the track number alone, then the page's values.
-TEST_P(ExtendedRows, TrackTotalSurvivesASaveOfTheEightFollowedByTheExtended) {
+// The window's "Save Tag" of a new title and a new track number: the track total stays.
+TEST_P(ExtendedRows, TrackTotalSurvivesASaveOfTheTrackBox) {
   const std::string path = taggedFile();
-  const RowDeclaration* declaration = declarationFor(path);
   TagDispatch dispatch;
   audiotag texts;
   ASSERT_TRUE(dispatch.readTag(path, texts));
-  const std::optional<ExtendedTag> page = declaration->readExtended(path);
+  const std::optional<ExtendedTag> page = readExtendedFields(path);
   ASSERT_TRUE(page);
   texts.Title = "Other Song";
-  ASSERT_TRUE(dispatch.save(path, texts));
-  ASSERT_TRUE(declaration->saveExtended(path, *page));
-  EXPECT_EQ(declaration->readExtended(path), page);
+  texts.Track = "3";
+  EditedFields edited{};
+  edited[0] = edited[3] = true;
+  ASSERT_TRUE(saveTagChanges(path, {panelChanges(path, texts, edited), {}, std::nullopt}));
+  EXPECT_EQ(readExtendedFields(path), page);
   audiotag readBack;
   ASSERT_TRUE(dispatch.readTag(path, readBack));
   EXPECT_EQ(readBack.Track, "3");
@@ -207,7 +207,10 @@ TEST(ExtendedWma, ATrackTotalIsRefusedAndTheFileLeftAlone) {
   const std::string path = folder.file("song.wma");
   ASSERT_EQ(runProgram({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "wmav2", path}), 0);
   const Bytes bytes = readBytes(path);
-  EXPECT_FALSE(declarationFor(path)->saveExtended(path, ExtendedTag{"A", "", "", "12"}));
+  const RowResult refused = saveTagChanges(path, {extendedChanges({}, ExtendedTag{"A", "", "", "12"}), {}, std::nullopt});
+  EXPECT_FALSE(refused);
+  ASSERT_EQ(refused.messages.size(), 1u);
+  EXPECT_NE(refused.messages.front().find("TRACKTOTAL"), std::string::npos) << "names the key";
   EXPECT_EQ(readBytes(path), bytes);
 }
 
