@@ -351,3 +351,81 @@ TEST_F(VelmoraTag, TwoSavesAtOnceBothLand) {
     EXPECT_EQ(tag.Artist, artist);
   }
 }
+
+// Every key of a file: set with several values, added to, removed, shown as lines and as JSON, copied
+// to a file of another format, exported and imported back.
+TEST_F(VelmoraTag, EveryKeySetShownCopiedExportedAndImported) {
+  const auto ok = [&](const std::vector<std::string>& args) {
+    const ToolRun run = runTool(dir, args);
+    EXPECT_EQ(run.status, 0) << args.front() << ": " << run.err;
+    return run.out;
+  };
+  ok({"save", "plain.mp3", "--set", "ARTIST=A1", "--set", "artist=A2", "--set", "BPM=120", "--set=My Key=x=y"});
+  ok({"save", "plain.mp3", "--add", "ARTIST=A3", "--unset", "bpm"});
+  const std::string shown = ok({"show", "--all", "plain.mp3"});
+  EXPECT_NE(shown.find("ARTIST=A1\nARTIST=A2\nARTIST=A3\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("MY KEY=x=y\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("TITLE=Tab\\there\n"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("BPM="), std::string::npos) << shown;
+
+  const std::string both = ok({"show", "--all", "plain.mp3", "sub/inner.ogg"});
+  EXPECT_EQ(both.rfind("==> plain.mp3 <==\n", 0), 0u) << both;
+  EXPECT_NE(both.find("\n\n==> sub/inner.ogg <==\nTITLE=Inner\n"), std::string::npos) << both;
+
+  const std::string json = ok({"show", "--all", "--json", "plain.mp3"});
+  EXPECT_NE(json.find(R"("ARTIST": ["A1", "A2", "A3"])"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("pictures": [])"), std::string::npos) << json;
+  EXPECT_EQ(ok({"export", "--json", "plain.mp3"}), json);
+
+  ok({"copy", "plain.mp3", "sub/inner.ogg"});
+  const std::string copied = ok({"show", "--all", "sub/inner.ogg"});
+  EXPECT_NE(copied.find("ARTIST=A1\nARTIST=A2\nARTIST=A3\n"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("TITLE=Tab\\there\n"), std::string::npos) << copied;
+  EXPECT_EQ(copied.find("TITLE=Inner"), std::string::npos) << copied;
+
+  writeBytes(dir + "/edits.json",
+             toBytes(R"([{"file": "plain.mp3", "tags": {"ALBUM": ["Imported \u00c4"], "ARTIST": [], "MOOD": "calm"}},
+                         {"file": "sub/inner.ogg", "tags": {"TITLE": ["One", "Two"]}}])"));
+  ok({"import", "--json", "edits.json"});
+  const std::string imported = ok({"show", "--all", "plain.mp3", "sub/inner.ogg"});
+  EXPECT_NE(imported.find("ALBUM=Imported \xC3\x84\n"), std::string::npos) << imported;
+  EXPECT_NE(imported.find("MOOD=calm\n"), std::string::npos) << imported;
+  EXPECT_NE(imported.find("MY KEY=x=y\n"), std::string::npos) << "keys not named stay: " << imported;
+  EXPECT_NE(imported.find("TITLE=One\nTITLE=Two\n"), std::string::npos) << imported;
+  EXPECT_EQ(imported.find("ARTIST=A1\nARTIST=A2\nARTIST=A3\n==>"), std::string::npos) << imported;
+}
+
+TEST_F(VelmoraTag, WholeTagCommandsRefuseWhatTheyCannotDo) {
+  const std::string folder = root.file("refused");
+  std::filesystem::create_directory(folder);
+  writeBytes(folder + "/a.wma", asf::typicalFile());
+  writeBytes(folder + "/bad.json", toBytes(R"([{"file": "a.wma", "tags": {"TITLE": 3}}])"));
+  writeBytes(folder + "/broken.json", toBytes(R"([{"file": )"));
+  const Bytes before = readBytes(folder + "/a.wma");
+  const struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string errPart;  // a part of standard error: the option or the key it names
+  } cases[] = {
+      {{"save", "a.wma", "--set", "NOEQUALS"}, 2, "--set"},
+      {{"save", "a.wma", "--set", "=x"}, 2, "--set"},
+      {{"save", "a.wma", "--unset", "A=B"}, 2, "--unset"},
+      {{"show", "--all", "--pictures", "a.wma"}, 2, "--pictures"},
+      {{"show", "--set", "A=B", "a.wma"}, 2, "--set"},
+      {{"export", "a.wma"}, 2, "--json"},
+      {{"import", "--json", "bad.json", "broken.json"}, 2, "import"},
+      {{"copy", "a.wma"}, 2, "copy"},
+      {{"save", "a.wma", "--title", "New", "--set", "TRACKTOTAL=12"}, 1, "TRACKTOTAL"},
+      {{"import", "--json", "bad.json"}, 1, "entry 1"},
+      {{"import", "--json", "broken.json"}, 1, "not JSON"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += " [" + arg + "]";
+    SCOPED_TRACE("velmora-tag" + line);
+    const ToolRun run = runTool(folder, c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
+    EXPECT_EQ(readBytes(folder + "/a.wma"), before);
+  }
+}
