@@ -70,8 +70,8 @@ struct RowDeclaration {
   // objects of its own.
   std::function<std::optional<Tag>(const std::string& fileName)> readWholeTag{};
   // Applies the edit, its values final, through the row's own safe save: the keys it names get their
-  // values, everything else the file holds stays. False, the file untouched, on failure.
-  std::function<bool(const std::string& fileName, const TagEdit& edit)> saveTagEdit{};
+  // values, everything else the file holds stays. Failed, the file untouched, on failure.
+  std::function<RowResult(const std::string& fileName, const TagEdit& edit)> saveTagEdit{};
   // Whether the row's tags have a place for the key: an edit naming one without is refused before
   // anything is written.
   std::function<bool(std::string_view key)> storesKey = [](std::string_view) { return true; };

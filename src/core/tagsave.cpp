@@ -90,7 +90,8 @@ RowResult saveTagChanges(const std::string& path, const TagChanges& changes, Sav
       Tag current;
       if (const RowResult read = readThroughRow(*row, path, current); !read) return read;
       TagEdit edit = resolvedEdit(current, changes);
-      if (!edit.changesNothing() && !row->saveTagEdit(path, edit)) return RowResult::failed();
+      if (!edit.changesNothing())
+        if (RowResult written = row->saveTagEdit(path, edit); !written) return written;
       if (saved) *saved = {std::move(current), std::move(edit)};
       return RowResult::done();
     });
