@@ -1,0 +1,280 @@
+// The whole ID3v2 tag: tags written by mutagen read under the unified keys, and edits saved so that
+// mutagen sees the edited frames changed and every other frame, and the audio, as they were.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "core/dispatch.h"
+#include "encodedfiles.h"
+#include "id3v2_builder.h"
+#include "platform/files.h"
+#include "testfiles.h"
+
+using namespace id3;
+
+namespace {
+
+const char* const mutagenScript = R"(
+import sys
+from mutagen.id3 import (ID3, APIC, COMM, POPM, PRIV, TALB, TBPM, TCOM, TCON, TDAT, TDRC, TIT2, TPE1, TPE2, TPOS,
+                         TRCK, TSOP, TXXX, TYER, USLT)
+
+command, path = sys.argv[1], sys.argv[2]
+
+if command == "tag":  # path, version, title length (0: a short title)
+    version, length = int(sys.argv[3]), int(sys.argv[4])
+    tags = ID3()
+    tags.add(TIT2(encoding=1, text=["T" * length if length else "Title ǿ"]))
+    tags.add(TPE1(encoding=1, text=["Artist One", "Artist Twö"]))
+    tags.add(TALB(encoding=0, text=["Album"]))
+    tags.add(TPE2(encoding=1, text=["Band"]))
+    tags.add(TBPM(encoding=0, text=["120"]))
+    tags.add(TCOM(encoding=1, text=["Composer ǿ"]))
+    tags.add(TCON(encoding=0, text=["Rock"]))
+    if version == 3:  # mutagen would write TDRC as it is
+        tags.add(TYER(encoding=0, text=["2003"]))
+        tags.add(TDAT(encoding=0, text=["0102"]))
+    else:
+        tags.add(TDRC(encoding=0, text=["2003-02-01"]))
+    tags.add(TRCK(encoding=0, text=["3/12"]))
+    tags.add(TPOS(encoding=0, text=["1/2"]))
+    tags.add(TSOP(encoding=1, text=["Sort, Artist"]))
+    tags.add(USLT(encoding=1, lang="eng", desc="", text="Words ǿ\nand more"))
+    tags.add(COMM(encoding=0, lang="eng", desc="", text=["A comment"]))
+    tags.add(COMM(encoding=0, lang="eng", desc="iTunNORM", text=[" 0000021F 00000210"]))
+    tags.add(TXXX(encoding=0, desc="MusicBrainz Album Id", text=["0b1d3d7c-0000-4000-8000-000000000001"]))
+    tags.add(TXXX(encoding=0, desc="REPLAYGAIN_TRACK_GAIN", text=["-6.50 dB"]))
+    tags.add(TXXX(encoding=1, desc="My own key", text=["mine ǿ"]))
+    tags.add(POPM(email="me@example.org", rating=196, count=3))
+    tags.add(PRIV(owner="owner@example.org", data=b"\x00\x01\xff\x00"))
+    tags.add(APIC(encoding=0, mime="image/png", type=3, desc="cover", data=b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 4))
+    tags.save(path, v2_version=version, v23_sep=None)
+
+elif command == "dump":  # one line per frame, the encoding left out: version 2.3 has no UTF-8
+    tags = ID3(path, load_v1=False)
+    print("version=%d.%d" % tags.version[:2])
+    for key in sorted(tags.keys()):
+        frame = tags[key]
+        print("%s|%r" % (key, sorted((k, v) for k, v in vars(frame).items() if k != "encoding")))
+)";
+
+// The frames of a tag of version 2.3 or 2.4 without flags, by identifier: their contents in order.
+std::multimap<std::string, Bytes> frameContents(const Bytes& file) {
+  std::multimap<std::string, Bytes> frames;
+  const int version = file[3];
+  const std::size_t size = 10 + ((file[6] << 21) | (file[7] << 14) | (file[8] << 7) | file[9]);
+  std::size_t at = 10;
+  while (at + 10 <= size && file[at] != 0) {
+    const std::size_t length = version == 4 ? (file[at + 4] << 21) | (file[at + 5] << 14) | (file[at + 6] << 7) | file[at + 7]
+                                            : (file[at + 4] << 24) | (file[at + 5] << 16) | (file[at + 6] << 8) | file[at + 7];
+    frames.emplace(std::string(file.begin() + at, file.begin() + at + 4),
+                   Bytes(file.begin() + at + 10, file.begin() + at + 10 + length));
+    at += 10 + length;
+  }
+  return frames;
+}
+
+std::size_t tagSize(const Bytes& file) { return 10 + ((file[6] << 21) | (file[7] << 14) | (file[8] << 7) | file[9]); }
+
+Bytes behindTag(const Bytes& file) { return Bytes(file.begin() + tagSize(file), file.end()); }
+
+const RowDeclaration& mp3Row() { return *declarationFor("x.mp3"); }
+
+struct WholeTag : ::testing::TestWithParam<int> {
+  TempFolder folder;
+  std::string script = folder.file("tags.py");
+
+  void SetUp() override {
+    if (!haveMutagen()) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
+    if (encodedFile("lame-cbr.mp3").empty()) GTEST_SKIP() << "lame missing";
+    std::ofstream(script) << mutagenScript;
+  }
+
+  std::string mutagen(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {mutagenPython, script};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::string output;
+    EXPECT_EQ(runProgram(argv, &output), 0) << arguments[0];
+    return output;
+  }
+
+  // lame's audio tagged by mutagen in the test's version.
+  std::string taggedFile(const std::string& name, int titleLength = 0) {
+    const std::string path = folder.file(name);
+    writeBytes(path, readBytes(encodedFile("lame-cbr.mp3")));
+    mutagen({"tag", path, std::to_string(GetParam()), std::to_string(titleLength)});
+    return path;
+  }
+
+  // Frame hash key: mutagen's view of the frame.
+  std::map<std::string, std::string> dump(const std::string& path) {
+    std::map<std::string, std::string> frames;
+    std::istringstream in(mutagen({"dump", path}));
+    for (std::string line; std::getline(in, line);) {
+      const auto bar = line.find('|');
+      if (bar == std::string::npos) frames[line] = "";
+      else frames[line.substr(0, bar)] = line.substr(bar + 1);
+    }
+    return frames;
+  }
+};
+
+std::string versionName(const ::testing::TestParamInfo<int>& info) { return "v2_" + std::to_string(info.param); }
+
+TEST_P(WholeTag, ReadsEveryTextFrameUnderItsKey) {
+  const auto tag = mp3Row().readWholeTag(taggedFile("read.mp3"));
+  ASSERT_TRUE(tag);
+  const std::vector<TagField> expected = {
+      {"TITLE", {"Title ǿ"}},
+      {"ARTIST", {"Artist One", "Artist Twö"}},
+      {"ALBUM", {"Album"}},
+      {"ALBUMARTIST", {"Band"}},
+      {"BPM", {"120"}},
+      {"COMPOSER", {"Composer ǿ"}},
+      {"GENRE", {"Rock"}},
+      {"DATE", {"2003-02-01"}},
+      {"TRACKNUMBER", {"3"}},
+      {"TRACKTOTAL", {"12"}},
+      {"DISCNUMBER", {"1"}},
+      {"DISCTOTAL", {"2"}},
+      {"ARTISTSORT", {"Sort, Artist"}},
+      {"LYRICS", {"Words ǿ\nand more"}},
+      {"COMMENT", {"A comment"}},
+      {"COMMENT:ITUNNORM", {" 0000021F 00000210"}},
+      {"MUSICBRAINZ_ALBUMID", {"0b1d3d7c-0000-4000-8000-000000000001"}},
+      {"REPLAYGAIN_TRACK_GAIN", {"-6.50 dB"}},
+      {"MY OWN KEY", {"mine ǿ"}},
+  };
+  for (const TagField& field : expected) EXPECT_EQ(tag->valuesOf(field.key), field.values) << field.key;
+  // POPM and PRIV hold no key; nothing else turns up.
+  EXPECT_EQ(tag->fields.size(), expected.size());
+  ASSERT_EQ(tag->pictures.size(), 1u);
+  EXPECT_EQ(tag->pictures[0].type, PictureFrontCover);
+  EXPECT_EQ(tag->pictures[0].mimeType, "image/png");
+  EXPECT_EQ(tag->pictures[0].description, "cover");
+  EXPECT_EQ(tag->pictures[0].data.size(), 8u + 1024u);
+}
+
+Picture newPicture() {
+  Picture picture;
+  picture.type = PictureOther;
+  picture.mimeType = "image/png";
+  picture.description = "new";
+  picture.data = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  return picture;
+}
+
+struct SaveCase {
+  const char* name;
+  TagEdit edit;
+  // mutagen's view: frames (by hash key) that go, and those that come or change, with their view.
+  std::vector<std::string> gone;
+  std::map<std::string, std::string> changed;
+  // The raw identifiers that may differ from the old tag's frames.
+  std::vector<std::string> touched;
+};
+
+TagEdit changes(std::vector<TagField> fields) {
+  TagEdit edit;
+  edit.changes = std::move(fields);
+  return edit;
+}
+
+std::vector<SaveCase> saveCases() {
+  TagEdit pictures;
+  pictures.pictures = std::vector<Picture>{newPicture()};
+  TagEdit cover;
+  cover.cover = {PictureEdit::Action::RemoveShown, {}};
+  return {
+      {"two artists", changes({{"ARTIST", {"New One", "New Twö"}}}), {}, {{"TPE1", "[('text', ['New One', 'New Twö'])]"}}, {"TPE1"}},
+      {"track number keeps the total", changes({{"TRACKNUMBER", {"5"}}}), {}, {{"TRCK", "[('text', ['5/12'])]"}}, {"TRCK"}},
+      {"track total keeps the number", changes({{"TRACKTOTAL", {"14"}}}), {}, {{"TRCK", "[('text', ['3/14'])]"}}, {"TRCK"}},
+      {"disc total removed", changes({{"DISCTOTAL", {}}}), {}, {{"TPOS", "[('text', ['1'])]"}}, {"TPOS"}},
+      {"MusicBrainz id", changes({{"MUSICBRAINZ_ALBUMID", {"id-2"}}}), {},
+       {{"TXXX:MusicBrainz Album Id", "[('desc', 'MusicBrainz Album Id'), ('text', ['id-2'])]"}}, {"TXXX"}},
+      {"ReplayGain removed", changes({{"REPLAYGAIN_TRACK_GAIN", {}}}), {"TXXX:REPLAYGAIN_TRACK_GAIN"}, {}, {"TXXX"}},
+      {"a key of the user's own", changes({{"MY OWN KEY", {"a", "b"}}}), {},
+       {{"TXXX:My own key", "[('desc', 'My own key'), ('text', ['a', 'b'])]"}}, {"TXXX"}},
+      {"a new key without a version-2.3 frame", changes({{"MOOD", {"Calm"}}}), {},
+       {{"TXXX:MOOD", "[('desc', 'MOOD'), ('text', ['Calm'])]"}}, {}},
+      {"lyrics", changes({{"LYRICS", {"New words"}}}), {},
+       {{"USLT::eng", "[('desc', ''), ('lang', 'eng'), ('text', 'New words')]"}}, {"USLT"}},
+      {"comment removed, iTunes' kept", changes({{"COMMENT", {}}}), {"COMM::eng"}, {}, {"COMM"}},
+      {"date", changes({{"DATE", {"2010-07-04"}}}), {}, {{"TDRC", "[('text', ['2010-07-04'])]"}}, {"TYER", "TDAT", "TDRC"}},
+      {"BPM and composer at once", changes({{"BPM", {"128"}}, {"COMPOSER", {"Другой"}}}), {},
+       {{"TBPM", "[('text', ['128'])]"}, {"TCOM", "[('text', ['Другой'])]"}}, {"TBPM", "TCOM"}},
+      {"pictures replaced", pictures, {"APIC:cover"},
+       {{"APIC:new", "[('data', b'\\x89PNG\\x01\\x02\\x03'), ('desc', 'new'), ('mime', 'image/png'), ('type', <PictureType.OTHER: 0>)]"}},
+       {"APIC"}},
+      {"front cover removed", cover, {"APIC:cover"}, {}, {"APIC"}},
+  };
+}
+
+struct WholeTagSave : WholeTag {
+  static inline const std::vector<SaveCase> cases = saveCases();
+};
+
+TEST_P(WholeTagSave, WritesTheNamedKeysAndKeepsEveryOtherFrame) {
+  for (const SaveCase& saveCase : cases) {
+    SCOPED_TRACE(saveCase.name);
+    const std::string path = taggedFile("save.mp3");
+    const Bytes before = readBytes(path);
+    const auto framesBefore = dump(path);
+    const auto tagBefore = mp3Row().readWholeTag(path);
+    ASSERT_TRUE(tagBefore);
+
+    ASSERT_TRUE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, saveCase.edit); }));
+
+    const Bytes after = readBytes(path);
+    EXPECT_EQ(behindTag(after), behindTag(before)) << "audio changed";
+    auto expected = framesBefore;
+    expected["version=2.3"] = "";
+    expected.erase("version=2.4");
+    for (const std::string& gone : saveCase.gone) EXPECT_EQ(expected.erase(gone), 1u) << gone;
+    for (const auto& [key, view] : saveCase.changed) expected[key] = view;
+    EXPECT_EQ(dump(path), expected);
+
+    // Our own read: the edited keys hold their new values, every other key its old ones.
+    const auto tagAfter = mp3Row().readWholeTag(path);
+    ASSERT_TRUE(tagAfter);
+    Tag expectedTag = *tagBefore;
+    for (const TagField& change : saveCase.edit.changes) expectedTag.setValues(change.key, change.values);
+    for (const TagField& field : expectedTag.fields)
+      EXPECT_EQ(tagAfter->valuesOf(field.key), field.values) << field.key;
+    EXPECT_EQ(tagAfter->fields.size(), expectedTag.fields.size());
+
+    // POPM and PRIV byte for byte; a version-2.3 tag keeps every untouched frame as it was.
+    const auto contentsBefore = frameContents(before), contentsAfter = frameContents(after);
+    for (const char* kept : {"POPM", "PRIV"}) {
+      ASSERT_EQ(contentsAfter.count(kept), 1u) << kept;
+      EXPECT_EQ(contentsAfter.find(kept)->second, contentsBefore.find(kept)->second) << kept;
+    }
+    if (GetParam() == 3) {
+      const auto frames = WrittenTag(after).frames;
+      for (const WrittenFrame& frame : WrittenTag(before).frames) {
+        if (std::find(saveCase.touched.begin(), saveCase.touched.end(), frame.identifier) != saveCase.touched.end())
+          continue;
+        EXPECT_NE(std::find(frames.begin(), frames.end(), frame), frames.end()) << frame.identifier;
+      }
+    }
+  }
+}
+
+TEST_P(WholeTag, LongTitleSurvivesASaveOfTheArtist) {
+  const std::string path = taggedFile("long.mp3", 100000);
+  TagEdit edit;
+  edit.changes = {{"ARTIST", {"Other"}}};
+  ASSERT_TRUE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, edit); }));
+  const auto tag = mp3Row().readWholeTag(path);
+  ASSERT_TRUE(tag);
+  EXPECT_EQ(tag->valuesOf("TITLE"), std::vector<std::string>{std::string(100000, 'T')});
+  EXPECT_EQ(tag->valuesOf("ARTIST"), std::vector<std::string>{"Other"});
+  EXPECT_EQ(dump(path)["TIT2"], "[('text', ['" + std::string(100000, 'T') + "'])]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, WholeTag, ::testing::Values(3, 4), versionName);
+INSTANTIATE_TEST_SUITE_P(Versions, WholeTagSave, ::testing::Values(3, 4), versionName);
+
+}  // namespace
