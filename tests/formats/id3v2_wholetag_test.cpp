@@ -14,6 +14,12 @@
 
 using namespace id3;
 
+// Failing comparisons of fields show their keys and values.
+inline void PrintTo(const TagField& field, std::ostream* out) {
+  *out << field.key << '=';
+  for (std::size_t i = 0; i < field.values.size(); ++i) *out << (i ? "|" : "") << '"' << field.values[i] << '"';
+}
+
 namespace {
 
 const char* const mutagenScript = R"(
@@ -276,5 +282,157 @@ TEST_P(WholeTag, LongTitleSurvivesASaveOfTheArtist) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, WholeTag, ::testing::Values(3, 4), versionName);
 INSTANTIATE_TEST_SUITE_P(Versions, WholeTagSave, ::testing::Values(3, 4), versionName);
+
+// Tags built here, for what mutagen does not write: version 2.2, references, odd frames.
+const std::string zero(1, '\0');
+
+struct ReadCase {
+  const char* name;
+  Bytes tag;
+  std::vector<TagField> fields;
+  std::size_t pictures = 0;
+};
+
+std::vector<ReadCase> readCases() {
+  const Bytes u8 = {3};
+  return {
+      {"version 2.2",
+       tag(2, {frame(2, "TT2", latin1("Title")), frame(2, "TP1", latin1("Artist")), frame(2, "TRK", latin1("3/12")),
+               frame(2, "TCO", latin1("(17)")), frame(2, "TXX", latin1("key" + zero + "value")),
+               frame(2, "COM", latin1("eng" + zero + "Note")), frame(2, "PIC", latin1("PNG\3cover" + zero + "\x89PNG")),
+               frame(2, "CRM", latin1("x@y" + zero + "?" + zero + "data"))}),
+       {{"TITLE", {"Title"}}, {"ARTIST", {"Artist"}}, {"TRACKNUMBER", {"3"}}, {"TRACKTOTAL", {"12"}},
+        {"GENRE", {"Rock"}}, {"KEY", {"value"}}, {"COMMENT", {"Note"}}},
+       1},
+      {"version 2.3: references, dates, links, described and repeated frames",
+       tag(3, {frame(3, "TCON", latin1("17")), frame(3, "TYER", latin1("2004")), frame(3, "TDAT", latin1("0605")),
+               frame(3, "TIME", latin1("0708")), frame(3, "TXXX", latin1(zero + "bare")),
+               frame(3, "WXXX", latin1(zero + "http://own.example")),
+               frame(3, "WXXX", latin1("Shop" + zero + "http://shop.example")),
+               frame(3, "WOAR", toBytes("http://artist.example")),
+               frame(3, "COMM", latin1("engiTunNORM" + zero + " 0001")), frame(3, "TIT2", latin1("First")),
+               frame(3, "TIT2", latin1("Second")), frame(3, "TLEN", latin1("1000")),
+               frame(3, "IPLS", latin1("producer" + zero + "Bob")), frame(3, "TALB", latin1("xxxx"), 0, 0x80),
+               frame(3, "TPE1", text(1, "") + utf16(u"Один") + Bytes{0, 0} + utf16(u"Two") + Bytes{0, 0})}),
+       {{"GENRE", {"Rock"}}, {"DATE", {"2004-05-06T07:08"}}, {"TXXX", {"bare"}}, {"URL", {"http://own.example"}},
+        {"URL:SHOP", {"http://shop.example"}}, {"WOAR", {"http://artist.example"}},
+        {"COMMENT:ITUNNORM", {" 0001"}}, {"TITLE", {"First"}}, {"TLEN", {"1000"}}, {"ARTIST", {"Один", "Two"}}}},
+      {"version 2.4: UTF-8 values, its own frames, an unsynchronised frame",
+       tag(4, {frame(4, "TPE1", u8 + toBytes("A" + zero + "Б" + zero)), frame(4, "TDRC", latin1("2004-05-06T07:08:09")),
+               frame(4, "TMOO", latin1("Calm")), frame(4, "TCON", latin1("17" + zero + "RX")),
+               frame(4, "TSST", latin1("Part")), frame(4, "TIPL", latin1("mixer" + zero + "Al")),
+               frame(4, "TIT2", unsynchronise(latin1("\xff\xe0")), 0, 0x02)}),
+       {{"ARTIST", {"A", "Б"}}, {"DATE", {"2004-05-06T07:08:09"}}, {"MOOD", {"Calm"}}, {"GENRE", {"Rock", "Remix"}},
+        {"DISCSUBTITLE", {"Part"}}, {"TITLE", {"ÿà"}}}},
+  };
+}
+
+void PrintTo(const ReadCase& readCase, std::ostream* out) { *out << readCase.name; }
+
+struct WholeTagRead : ::testing::TestWithParam<ReadCase> {
+  TempFolder folder;
+};
+
+TEST_P(WholeTagRead, FieldsInFileOrder) {
+  const std::string path = folder.file("built.mp3");
+  writeBytes(path, GetParam().tag + audio());
+  const auto tag = mp3Row().readWholeTag(path);
+  ASSERT_TRUE(tag);
+  EXPECT_EQ(tag->fields, GetParam().fields);
+  EXPECT_EQ(tag->pictures.size(), GetParam().pictures);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, WholeTagRead, ::testing::ValuesIn(readCases()),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// A tag that cannot be read whole is none, and is not saved over; a file without a tag has an empty one.
+TEST(WholeTagUnreadable, NoneAndNotSaved) {
+  TempFolder folder;
+  const std::string path = folder.file("odd.mp3");
+  TagEdit edit = changes({{"TITLE", {"New"}}});
+  for (const Bytes& file : {tag(5, {frame(4, "TIT2", latin1("Five"))}) + audio(),
+                            Bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0x7F, 0x7F} + audio(100)}) {
+    writeBytes(path, file);
+    EXPECT_FALSE(mp3Row().readWholeTag(path));
+    EXPECT_FALSE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, edit); }));
+    EXPECT_EQ(readBytes(path), file);
+  }
+  writeBytes(path, audio());
+  EXPECT_EQ(mp3Row().readWholeTag(path), Tag{});
+  // Removing what is not there writes nothing.
+  EXPECT_TRUE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, changes({{"TITLE", {}}})); }));
+  EXPECT_EQ(readBytes(path), audio());
+  EXPECT_FALSE(mp3Row().readWholeTag(folder.file("missing.mp3")));
+}
+
+// Every key is saved where a reader finds it again, alone and with all its values.
+TEST(WholeTagKeys, EveryKeyReadsBackAsSaved) {
+  TempFolder folder;
+  const std::string path = folder.file("keys.mp3");
+  const std::vector<std::string> two = {"value one", "välue ж two"};
+  std::vector<TagField> fields;
+  for (const char* key : {"TITLE", "ARTIST", "ALBUM", "ALBUMARTIST", "COMMENT", "COPYRIGHT", "COMPOSER", "LYRICIST",
+                          "CONDUCTOR", "REMIXER", "PUBLISHER", "ENCODEDBY", "ENCODING", "BPM", "LYRICS", "COMPILATION",
+                          "TITLESORT", "ARTISTSORT", "ALBUMSORT", "ALBUMARTISTSORT", "COMPOSERSORT", "SUBTITLE",
+                          "GROUPING", "MOOD", "LANGUAGE", "ISRC", "BARCODE", "CATALOGNUMBER", "MEDIA", "ORIGINALDATE",
+                          "MUSICBRAINZ_TRACKID", "MUSICBRAINZ_ALBUMID", "MUSICBRAINZ_ARTISTID",
+                          "MUSICBRAINZ_ALBUMARTISTID", "MUSICBRAINZ_RELEASEGROUPID", "MUSICBRAINZ_WORKID",
+                          "MUSICBRAINZ_RELEASETRACKID", "MUSICBRAINZ_TRMID", "MUSICBRAINZ_DISCID",
+                          "MUSICBRAINZ_ALBUMSTATUS", "MUSICBRAINZ_ALBUMTYPE", "RELEASECOUNTRY", "ACOUSTID_ID",
+                          "ACOUSTID_FINGERPRINT", "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK",
+                          "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK", "COMMENT:NOTE", "LYRICS:VERSE", "TLEN",
+                          "MY OWN KEY", "TXXX", "RELEASEDATE"})
+    fields.push_back({key, two});
+  fields.push_back({"GENRE", {"Rock", "(Live) set"}});
+  fields.push_back({"URL", {"http://one.example", "http://two.example"}});
+  fields.push_back({"URL:SHOP", {"http://shop.example"}});
+  fields.push_back({"WOAR", {"http://artist.example"}});
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"TRACKNUMBER", "7"}, {"TRACKTOTAL", "12"}, {"DISCNUMBER", "2"}, {"DISCTOTAL", "3"},
+           {"DATE", "2020"}, {"DATE", "2020-01-02"}, {"DATE", "2020-01-02T03:04"}, {"DATE", "2020-01"},
+           {"DATE", "Spring 2020"}})
+    fields.push_back({key, {value}});
+  for (const TagField& field : fields) {
+    SCOPED_TRACE(field.key + "=" + field.values.front());
+    writeBytes(path, audio());
+    ASSERT_TRUE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, changes({field})); }));
+    const auto tag = mp3Row().readWholeTag(path);
+    ASSERT_TRUE(tag);
+    EXPECT_EQ(tag->fields, std::vector<TagField>{field});
+    EXPECT_EQ(behindTag(readBytes(path)), audio());
+  }
+}
+
+// A version-2.4 tag becomes version 2.3 with every key as it was, an ID3v1 tag behind the audio stays,
+// and a frame edited in a version-2.3 tag keeps its place, language and description.
+TEST(WholeTagConversion, KeysSurviveAndFramesKeepTheirPlace) {
+  TempFolder folder;
+  const std::string path = folder.file("v24.mp3");
+  const Bytes u8 = {3};
+  const Bytes id3v1 = toBytes("TAG" + std::string(125, 'x'));
+  writeBytes(path, tag(4, {frame(4, "TIT2", latin1("Title")), frame(4, "TPE1", u8 + toBytes("A" + zero + "Б")),
+                           frame(4, "TMOO", latin1("Calm")), frame(4, "TSST", latin1("Part")),
+                           frame(4, "TDRL", latin1("2005")), frame(4, "TDRC", latin1("2004-05-06T07:08:09")),
+                           frame(4, "TDOR", latin1("1999-01-02")),
+                           frame(4, "TXXX", u8 + toBytes("Ключ" + zero + "один" + zero + "два")),
+                           frame(4, "COMM", u8 + toBytes("deuiTunNORM" + zero + " 0001")),
+                           frame(4, "PRIV", toBytes("me" + zero + "\x01\x02"))}) +
+                       audio() + id3v1);
+  const auto before = mp3Row().readWholeTag(path);
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, changes({{"TITLE", {"New"}}})); }));
+  auto expected = *before;
+  expected.setValues("TITLE", {"New"});
+  EXPECT_EQ(mp3Row().readWholeTag(path), expected);
+  const Bytes saved = readBytes(path);
+  EXPECT_EQ(Bytes(saved.end() - 128, saved.end()), id3v1);
+
+  // Now version 2.3: the edited comment keeps its place, language and spelling.
+  ASSERT_TRUE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, changes({{"COMMENT:ITUNNORM", {"0002"}}})); }));
+  const WrittenTag written(readBytes(path));
+  EXPECT_EQ(written.identifiers(), WrittenTag(saved).identifiers());
+  ASSERT_TRUE(written.find("COMM"));
+  EXPECT_EQ(written.find("COMM")->content, latin1("deuiTunNORM" + zero + "0002"));
+}
 
 }  // namespace
