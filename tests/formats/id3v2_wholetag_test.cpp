@@ -2,6 +2,7 @@
 // mutagen sees the edited frames changed and every other frame, and the audio, as they were.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -433,6 +434,35 @@ TEST(WholeTagConversion, KeysSurviveAndFramesKeepTheirPlace) {
   EXPECT_EQ(written.identifiers(), WrittenTag(saved).identifiers());
   ASSERT_TRUE(written.find("COMM"));
   EXPECT_EQ(written.find("COMM")->content, latin1("deuiTunNORM" + zero + "0002"));
+}
+
+}  // namespace
+
+namespace {
+
+// Real files of other taggers: a whole tag that reads is saved with one key changed, every other key,
+// every picture and the audio kept.
+TEST(WholeTagPeerCorpus, SaveOfOneKeyKeepsTheRest) {
+  TempFolder folder;
+  std::size_t read = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(PEER_FILE(""))) {
+    if (entry.path().extension() != ".mp3") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string path = folder.file(entry.path().filename().string());
+    writeBytes(path, readBytes(entry.path().string()));
+    const auto before = mp3Row().readWholeTag(path);
+    if (!before) continue;
+    ++read;
+    const Bytes original = readBytes(path);
+    const bool hadTag = std::string(original.begin(), original.begin() + 3) == "ID3";
+    ASSERT_TRUE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, changes({{"TITLE", {"Changed"}}})); }));
+    auto expected = *before;
+    expected.setValues("TITLE", {"Changed"});
+    EXPECT_EQ(mp3Row().readWholeTag(path), expected);
+    const Bytes saved = readBytes(path);
+    EXPECT_EQ(behindTag(saved), hadTag ? behindTag(original) : original) << "audio changed";
+  }
+  EXPECT_GT(read, 15u);
 }
 
 }  // namespace
