@@ -2,6 +2,7 @@
 #include "analysis/mpegaudio.h"
 #include "formats/id3v2/id3v2.h"
 #include "formats/id3v2/id3v2pictures.h"
+#include "formats/id3v2/id3v2wholetag.h"
 #include "platform/files.h"
 #include "core/dispatch.h"
 
@@ -99,6 +100,8 @@ const RowDeclaration& mp3rowDeclaration() {
       .saveCover = saveMp3Cover,
       .readExtended = readMp3Extended,
       .saveExtended = saveMp3Extended,
+      .readWholeTag = readId3v2WholeTag,
+      .saveTagEdit = saveId3v2TagEdit,
   };
   return declaration;
 }

@@ -20,41 +20,6 @@ std::string firstNonEmpty(std::string first, std::string second) {
   return first.empty() ? second : first;
 }
 
-bool isDecimal(std::string_view text) {
-  return !text.empty() && text.size() <= 3 &&
-         text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// The genre text with leading references resolved: "(17)" gives Rock, "(RX)" Remix, "(CR)" Cover,
-// "(17)Hard" gives Hard; "((" starts text that begins with a parenthesis. A bare number of the list
-// ("17") is its genre in every version, as the common readers show it, though only version 4 defines
-// it; the bare keywords ("RX") are version 4's alone.
-std::string genreText(const std::string& text, int version) {
-  if (isDecimal(text) && !genreName(std::stoi(text)).empty()) return genreName(std::stoi(text));
-  if (version >= 4) {
-    if (text == "RX") return "Remix";
-    if (text == "CR") return "Cover";
-  }
-  std::string referenced;
-  std::size_t at = 0;
-  while (at + 1 < text.size() && text[at] == '(' && text[at + 1] != '(') {
-    const auto close = text.find(')', at);
-    if (close == std::string::npos) break;
-    const std::string reference = text.substr(at + 1, close - at - 1);
-    std::string name;
-    if (reference == "RX") name = "Remix";
-    else if (reference == "CR") name = "Cover";
-    else if (isDecimal(reference)) name = genreName(std::stoi(reference));
-    else break;
-    if (referenced.empty()) referenced = name;
-    at = close + 1;
-  }
-  std::string refinement = text.substr(at);
-  if (refinement.rfind("((", 0) == 0) refinement.erase(0, 1);
-  if (!refinement.empty()) return refinement;
-  return referenced.empty() ? text : referenced;
-}
-
 // The first four characters.
 std::string yearOfTime(const std::string& time) {
   std::size_t end = 0;

@@ -98,6 +98,9 @@ public:
   // at most 4096 bytes, else through a copy of the file. On failure the file is as it was.
   // The picture edit applies to the APIC frames carried over.
   bool SaveTag(const std::string& fileName, const PictureEdit& pictures = {});
+  // Writes the tag of info's frames (the slots', then the kept ones) in place of the file's, in place
+  // or through a copy as SaveTag does; info holds the old header and file size.
+  static bool WriteTag(const std::string& fileName, ID3v2TagInfo& info);
   // Cuts the tag off the file; false when it has none or on failure, which leaves it as it was.
   bool RemoveTag(const std::string& fileName);
   // Sizes, rebuild decision and padding of the tag whose frames are in info; puts its header in

@@ -8,16 +8,12 @@
 #include <set>
 #include <vector>
 
+#include "formats/id3v2/id3v2fields.h"
 #include "formats/id3v2/id3v2frames.h"
+#include "formats/id3v2/id3v2keys.h"
 #include "formats/id3v2/id3v2text.h"
 
 namespace {
-
-struct Frame23 {
-  std::string identifier;
-  unsigned char status = 0, format = 0;
-  std::string content;
-};
 
 // Version-2.2 identifiers with a version-2.3 counterpart of the same layout (PIC apart); the rest
 // (CRM, LNK, ...) cannot be expressed. iTunes' sort and compilation frames (TS?, TCP) take the
@@ -86,7 +82,8 @@ struct ParsedFrame {
   std::vector<Piece> pieces;
 };
 
-std::optional<ParsedFrame> parseFrame(const Layout& layout, std::string_view data) {
+std::optional<ParsedFrame> parseFrame(const Layout& layout, std::string_view data,
+                                      KeptFrameForm form = KeptFrameForm::panelSave) {
   if (data.empty() || static_cast<unsigned char>(data[0]) > utf8) return std::nullopt;
   ParsedFrame parsed{static_cast<unsigned char>(data[0]), {}};
   const unsigned char encoding = parsed.encoding;
@@ -122,6 +119,10 @@ std::optional<ParsedFrame> parseFrame(const Layout& layout, std::string_view dat
         while (ok && !rest.empty()) ok = text(true) && bytes(4);
         break;
       case Field::values: {
+        if (form == KeptFrameForm::wholeTag) {
+          while (!rest.empty()) text(false);
+          break;
+        }
         // Several values become one, "/"-separated, as version 2.3 lists them.
         const std::size_t first = parsed.pieces.size();
         while (!rest.empty()) text(false);
@@ -176,6 +177,16 @@ std::vector<std::pair<std::string, std::string>> dateFrames(const std::string& t
   return frames;
 }
 
+// Whether the frames hold the whole time: a year, a day or a minute.
+bool holdsWholeTime(const std::string& time, std::size_t frames) {
+  switch (time.size()) {
+    case 4: return frames == 1;
+    case 10: return frames == 2 && time[4] == '-' && time[7] == '-';
+    case 16: return frames == 3 && time[4] == '-' && time[7] == '-' && time[10] == 'T' && time[13] == ':';
+    default: return false;
+  }
+}
+
 std::string asciiOf(const std::u16string& units) {
   std::string out;
   for (const char16_t unit : units) out += unit < 0x80 ? static_cast<char>(unit) : '?';
@@ -197,11 +208,31 @@ std::string mimeOfImageFormat(std::string format) {
   return "image/" + format;
 }
 
+// A version-2.4 text frame that version 2.3 lacks, as a TXXX under the frame's key, so that the
+// key and its values stay.
+std::vector<std::pair<std::string, std::string>> userTextOf(const std::string& identifier, const std::string& data) {
+  auto parsed = parseFrame(Layout{Field::strings}, data);
+  if (!parsed) return {};
+  const std::string key = textFrameKey(identifier);
+  parsed->pieces.insert(parsed->pieces.begin(), Piece{true, true, {}, std::u16string(key.begin(), key.end())});
+  return {{"TXXX", contentOf(*parsed)}};
+}
+
 // The data of one frame, identifier already in version-2.3 form, as the version-2.3 frames that
 // hold it: none when it has no such form, several for a date.
 std::vector<std::pair<std::string, std::string>> translateData(std::string identifier, const std::string& data,
-                                                               bool fromVersion22Picture, int version) {
-  if (version24Only.count(identifier)) return {};
+                                                               bool fromVersion22Picture, int version,
+                                                               KeptFrameForm form) {
+  if (version24Only.count(identifier)) {
+    if (form == KeptFrameForm::wholeTag && identifier[0] == 'T') return userTextOf(identifier, data);
+    return {};
+  }
+  if (form == KeptFrameForm::wholeTag && (identifier == "TDRC" || identifier == "TDOR")) {
+    const auto text = readFrameText(identifier, data);
+    if (!text || text->values.empty()) return {};
+    if (identifier == "TDRC") return version23DateFrames(text->values);
+    return {{"TORY", textFrameData(text->values)}};
+  }
   if (identifier == "TDRC") return dateFrames(firstValue(data));
   if (identifier == "TDOR") {
     const auto date = dateFrames(firstValue(data));
@@ -220,15 +251,15 @@ std::vector<std::pair<std::string, std::string>> translateData(std::string ident
     return {{identifier, contentOf(*parsed)}};
   }
   if (version == 2 && encodingOk) return {{identifier, data}};
-  if (const auto parsed = parseFrame(*layout, data)) return {{identifier, contentOf(*parsed)}};
+  if (const auto parsed = parseFrame(*layout, data, form)) return {{identifier, contentOf(*parsed)}};
   // A malformed frame is kept as it was only when its encoding is one version 2.3 knows.
   if (encodingOk) return {{identifier, data}};
   return {};
 }
 
 // One frame of the old tag as version-2.3 frames, flags translated.
-std::vector<Frame23> version23Frames(int version, const FrameHeader& frame, const std::string& content,
-                                     bool tagUnsynchronised) {
+std::vector<Version23Frame> version23Frames(int version, const FrameHeader& frame, const std::string& content,
+                                            bool tagUnsynchronised, KeptFrameForm form) {
   std::string identifier = frame.identifier;
   if (version == 2) {
     const auto found = version22Identifiers.find(identifier);
@@ -276,8 +307,9 @@ std::vector<Frame23> version23Frames(int version, const FrameHeader& frame, cons
     if (changes || (version == 4 && layoutOf(identifier))) return {};
     return {{identifier, status, format, prefix + data}};
   }
-  std::vector<Frame23> frames;
-  for (auto& [id, translated] : translateData(identifier, data, version == 2 && frame.identifier == "PIC", version))
+  std::vector<Version23Frame> frames;
+  for (auto& [id, translated] :
+       translateData(identifier, data, version == 2 && frame.identifier == "PIC", version, form))
     frames.push_back({id, status, format, prefix + translated});
   return frames;
 }
@@ -305,60 +337,88 @@ std::string mergedPeople(const std::string& first, const std::string& second) {
 
 }  // namespace
 
-bool collectKeptFrames(const std::string& fileName, ID3v2TagInfo& info, const std::set<std::string_view>& dropped) {
+std::vector<std::pair<std::string, std::string>> version23DateFrames(const std::vector<std::string>& dates) {
+  if (dates.size() == 1) {
+    auto frames = dateFrames(dates[0]);
+    if (holdsWholeTime(dates[0], frames.size())) return frames;
+  }
+  return {{"TYER", textFrameData(dates)}};
+}
+
+bool forEachVersion23Frame(const std::string& fileName, const ID3v2TagInfo& info, KeptFrameForm form,
+                           const Version23FrameVisitor& visit) {
   const int version = info.header[3];
   const std::int32_t tagSize = TID3v2::FullTagSize(info);
   if (tagSize == 0 || version < 2 || version > 4) return true;
   FrameWalker walker(info, tagSize);
   const bool tagUnsynchronised = info.header[5] & headerUnsynchronised;
-  std::vector<Frame23> kept;
-  // Per described slot: what the reader sees of the frame it shows, and that frame's place in kept.
-  std::map<std::size_t, std::pair<std::string, std::optional<std::size_t>>> shown;
-  // Per described slot: the places in kept of its frames the reader sees, and whether each has a description.
-  std::map<std::size_t, std::vector<std::pair<std::size_t, bool>>> seen;
   FrameHeader frame;
   std::string content;
   if (walker.open(fileName)) {
     while (walker.next(frame)) {
       if (!walker.content(content, std::numeric_limits<std::uint32_t>::max())) continue;
-      auto frames = version23Frames(version, frame, content, tagUnsynchronised);
-      const bool discarded = discardedWhenAltered(version, frame);
-      const auto slot = frameSlot(frame.identifier, version);
-      if (slot == slotComment || slot == slotURL) {
-        // The same choice the reader makes, on the same bytes.
-        const auto buffer = frameBuffer(version, frame, content, tagUnsynchronised);
-        if (buffer && static_cast<unsigned char>((*buffer)[0]) <= utf8) {
-          auto& [shownBuffer, place] = shown[*slot];
-          const auto keptPlace =
-              (!discarded && frames.size() == 1) ? std::optional<std::size_t>(kept.size()) : std::nullopt;
-          if (keptPlace) seen[*slot].emplace_back(*keptPlace, hasDescription(*buffer, *slot));
-          if (replacesShownFrame(shownBuffer, *buffer, *slot)) {
-            shownBuffer = *buffer;
-            place = keptPlace;
-          }
-        }
-      }
-      if (discarded) continue;
-      for (Frame23& converted : frames) {
-        if (writtenFromFields.count(converted.identifier)) continue;
-        if (standsOnce(converted.identifier)) {
-          const auto same = std::find_if(kept.begin(), kept.end(),
-                                         [&](const Frame23& k) { return k.identifier == converted.identifier; });
-          if (same != kept.end()) {
-            if (converted.identifier == "IPLS" && !(same->format | converted.format))
-              same->content = mergedPeople(same->content, converted.content);
-            continue;
-          }
-        }
-        kept.push_back(std::move(converted));
-      }
+      auto frames = version23Frames(version, frame, content, tagUnsynchronised, form);
+      visit(frame, content, frames, discardedWhenAltered(version, frame));
     }
   }
+  return !walker.failed();
+}
+
+void addKeptFrame(std::vector<Version23Frame>& kept, Version23Frame frame) {
+  if (standsOnce(frame.identifier)) {
+    const auto same = std::find_if(kept.begin(), kept.end(),
+                                   [&](const Version23Frame& k) { return k.identifier == frame.identifier; });
+    if (same != kept.end()) {
+      if (frame.identifier == "IPLS" && !(same->format | frame.format))
+        same->content = mergedPeople(same->content, frame.content);
+      return;
+    }
+  }
+  kept.push_back(std::move(frame));
+}
+
+std::string version23Identifier(std::string_view version22Identifier) {
+  const auto found = version22Identifiers.find(version22Identifier);
+  return found == version22Identifiers.end() ? std::string() : std::string(found->second);
+}
+
+bool collectKeptFrames(const std::string& fileName, ID3v2TagInfo& info, const std::set<std::string_view>& dropped) {
+  const int version = info.header[3];
+  const std::int32_t tagSize = TID3v2::FullTagSize(info);
+  if (tagSize == 0 || version < 2 || version > 4) return true;
+  const bool tagUnsynchronised = info.header[5] & headerUnsynchronised;
+  std::vector<Version23Frame> kept;
+  // Per described slot: what the reader sees of the frame it shows, and that frame's place in kept.
+  std::map<std::size_t, std::pair<std::string, std::optional<std::size_t>>> shown;
+  // Per described slot: the places in kept of its frames the reader sees, and whether each has a description.
+  std::map<std::size_t, std::vector<std::pair<std::size_t, bool>>> seen;
+  const bool read = forEachVersion23Frame(
+      fileName, info, KeptFrameForm::panelSave,
+      [&](const FrameHeader& frame, const std::string& content, std::vector<Version23Frame>& frames, bool discarded) {
+        const auto slot = frameSlot(frame.identifier, version);
+        if (slot == slotComment || slot == slotURL) {
+          // The same choice the reader makes, on the same bytes.
+          const auto buffer = frameBuffer(version, frame, content, tagUnsynchronised);
+          if (buffer && static_cast<unsigned char>((*buffer)[0]) <= utf8) {
+            auto& [shownBuffer, place] = shown[*slot];
+            const auto keptPlace =
+                (!discarded && frames.size() == 1) ? std::optional<std::size_t>(kept.size()) : std::nullopt;
+            if (keptPlace) seen[*slot].emplace_back(*keptPlace, hasDescription(*buffer, *slot));
+            if (replacesShownFrame(shownBuffer, *buffer, *slot)) {
+              shownBuffer = *buffer;
+              place = keptPlace;
+            }
+          }
+        }
+        if (discarded) return;
+        for (Version23Frame& converted : frames)
+          if (!writtenFromFields.count(converted.identifier)) addKeptFrame(kept, std::move(converted));
+      });
   for (auto& [slot, view] : shown) {
     ID3v2TagInfo::ShownFrame& target = slot == slotComment ? info.shownComment : info.shownURL;
     target.text = textBehindDescription(view.first, slot);
     if (!view.second) continue;
-    Frame23& frame23 = kept[*view.second];
+    Version23Frame& frame23 = kept[*view.second];
     // Flags and group byte go with the frame: the save writes its own.
     if (!(frame23.format & (v23Compressed | v23Encrypted))) {
       target.content = frame23.content.substr((frame23.format & v23Grouped) ? 1 : 0);
@@ -372,8 +432,8 @@ bool collectKeptFrames(const std::string& fileName, ID3v2TagInfo& info, const st
       (described ? target.keptDescribed : target.keptPlain) = true;
     }
   }
-  for (const Frame23& kept23 : kept)
+  for (const Version23Frame& kept23 : kept)
     if (!kept23.identifier.empty() && !dropped.count(kept23.identifier))
       info.keptFrames += frameBytes(kept23.identifier, kept23.status, kept23.format, kept23.content);
-  return !walker.failed();
+  return read;
 }

@@ -21,20 +21,6 @@ std::optional<std::string_view> version3PictureContent(std::string_view content,
   return content;
 }
 
-std::optional<Picture> framePicture(const FrameHeader& frame, const std::string& content, int version,
-                                    bool tagUnsynchronised) {
-  if (version == 2) return frame.identifier == "PIC" ? readPicFrameContent(content) : std::nullopt;
-  if (frame.identifier != "APIC") return std::nullopt;
-  if (version == 3) {
-    const auto apic = version3PictureContent(content, frame.format);
-    return apic ? readApicFrameContent(*apic) : std::nullopt;
-  }
-  const bool unsynchronised = tagUnsynchronised || (frame.format & v24Unsynchronised);
-  const auto split = splitV24Content(content, frame.format, unsynchronised);
-  if (!split || (frame.format & (v24Compressed | v24Encrypted))) return std::nullopt;
-  return readApicFrameContent(split->data);
-}
-
 struct Version3Frame {
   std::size_t offset;
   std::size_t size;  // header included
@@ -59,6 +45,20 @@ std::vector<Version3Frame> version3Frames(std::string_view frames) {
 }
 
 }  // namespace
+
+std::optional<Picture> framePicture(const FrameHeader& frame, const std::string& content, int version,
+                                    bool tagUnsynchronised) {
+  if (version == 2) return frame.identifier == "PIC" ? readPicFrameContent(content) : std::nullopt;
+  if (frame.identifier != "APIC") return std::nullopt;
+  if (version == 3) {
+    const auto apic = version3PictureContent(content, frame.format);
+    return apic ? readApicFrameContent(*apic) : std::nullopt;
+  }
+  const bool unsynchronised = tagUnsynchronised || (frame.format & v24Unsynchronised);
+  const auto split = splitV24Content(content, frame.format, unsynchronised);
+  if (!split || (frame.format & (v24Compressed | v24Encrypted))) return std::nullopt;
+  return readApicFrameContent(split->data);
+}
 
 std::optional<Picture> readId3v2FrontCover(const std::string& fileName) {
   ID3v2TagInfo info;

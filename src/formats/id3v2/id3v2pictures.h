@@ -7,6 +7,13 @@
 
 #include "formats/common/picture.h"
 
+struct FrameHeader;
+
+// The picture of an APIC (PIC in version 2.2) frame whose content is as stored in a tag of the
+// version; nothing for another frame, or one whose picture cannot be read.
+std::optional<Picture> framePicture(const FrameHeader& frame, const std::string& content, int version,
+                                    bool tagUnsynchronised);
+
 // The first front cover, else the first picture; nothing when the tag holds none that can be read.
 std::optional<Picture> readId3v2FrontCover(const std::string& fileName);
 

@@ -1,6 +1,7 @@
 #include "formats/id3v2/id3v2text.h"
 
 #include <algorithm>
+#include <map>
 
 #include "formats/id3v2/id3v2frames.h"
 #include "platform/text.h"
@@ -79,3 +80,18 @@ std::string encodeUnits(unsigned char encoding, std::u16string_view units) {
 }
 
 std::string terminator(unsigned char encoding) { return std::string(isUtf16(encoding) ? 2 : 1, '\0'); }
+
+std::string linkBytes(std::string_view link) {
+  static const std::map<char16_t, char> byteOf = [] {
+    std::map<char16_t, char> table;
+    for (int byte = 1; byte < 256; ++byte)
+      table[ansiToUtf16(latin1ToAnsi(std::string(1, static_cast<char>(byte))))[0]] = static_cast<char>(byte);
+    return table;
+  }();
+  std::string out;
+  for (const char16_t unit : ansiToUtf16(link)) {
+    const auto found = byteOf.find(unit);
+    out += found == byteOf.end() ? '?' : found->second;
+  }
+  return out;
+}

@@ -32,3 +32,6 @@ bool fitsLatin1(std::u16string_view units);
 std::string encodeUnits(unsigned char encoding, std::u16string_view units);
 // The terminator of a string in the encoding: one zero byte, or two.
 std::string terminator(unsigned char encoding);
+// The ISO-8859-1 bytes of a link as the reader decoded it (bytes 0x80-0x9F included); a character
+// that has no byte becomes "?".
+std::string linkBytes(std::string_view link);

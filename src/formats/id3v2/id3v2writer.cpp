@@ -1,10 +1,11 @@
 #include <cstring>
 #include <limits>
-#include <map>
 
 #include "formats/common/extendedtag.h"
+#include "formats/id3v2/genres.h"
 #include "formats/id3v2/id3v2.h"
 #include "formats/id3v2/id3v2convert.h"
+#include "formats/id3v2/id3v2fields.h"
 #include "formats/id3v2/id3v2frames.h"
 #include "formats/id3v2/id3v2pictures.h"
 #include "formats/id3v2/id3v2text.h"
@@ -19,16 +20,7 @@ constexpr std::int64_t largestTag = 0x0FFFFFFF + 10;
 // up to it.
 constexpr std::int32_t paddedTagSize = 4096;
 
-// Encoding byte and text: ISO-8859-1 when every character has a byte there, else UTF-16, so that
-// other readers see what was typed.
-std::string encodedText(std::string_view text) {
-  const std::u16string units = ansiToUtf16(text);
-  const unsigned char encoding = fitsLatin1(units) ? latin1 : utf16;
-  return static_cast<char>(encoding) + encodeUnits(encoding, units);
-}
-
-// A leading parenthesis would read as a genre reference: version 2.3 escapes it by doubling.
-std::string genreFrameText(const std::string& genre) { return genre.rfind('(', 0) == 0 ? '(' + genre : genre; }
+std::string encodedText(const std::string& text) { return textFrameData({text}); }
 
 // The description of a shown COMM (behind encoding and language) or WXXX (behind the encoding).
 std::u16string shownDescription(const std::string& content, std::size_t from) {
@@ -57,23 +49,6 @@ std::string commentContent(const std::string& comment, const ID3v2TagInfo::Shown
   std::string content = commentFrame(language, shownDescription(shown.content, 4), units);
   if (content.size() > frameBufferSize) content = commentFrame(language, {}, units);
   return content;
-}
-
-// The ISO-8859-1 bytes of a link as the reader decoded it (bytes 0x80-0x9F included); a character
-// that has no byte becomes "?".
-std::string linkBytes(std::string_view link) {
-  static const std::map<char16_t, char> byteOf = [] {
-    std::map<char16_t, char> table;
-    for (int byte = 1; byte < 256; ++byte)
-      table[ansiToUtf16(latin1ToAnsi(std::string(1, static_cast<char>(byte))))[0]] = static_cast<char>(byte);
-    return table;
-  }();
-  std::string out;
-  for (const char16_t unit : ansiToUtf16(link)) {
-    const auto found = byteOf.find(unit);
-    out += found == byteOf.end() ? '?' : found->second;
-  }
-  return out;
 }
 
 // The link in the place of the WXXX frame the reader showed, under its description.
@@ -178,10 +153,14 @@ bool TID3v2::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
     if (!text.empty()) info.keptFrames += frameBytes(identifier, 0, 0, encodedText(text));
   applyPictureEdit(info.keptFrames, pictures);
   fillFrames(info);
+  return WriteTag(edit.path(), info);
+}
+
+bool TID3v2::WriteTag(const std::string& fileName, ID3v2TagInfo& info) {
   PrepareHeader(info);
   const std::string tag = buildTag(info);
   if (static_cast<std::int64_t>(tag.size()) > largestTag) return false;
-  return info.rebuild ? RewriteFile(edit.path(), tag) : OverwriteTag(edit.path(), tag);
+  return info.rebuild ? RewriteFile(fileName, tag) : OverwriteTag(fileName, tag);
 }
 
 bool TID3v2::RemoveTag(const std::string& fileName) { return RewriteFile(fileName, std::nullopt); }
