@@ -82,6 +82,12 @@ struct RowDeclaration {
   bool storesTrackTotal = true;
 };
 
+// A row's save of an edit from a format save that answers yes or no, and says nothing more.
+template <bool (*formatSave)(const std::string&, const TagEdit&)>
+RowResult savedByFormat(const std::string& fileName, const TagEdit& edit) {
+  return formatSave(fileName, edit) ? RowResult::done() : RowResult::failed();
+}
+
 // The declaration of the row that takes the file name's lower-cased extension, or none.
 const RowDeclaration* declarationFor(const std::string& fileName);
 

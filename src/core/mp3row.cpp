@@ -101,7 +101,7 @@ const RowDeclaration& mp3rowDeclaration() {
       .readExtended = readMp3Extended,
       .saveExtended = saveMp3Extended,
       .readWholeTag = readId3v2WholeTag,
-      .saveTagEdit = saveId3v2TagEdit,
+      .saveTagEdit = savedByFormat<saveId3v2TagEdit>,
   };
   return declaration;
 }

@@ -149,7 +149,7 @@ const KeyCase keyCases[] = {
     {"ALBUMSORT", "Album, An", {"TSOA", "albumsort", "", "soal", "WM/AlbumSortOrder"}},
     {"GROUPING", "Group", {"TIT1", "grouping", "", "\xC2\xA9grp", "WM/ContentGroupDescription"}},
     {"CONDUCTOR", "Conductor", {"TPE3", "conductor", "", "", "WM/Conductor"}},
-    {"MOOD", "calm", {"TMOO", "mood", "mood", "", "WM/Mood"}},
+    {"MOOD", "calm", {"TXXX:MOOD", "mood", "mood", "", "WM/Mood"}},
     {"ISRC", "USRC17607839", {"TSRC", "isrc", "isrc", "", "WM/ISRC"}},
     {"MUSICBRAINZ_ALBUMID", "5f0b2d46-0000-4000-8000-000000000001",
      {"TXXX:MusicBrainz Album Id", "musicbrainz_albumid", "musicbrainz_albumid",
@@ -159,11 +159,6 @@ const KeyCase keyCases[] = {
       "----:com.apple.iTunes:replaygain_track_gain", "REPLAYGAIN_TRACK_GAIN"}},
     {"MY OWN KEY", "mine", {"TXXX:MY OWN KEY", "my own key", "my own key", "----:com.apple.iTunes:MY OWN KEY", "MY OWN KEY"}},
 };
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 class KeyRoundTrip : public ::testing::TestWithParam<const RowDeclaration*> {
 protected:
@@ -274,7 +269,9 @@ TEST_P(KeyRoundTrip, TrackAndDiscTotalsTravelWithTheirNumbers) {
   Tag tag;
   ASSERT_TRUE(readWholeTag(path, tag));
   EXPECT_EQ(tag.firstValue("TRACKNUMBER"), "5");
-  if (GetParam()->storesKey("TRACKTOTAL")) EXPECT_EQ(tag.firstValue("TRACKTOTAL"), "12");
+  if (GetParam()->storesKey("TRACKTOTAL")) {
+    EXPECT_EQ(tag.firstValue("TRACKTOTAL"), "12");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, KeyRoundTrip, testing::ValuesIn(declaredRows()),

@@ -295,7 +295,9 @@ TEST_F(Batch, TotalsAndKeysBeyondThePanelSurviveAnEditOfAnotherBox) {
     EXPECT_EQ(tag.valuesOf("ARTIST"), (std::vector<std::string>{"A1", "A2"}));
     EXPECT_EQ(tag.firstValue("TRACKNUMBER"), "3");
     EXPECT_EQ(tag.firstValue("BPM"), "120");
-    if (declarationFor(path)->storesKey("TRACKTOTAL")) EXPECT_EQ(tag.firstValue("TRACKTOTAL"), "12");
+    if (declarationFor(path)->storesKey("TRACKTOTAL")) {
+      EXPECT_EQ(tag.firstValue("TRACKTOTAL"), "12");
+    }
   }
 }
 
