@@ -251,11 +251,6 @@ private:
     return std::any_of(changes_.fields.begin(), changes_.fields.end(), [key](const TagField& change) { return change.key == key; });
   }
 
-  // The key's values as given, or as the file holds them when the edit does not name the key.
-  const std::vector<std::string>& valuesOf(std::string_view key) const {
-    return names(key) ? changes_.valuesOf(key) : read_.valuesOf(key);
-  }
-
   // One number of a pair as given, else the first the file holds; 0 for none, none when it is no
   // single number of 16 bits.
   std::optional<std::uint16_t> pairNumber(std::string_view key) const {
@@ -270,7 +265,7 @@ private:
   std::optional<ByteBuffer> newItem(const std::string& key) const {
     const Mp4NativeItem* native = nativeItemOfKey(key);
     if (!native) return freeformItemOf(key);
-    const std::vector<std::string>& values = valuesOf(native->key);
+    const std::vector<std::string>& values = changes_.valuesOf(key);
     switch (native->kind) {
     case Mp4ItemKind::text:
       return values.empty() ? ByteBuffer{} : mp4Atom(native->atom, textDataAtoms(values));
@@ -305,7 +300,7 @@ private:
   // The key's values in the form of the file's first item of the key (a freeform item keeps its
   // mean and name, an atom of its own its type); a new freeform item where there is none.
   ByteBuffer freeformItemOf(const std::string& key) const {
-    const std::vector<std::string>& values = valuesOf(key);
+    const std::vector<std::string>& values = changes_.valuesOf(key);
     if (values.empty()) return {};
     const auto model = std::find_if(items_.begin(), items_.end(), [&](const Mp4Atom& item) {
       return !item.is(coverItem) && groupOfItem(bytes_, item) == key;
