@@ -2,6 +2,7 @@
 // from its movie header. An ".mp4" with a video track is listed and tagged like any other: its tag
 // lies in the same atoms, and a save touches no track.
 #include "formats/mp4/mp4file.h"
+#include "formats/mp4/mp4wholetag.h"
 #include "platform/files.h"
 #include "core/dispatch.h"
 
@@ -49,6 +50,8 @@ const RowDeclaration& m4arowDeclaration() {
       .make = makeM4aRow,
       .readCover = readMp4FrontCover,
       .saveCover = saveM4aCover,
+      .readWholeTag = readMp4WholeTag,
+      .saveTagEdit = saveMp4TagEdit,
   };
   return declaration;
 }

@@ -1,9 +1,18 @@
 #include "formats/mp4/mp4file.h"
 
+#include <array>
+
+#include "formats/mp4/mp4items.h"
+#include "formats/mp4/mp4writer.h"
 #include "platform/errors.h"
 #include "platform/inputfile.h"
+#include "platform/text.h"
 
 namespace {
+
+// The keys of the eight fields in panel order.
+constexpr std::array<std::string_view, 8> panelKeys = {"TITLE", "ARTIST", "ALBUM", "TRACKNUMBER",
+                                                       "DATE", "GENRE", "COMMENT", "COPYRIGHT"};
 
 ByteSpan bodyOf(ByteSpan bytes, const Mp4Atom& atom) {
   return bytes.subspan(static_cast<std::size_t>(atom.bodyStart()), static_cast<std::size_t>(atom.size - atom.headerSize));
@@ -146,6 +155,40 @@ double mp4Duration(InputFile& file, const Mp4Layout& layout) {
   return static_cast<double>(duration) / timeScale;
 }
 
+namespace {
+
+// The eight fields of a tag: the first value of each, trimmed.
+audiotag panelFields(const Tag& tag) {
+  audiotag texts;
+  for (std::size_t i = 0; i < panelKeys.size(); ++i) audiotagField(texts, i) = trimText(tag.firstValue(panelKeys[i]));
+  return texts;
+}
+
+// The edit that writes the panel's fields: those that differ from the file's, a field emptied
+// removing its items. A track that is no number the item can hold is left out, its total with it.
+TagEdit panelEdit(const audiotag& texts, const audiotag& read) {
+  TagEdit edit;
+  for (std::size_t i = 0; i < panelKeys.size(); ++i) {
+    const std::string text = trimText(audiotagField(texts, i));
+    if (text == audiotagField(read, i)) continue;
+    const std::string key(panelKeys[i]);
+    if (key != "TRACKNUMBER") {
+      edit.changes.push_back({key, text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text}});
+      continue;
+    }
+    const std::int32_t track = trackNumberFromEdit(text);
+    if (track >= 1 && track <= 0xFFFF) {
+      edit.changes.push_back({key, {std::to_string(track)}});
+    } else {
+      edit.changes.push_back({key, {}});
+      edit.changes.push_back({"TRACKTOTAL", {}});
+    }
+  }
+  return edit;
+}
+
+}  // namespace
+
 bool TMp4File::ReadFile(const std::string& fileName) {
   *this = TMp4File{};
   InputFile file;
@@ -154,13 +197,33 @@ bool TMp4File::ReadFile(const std::string& fileName) {
   valid_ = true;
   sound_ = layout.sound;
   duration_ = mp4Duration(file, layout);
-  Tag = readMp4Fields(layout.moovBytes, layout.items.atoms).texts;
+  Tag = panelFields(readIlstTag(layout.moovBytes, layout.items.atoms));
   return true;
+}
+
+bool TMp4File::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
+  return writeMp4Ilst(fileName, [&](ByteSpan bytes, const std::vector<Mp4Atom>& items) {
+    TagEdit edit = panelEdit(Tag, panelFields(readIlstTag(bytes, items)));
+    edit.cover = pictures;
+    return editedIlstBody(bytes, items, edit);
+  });
+}
+
+bool TMp4File::RemoveTag(const std::string& fileName) {
+  cleartag(Tag);
+  TagEdit edit;
+  for (const std::string_view key : panelKeys) edit.changes.push_back({std::string(key), {}});
+  edit.changes.push_back({"TRACKTOTAL", {}});
+  return writeMp4Ilst(fileName, [&](ByteSpan bytes, const std::vector<Mp4Atom>& items) {
+    return editedIlstBody(bytes, items, edit);
+  });
 }
 
 std::optional<Picture> readMp4FrontCover(const std::string& fileName) {
   InputFile file;
   Mp4Layout layout;
   if (!analyseMp4(fileName, file, layout)) return std::nullopt;
-  return readMp4Cover(layout.moovBytes, layout.items.atoms);
+  std::vector<Picture> pictures = readIlstTag(layout.moovBytes, layout.items.atoms).pictures;
+  if (pictures.empty()) return std::nullopt;
+  return std::move(pictures.front());
 }

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "formats/common/audiotag.h"
 #include "formats/mp4/mp4atoms.h"
-#include "formats/mp4/mp4items.h"
 #include "formats/common/picture.h"
 
 class InputFile;
@@ -44,9 +44,10 @@ public:
   bool ReadFailed() const { return valid_ && !sound_; }
   double Duration() const { return duration_; }
 
-  // Writes the fields (and the picture edit) into the tag; false, the file untouched, on failure.
+  // Writes the fields that differ from the file's (and the picture edit) into the tag; a field left
+  // as it was keeps every value of its items. False, the file untouched, on failure.
   bool SaveTag(const std::string& fileName, const PictureEdit& pictures = {});
-  // Takes out the items of the eight fields; pictures and every other item stay.
+  // Takes out the items of the eight fields and the track total; pictures and every other item stay.
   bool RemoveTag(const std::string& fileName);
 
   // The eight fields, assigned directly by the caller before a save; the track as its number alone
@@ -54,8 +55,6 @@ public:
   audiotag Tag;
 
 private:
-  bool writeTag(const std::string& fileName, const PictureEdit& pictures);
-
   bool valid_ = false;
   bool sound_ = false;
   double duration_ = 0;

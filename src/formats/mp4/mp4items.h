@@ -1,44 +1,40 @@
-// The items of an iTunes-style metadata list ("ilst"): the eight fields read from their atoms and
-// written back, the pictures of "covr", every other item kept as it lies.
+// The items of an iTunes-style metadata list ("ilst"): their fields under our keys and the pictures
+// of "covr" read, and a new list with an edit applied, every item it does not name kept as it lies.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
-#include "formats/common/audiotag.h"
+#include "formats/common/tag.h"
 #include "formats/mp4/mp4atoms.h"
-#include "formats/common/picture.h"
 
 // The type of a "data" atom's value (the low 24 bits of its type field).
-enum Mp4DataType : std::uint32_t { Mp4Implicit = 0, Mp4Utf8 = 1, Mp4Jpeg = 13, Mp4Png = 14 };
+enum Mp4DataType : std::uint32_t {
+  Mp4Implicit = 0,
+  Mp4Utf8 = 1,
+  Mp4Gif = 12,
+  Mp4Jpeg = 13,
+  Mp4Png = 14,
+  Mp4SignedInteger = 21,
+  Mp4UnsignedInteger = 22,
+  Mp4Bmp = 27,
+};
 
 struct Mp4Data {
   std::uint32_t type = Mp4Implicit;
   ByteSpan value;
 };
 
-// The item atoms of the eight fields in panel order ("trkn" holds track and total as numbers).
-extern const std::array<std::string_view, 8> Mp4FieldItems;
-
 // The data atoms of an item atom lying in bytes, in order.
 std::vector<Mp4Data> itemData(ByteSpan bytes, const Mp4Atom& item);
 
-struct Mp4Fields {
-  audiotag texts;                 // the track as its number alone
-  std::uint16_t trackTotal = 0;   // kept by a save that writes a track number
-};
+// Every text field of the items under its key, values in file order, and every picture of "covr"
+// (MP4 marks no picture types: each is taken as a front cover). "gnre" stands in for a missing
+// "\xA9gen"; items that hold no text of ours (binary and unknown data) are no fields.
+Tag readIlstTag(ByteSpan bytes, const std::vector<Mp4Atom>& items);
 
-// The fields of the items; "gnre" (an ID3v1 genre number plus one) stands in for a missing "\xA9gen".
-Mp4Fields readMp4Fields(ByteSpan bytes, const std::vector<Mp4Atom>& items);
-
-// The first picture of "covr" (MP4 marks no types: the first is the cover); nothing when there is none.
-std::optional<Picture> readMp4Cover(ByteSpan bytes, const std::vector<Mp4Atom>& items);
-
-// The body of a new "ilst": the fields that are not empty (the items of a field whose text is the
-// one read stay as they lie), then every other item as it lies, with the picture edit applied to
-// "covr"; "gnre" goes, the genre being written as text.
-ByteBuffer buildIlstBody(ByteSpan bytes, const std::vector<Mp4Atom>& items, const Mp4Fields& fields,
-                         const PictureEdit& pictures);
+// The body of the "ilst" with the edit applied: the items of the keys it names give way to their new
+// values, written where the first of them lay (new ones at the end); every other item stays as it
+// lies, in its place. None when a value cannot be stored (a number item given no number).
+std::optional<ByteBuffer> editedIlstBody(ByteSpan bytes, const std::vector<Mp4Atom>& items, const TagEdit& edit);

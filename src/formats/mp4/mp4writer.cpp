@@ -2,6 +2,8 @@
 // is written over them in place; otherwise "moov" is rebuilt through a replacement file, and when the
 // media data lies behind it every chunk offset that points there moves by the change of its size.
 // Every atom the tag does not touch keeps its bytes.
+#include "formats/mp4/mp4writer.h"
+
 #include <algorithm>
 
 #include "formats/mp4/mp4file.h"
@@ -207,14 +209,7 @@ bool rebuild(const FileEditSession& edit, InputFile& file, const Mp4Layout& layo
 
 }  // namespace
 
-bool TMp4File::SaveTag(const std::string& fileName, const PictureEdit& pictures) { return writeTag(fileName, pictures); }
-
-bool TMp4File::RemoveTag(const std::string& fileName) {
-  cleartag(Tag);
-  return writeTag(fileName, {});
-}
-
-bool TMp4File::writeTag(const std::string& fileName, const PictureEdit& pictures) {
+bool writeMp4Ilst(const std::string& fileName, const Mp4IlstBuilder& build) {
   const FileEditSession edit(fileName);
   InputFile file;
   Mp4Layout layout;
@@ -224,8 +219,9 @@ bool TMp4File::writeTag(const std::string& fileName, const PictureEdit& pictures
     return false;
   }
   const ByteSpan bytes(layout.moovBytes);
-  const Mp4Fields fields{Tag, readMp4Fields(bytes, layout.items.atoms).trackTotal};
-  const ByteBuffer ilst = mp4Atom("ilst", buildIlstBody(bytes, layout.items.atoms, fields, pictures));
+  const std::optional<ByteBuffer> body = build(bytes, layout.items.atoms);
+  if (!body) return false;
+  const ByteBuffer ilst = mp4Atom("ilst", *body);
   if (!layout.ilst) {
     // An empty tag for a file that has none: nothing to write.
     if (ilst.size() == atomHeaderSize) return true;
