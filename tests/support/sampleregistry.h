@@ -40,6 +40,13 @@ struct RowSamples {
   // row's save then changes the tag in place, where a rewrite would copy the whole file.
   std::function<std::optional<GrownLayout>(const Bytes&)> holeLayout{};
   bool savesInPlace = false;
+  // ffmpeg's output options that make a file of the row from a generated sound, for the tests on files
+  // another tagger wrote; none when ffmpeg makes none.
+  std::vector<std::string> ffmpegOutput{};
+  // That file is MP3 frames under the row's tag, standing in for audio ffmpeg neither writes nor reads.
+  bool ffmpegStandIn = false;
+  // The row's pictures carry no type: the first is the cover.
+  bool untypedPictures = false;
   // The folder of seeds fuzz/seeds makes for the row, and the fuzz targets that take them.
   std::string fuzzSeeds{};
   std::vector<std::string> fuzzTargets{};
