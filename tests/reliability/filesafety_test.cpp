@@ -54,7 +54,8 @@ protected:
         sample_ = sample.bytes;
         break;
       }
-    if (sample_.empty()) GTEST_SKIP() << "no tagged sample file of the row " << GetParam()->settingsKey << " could be made";
+    if (sample_.empty())
+      GTEST_SKIP() << "no tagged sample file of the row " << GetParam()->settingsKey << " could be made";
     previousSink_ = setMessageSink([](MessageKind, const std::string&) { return false; });
   }
   void TearDown() override {

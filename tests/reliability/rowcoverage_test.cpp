@@ -37,7 +37,9 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool isRowsExtension(const RowDeclaration& row, const std::string& extension) { return contains(row.extensions, extension); }
+bool isRowsExtension(const RowDeclaration& row, const std::string& extension) {
+  return contains(row.extensions, extension);
+}
 
 // The seeds fuzz/seeds makes, once for the whole test program.
 const std::string& seedsFolder() {
@@ -142,9 +144,10 @@ TEST_P(RowCoverage, ItsFuzzTargetsAreGivenSeedsOfTheRow) {
 INSTANTIATE_TEST_SUITE_P(EveryRow, RowCoverage, testing::ValuesIn(declaredRows()), rowTestName);
 
 TEST(SampleRegistry, EveryEntryIsADeclaredRow) {
+  const auto& rows = declaredRows();
   for (const RowSamples& entry : sampleRegistry()) {
-    const auto& rows = declaredRows();
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const RowDeclaration* row) { return row->settingsKey == entry.settingsKey; }))
+    const auto isEntrysRow = [&](const RowDeclaration* row) { return row->settingsKey == entry.settingsKey; };
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), isEntrysRow))
         << "the sample registry's entry " << entry.settingsKey << " is no declared row's";
   }
 }

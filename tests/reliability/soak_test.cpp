@@ -1,5 +1,6 @@
 // A thousand alternating saves on one real file of each row: the peers (ffmpeg, mutagen and the
-// row's own checkers, such as ogginfo, flac -t, opusinfo) keep reading it, the last texts read back, and the file does not grow from cycle to cycle.
+// row's own checkers, such as ogginfo, flac -t, opusinfo) keep reading it, the last texts read
+// back, and the file does not grow from cycle to cycle.
 // Two processes saving one file at once: every save succeeds, the file is always one whole version.
 #include <gtest/gtest.h>
 

@@ -155,7 +155,8 @@ std::vector<Sample> samplesFor(const RowDeclaration& row) {
     if (const std::string path = encodedFile(name); !path.empty()) samples.push_back({name, readBytes(path)});
   if (!peerCorpus().empty())
     for (const std::string& name : entry->peerFiles)
-      if (std::filesystem::exists(peerCorpus() + "/" + name)) samples.push_back({name, readBytes(peerCorpus() + "/" + name)});
+      if (const std::string path = peerCorpus() + "/" + name; std::filesystem::exists(path))
+        samples.push_back({name, readBytes(path)});
   return samples;
 }
 
