@@ -13,7 +13,7 @@
 #include "platform/errors.h"
 #include "platform/failurereason.h"
 #include "platform/messages.h"
-#include "samples.h"
+#include "savedvalues.h"
 #include "core/covers.h"
 #include "core/dispatch.h"
 

@@ -20,7 +20,8 @@
 #include "platform/failurereason.h"
 #include "platform/files.h"
 #include "platform/messages.h"
-#include "samples.h"
+#include "sampleregistry.h"
+#include "savedvalues.h"
 #include "core/covers.h"
 #include "core/dispatch.h"
 
@@ -115,7 +116,7 @@ Outcome runOnce(const Operation& operation, const FormatRow& row, const TempFold
   return outcome;
 }
 
-class FaultInjection : public testing::TestWithParam<const char*> {
+class FaultInjection : public testing::TestWithParam<const RowDeclaration*> {
 protected:
   void SetUp() override {
     previousSink_ = setMessageSink([](MessageKind, const std::string&) { return false; });
@@ -130,12 +131,10 @@ private:
 };
 
 TEST_P(FaultInjection, EveryFailedStepLeavesTheFileWholeAndIsReported) {
-  const std::string extension = GetParam();
   TagDispatch dispatch;
-  const FormatRow* row = dispatch.rowFor("file" + extension);
-  if (row == nullptr) GTEST_SKIP() << "no row for " << extension << " yet";
-  const std::vector<Sample> samples = samplesFor(extension);
-  ASSERT_FALSE(samples.empty()) << "no sample file for " << extension;
+  const FormatRow* row = dispatch.rowFor("file" + GetParam()->extensions.front());
+  const std::vector<Sample> samples = samplesFor(*GetParam());
+  ASSERT_FALSE(samples.empty()) << "no sample file for the row " << GetParam()->settingsKey;
 
   for (const Sample& sample : samples) {
     const TempFolder folder;
@@ -179,12 +178,10 @@ TEST_P(FaultInjection, EveryFailedStepLeavesTheFileWholeAndIsReported) {
 }
 
 TEST_P(FaultInjection, BytesAppendedAtAnyStepAreNeverLost) {
-  const std::string extension = GetParam();
   TagDispatch dispatch;
-  const FormatRow* row = dispatch.rowFor("file" + extension);
-  if (row == nullptr) GTEST_SKIP() << "no row for " << extension << " yet";
-  const std::vector<Sample> samples = samplesFor(extension);
-  ASSERT_FALSE(samples.empty()) << "no sample file for " << extension;
+  const FormatRow* row = dispatch.rowFor("file" + GetParam()->extensions.front());
+  const std::vector<Sample> samples = samplesFor(*GetParam());
+  ASSERT_FALSE(samples.empty()) << "no sample file for the row " << GetParam()->settingsKey;
   const Bytes appended = toBytes("appended by another program");
 
   for (const Sample& sample : samples) {
@@ -263,16 +260,14 @@ private:
 };
 
 TEST_P(FaultInjection, ARealFullDiskLeavesTheFileWholeOrDoesTheWholeSave) {
-  const std::string extension = GetParam();
   TagDispatch dispatch;
-  const FormatRow* row = dispatch.rowFor("file" + extension);
-  if (row == nullptr) GTEST_SKIP() << "no row for " << extension << " yet";
+  const FormatRow* row = dispatch.rowFor("file" + GetParam()->extensions.front());
   FullFileSystem disk;
   if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
   const TempFolder roomy;
   int refused = 0;
 
-  for (const Sample& sample : samplesFor(extension))
+  for (const Sample& sample : samplesFor(*GetParam()))
   for (const Layout& layout : layouts)
   for (const Operation& operation : operations) {
     if (!runsOn(operation, *row)) continue;
@@ -310,8 +305,6 @@ TEST_P(FaultInjection, ARealFullDiskLeavesTheFileWholeOrDoesTheWholeSave) {
   EXPECT_GT(refused, 0) << "no save needed more room than was left";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRow, FaultInjection,
-                         testing::Values(".mp3", ".ogg", ".ape", ".wma", ".m4a", ".flac", ".opus"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
+INSTANTIATE_TEST_SUITE_P(EveryRow, FaultInjection, testing::ValuesIn(declaredRows()), rowTestName);
 
 }  // namespace

@@ -22,7 +22,8 @@
 #include "platform/failurereason.h"
 #include "platform/fileeditsession.h"
 #include "platform/messages.h"
-#include "samples.h"
+#include "sampleregistry.h"
+#include "savedvalues.h"
 #include "core/dispatch.h"
 
 namespace {
@@ -42,23 +43,23 @@ std::string xattrValue(const std::string& path, const char* name) {
   return size < 0 ? std::string() : value.substr(0, static_cast<std::size_t>(size));
 }
 
-class FileSafety : public testing::TestWithParam<const char*> {
+class FileSafety : public testing::TestWithParam<const RowDeclaration*> {
 protected:
   void SetUp() override {
-    extension_ = GetParam();
+    extension_ = GetParam()->extensions.front();
     row_ = dispatch_.rowFor("file" + extension_);
-    if (row_ == nullptr) GTEST_SKIP() << "no row for " << extension_ << " yet";
     // A file with a tag to carry over, and one whose large texts need the rebuild where a row has one.
-    for (const Sample& sample : samplesFor(extension_))
+    for (const Sample& sample : samplesFor(*GetParam()))
       if (sample.name.rfind("untagged", 0) != 0) {
         sample_ = sample.bytes;
         break;
       }
-    if (sample_.empty()) GTEST_SKIP() << "no sample file for " << extension_ << " (peer corpus absent)";
+    if (sample_.empty())
+      GTEST_SKIP() << "no tagged sample file of the row " << GetParam()->settingsKey << " could be made";
     previousSink_ = setMessageSink([](MessageKind, const std::string&) { return false; });
   }
   void TearDown() override {
-    if (row_ != nullptr && !sample_.empty()) setMessageSink(previousSink_);
+    if (!sample_.empty()) setMessageSink(previousSink_);
   }
 
   std::string place(const std::string& name) {
@@ -298,8 +299,6 @@ TEST_P(FileSafety, AGroupMembersSaveKeepsOwnerGroupModeAndInode) {
   EXPECT_EQ(folderNames(folder_.path()), std::vector<std::string>{"shared" + extension_});
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRow, FileSafety,
-                         testing::Values(".mp3", ".ogg", ".ape", ".wma", ".m4a", ".flac", ".opus"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
+INSTANTIATE_TEST_SUITE_P(EveryRow, FileSafety, testing::ValuesIn(declaredRows()), rowTestName);
 
 }  // namespace

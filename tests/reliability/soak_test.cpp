@@ -1,5 +1,6 @@
-// A thousand alternating saves on one real file of each format: the peers (ffmpeg, mutagen,
-// ogginfo, flac, opusinfo) keep reading it, the last texts read back, and the file does not grow from cycle to cycle.
+// A thousand alternating saves on one real file of each row: the peers (ffmpeg, mutagen and the
+// row's own checkers, such as ogginfo, flac -t, opusinfo) keep reading it, the last texts read
+// back, and the file does not grow from cycle to cycle.
 // Two processes saving one file at once: every save succeeds, the file is always one whole version.
 #include <gtest/gtest.h>
 
@@ -8,13 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "childprocess.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
-#include "encodedfiles.h"
-#include "samples.h"
+#include "sampleregistry.h"
+#include "savedvalues.h"
 #include "core/covers.h"
 #include "core/dispatch.h"
 
@@ -39,11 +41,11 @@ print('%.3f' % f.info.length)
 print(title)
 )";
 
-// A copy of a tagged real file of the extension in the folder.
-std::string makeSoakFile(const std::string& extension, const TempFolder& folder) {
-  const std::string source = encodedFile(encodedSample(extension));
+// A copy of a tagged real file of the row in the folder.
+std::string makeSoakFile(const RowDeclaration& row, const TempFolder& folder) {
+  const std::string source = taggedSampleFile(row);
   if (source.empty()) return {};
-  const std::string path = folder.file("soak" + extension);
+  const std::string path = folder.file("soak" + row.extensions.front());
   std::filesystem::copy_file(source, path);
   return path;
 }
@@ -65,21 +67,20 @@ PeerView mutagenView(const std::string& path) {
   return view;
 }
 
-void expectPeersRead(const std::string& path, const std::string& extension, const PeerView& before,
+void expectPeersRead(const std::string& path, const RowDeclaration& row, const PeerView& before,
                      const std::string& title) {
   EXPECT_EQ(runProgram({"ffmpeg", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"}), 0)
       << "ffmpeg cannot decode the file";
-  if (extension == ".ogg" && haveProgram("ogginfo")) {
-    std::string ignored;
-    EXPECT_EQ(runProgram({"ogginfo", path}, &ignored), 0) << "ogginfo finds an error";
-  }
-  if (extension == ".flac" && haveProgram("flac")) {
-    EXPECT_EQ(runProgram({"flac", "-t", "-s", path}), 0) << "flac -t finds an error";
-  }
-  if (extension == ".opus" && haveProgram("opusinfo")) {
+  const RowSamples* samples = registeredSamples(row);
+  for (const FileChecker& checker : samples != nullptr ? samples->checkers : std::vector<FileChecker>{}) {
+    if (!haveProgram(checker.command.front())) continue;
+    std::vector<std::string> command = checker.command;
+    std::replace(command.begin(), command.end(), std::string("FILE"), path);
     std::string report;
-    EXPECT_EQ(runProgram({"opusinfo", path}, &report), 0) << "opusinfo finds an error";
-    EXPECT_EQ(report.find("WARNING"), std::string::npos) << "opusinfo warns";
+    EXPECT_EQ(runProgram(command, &report), 0) << checker.command.front() << " finds an error";
+    if (!checker.warning.empty()) {
+      EXPECT_EQ(report.find(checker.warning), std::string::npos) << checker.command.front() << " warns";
+    }
   }
   const PeerView after = mutagenView(path);
   ASSERT_TRUE(after.readable) << "mutagen cannot read the file";
@@ -91,18 +92,17 @@ std::size_t folderEntries(const std::string& folder) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
 
-class Soak : public testing::TestWithParam<const char*> {};
+class Soak : public testing::TestWithParam<const RowDeclaration*> {};
 
 TEST_P(Soak, AlternatingSavesKeepTheFileValidAndBounded) {
-  const std::string extension = GetParam();
+  const RowDeclaration& declaration = *GetParam();
   TagDispatch dispatch;
-  const FormatRow* row = dispatch.rowFor("file" + extension);
-  if (row == nullptr) GTEST_SKIP() << "no row for " << extension << " yet";
+  const FormatRow* row = dispatch.rowFor("file" + declaration.extensions.front());
   if (!haveProgram("ffmpeg") || !haveMutagen()) GTEST_SKIP() << "ffmpeg or mutagen missing";
   // On tmpfs the thousand flushes cost nothing.
   TempFolder folder(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "");
-  const std::string path = makeSoakFile(extension, folder);
-  if (path.empty()) GTEST_SKIP() << "no encoder for " << extension;
+  const std::string path = makeSoakFile(declaration, folder);
+  if (path.empty()) GTEST_SKIP() << "no encoder for the row " << declaration.settingsKey;
   const PeerView original = mutagenView(path);
   ASSERT_TRUE(original.readable);
   const MessageSink previousSink = setMessageSink([](MessageKind, const std::string& text) {
@@ -138,7 +138,7 @@ TEST_P(Soak, AlternatingSavesKeepTheFileValidAndBounded) {
       EXPECT_EQ(readBack.Title, texts.Title) << "the title does not read back";
       const std::optional<Picture> front = readFrontCover(path);
       EXPECT_TRUE(front && front->data == cover.picture.data) << "the cover does not read back";
-      expectPeersRead(path, extension, original, texts.Title);
+      expectPeersRead(path, declaration, original, texts.Title);
       if (HasFatalFailure() || HasNonfatalFailure()) break;
     }
   }
@@ -174,14 +174,13 @@ audiotag readBetweenSaves(const FormatRow& row, const std::string& path) {
 }
 
 TEST_P(Soak, TwoProcessesSavingAtOnceLeaveOneWholeVersion) {
-  const std::string extension = GetParam();
+  const RowDeclaration& declaration = *GetParam();
   TagDispatch dispatch;
-  const FormatRow* row = dispatch.rowFor("file" + extension);
-  if (row == nullptr) GTEST_SKIP() << "no row for " << extension << " yet";
+  const FormatRow* row = dispatch.rowFor("file" + declaration.extensions.front());
   if (!haveProgram("ffmpeg") || !haveMutagen()) GTEST_SKIP() << "ffmpeg or mutagen missing";
   TempFolder folder(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "");
-  const std::string path = makeSoakFile(extension, folder);
-  if (path.empty()) GTEST_SKIP() << "no encoder or peer file for " << extension;
+  const std::string path = makeSoakFile(declaration, folder);
+  if (path.empty()) GTEST_SKIP() << "no encoder for the row " << declaration.settingsKey;
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   const PeerView original = mutagenView(path);
   ASSERT_TRUE(original.readable);
@@ -208,11 +207,9 @@ TEST_P(Soak, TwoProcessesSavingAtOnceLeaveOneWholeVersion) {
   const std::string title = readBetweenSaves(*row, path).Title;
   EXPECT_TRUE(title == writerTexts('A', concurrentSaves - 1).Title || title == writerTexts('B', concurrentSaves - 1).Title)
       << "the last save of neither writer is in place: " << title;
-  expectPeersRead(path, extension, original, title);
+  expectPeersRead(path, declaration, original, title);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRow, Soak,
-                         testing::Values(".mp3", ".ogg", ".ape", ".wma", ".m4a", ".flac", ".opus"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
+INSTANTIATE_TEST_SUITE_P(EveryRow, Soak, testing::ValuesIn(declaredRows()), rowTestName);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "formats/common/imageheader.h"
+#include "sampleregistry.h"
 #include "testfiles.h"
 
 namespace {
@@ -106,22 +107,33 @@ elif command == "list":
         print(int(kind), mime, len(data), hashlib.md5(data).hexdigest())
 )py";
 
-struct CoverRowCase {
-  const char* extension;
-  std::vector<std::string> encoder;  // ffmpeg output options
-  // The tag follows the audio bytes, which stay as encoded; else the decoded audio is compared.
-  bool tagBehindAudio = false;
-};
-
-class CoverRows : public ::testing::TestWithParam<CoverRowCase> {
+// Every row that carries covers, its files made by ffmpeg as the sample registry says.
+class CoverRows : public ::testing::TestWithParam<const RowDeclaration*> {
 protected:
   TempFolder folder;
   std::string script = folder.file("pictures.py");
+  const RowSamples* samples = nullptr;
 
   void SetUp() override {
+    if (!GetParam()->readCover) GTEST_SKIP() << "the row carries no covers";
     if (!haveMutagen()) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
     if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+    samples = registeredSamples(*GetParam());
+    ASSERT_TRUE(samples && !samples->ffmpegOutput.empty())
+        << "the sample registry names no ffmpeg options for the row " << GetParam()->settingsKey;
     std::ofstream(script) << mutagenScript;
+  }
+
+  std::string extension() const { return GetParam()->extensions.front(); }
+
+  // A one-second file of the row made by ffmpeg.
+  std::string encodedSong() {
+    const std::string path = folder.file("song" + extension());
+    std::vector<std::string> encode = {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1"};
+    encode.insert(encode.end(), samples->ffmpegOutput.begin(), samples->ffmpegOutput.end());
+    encode.push_back(path);
+    run(encode);
+    return path;
   }
 
   std::string run(const std::vector<std::string>& argv) {
@@ -156,12 +168,8 @@ protected:
 };
 
 TEST_P(CoverRows, SetReadReplaceRemoveKeepingOtherPicturesAndTheAudio) {
-  const CoverRowCase& row = GetParam();
-  const std::string path = folder.file(std::string("song") + row.extension);
-  std::vector<std::string> encode = {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1"};
-  encode.insert(encode.end(), row.encoder.begin(), row.encoder.end());
-  encode.push_back(path);
-  run(encode);
+  if (samples->untypedPictures) GTEST_SKIP() << "its pictures carry no type (UntypedCoverRows)";
+  const std::string path = encodedSong();
   const Bytes encoded = readBytes(path);
   const Bytes back = image("back.png", "64x48");
   writeBytes(folder.file("back.png"), back);
@@ -187,7 +195,7 @@ TEST_P(CoverRows, SetReadReplaceRemoveKeepingOtherPicturesAndTheAudio) {
   EXPECT_EQ(front->width, 500u);
   EXPECT_EQ(front->height, 400u);
   EXPECT_EQ(pictures(path), line(3, "image/jpeg", jpeg.picture->data) + backLine);
-  if (std::string(row.extension) == ".flac" && haveProgram("metaflac")) {
+  if (extension() == ".flac" && haveProgram("metaflac")) {
     const std::string blocks = run({"metaflac", "--list", "--block-type=PICTURE", path});
     EXPECT_NE(blocks.find("type: 3 (Cover (front))"), std::string::npos) << blocks;
     EXPECT_NE(blocks.find("type: 4 (Cover (back))"), std::string::npos) << blocks;
@@ -209,7 +217,8 @@ TEST_P(CoverRows, SetReadReplaceRemoveKeepingOtherPicturesAndTheAudio) {
   ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::RemoveShown, {}}));
   EXPECT_EQ(pictures(path), "");
   EXPECT_FALSE(readFrontCover(path));
-  if (row.tagBehindAudio) {
+  // A stand-in's tag follows the audio bytes, which stay as encoded; else the decoded audio is compared.
+  if (samples->ffmpegStandIn) {
     const Bytes now = readBytes(path);
     ASSERT_GE(now.size(), encoded.size());
     EXPECT_TRUE(std::equal(encoded.begin(), encoded.end(), now.begin()));
@@ -218,27 +227,15 @@ TEST_P(CoverRows, SetReadReplaceRemoveKeepingOtherPicturesAndTheAudio) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, CoverRows,
-                         ::testing::Values(CoverRowCase{".mp3", {"-c:a", "libmp3lame", "-b:a", "64k"}},
-                                           // The APE tag lies behind any audio: MP3 frames serve.
-                                           CoverRowCase{".ape", {"-c:a", "libmp3lame", "-b:a", "64k", "-f", "mp3"}, true},
-                                           CoverRowCase{".ogg", {"-c:a", "libvorbis", "-q:a", "1"}},
-                                           CoverRowCase{".wma", {"-c:a", "wmav2", "-b:a", "64k"}},
-                                           CoverRowCase{".flac", {"-c:a", "flac"}},
-                                           CoverRowCase{".opus", {"-c:a", "libopus"}}),
-                         [](const auto& info) { return std::string(info.param.extension + 1); });
+INSTANTIATE_TEST_SUITE_P(Rows, CoverRows, ::testing::ValuesIn(declaredRows()), rowTestName);
 
 // Rows whose pictures carry no type: the first is the cover, which an edit replaces or removes;
 // the pictures behind it stay.
 using UntypedCoverRows = CoverRows;
 
 TEST_P(UntypedCoverRows, TheFirstPictureIsTheCoverAndTheOthersStay) {
-  const CoverRowCase& row = GetParam();
-  const std::string path = folder.file(std::string("song") + row.extension);
-  std::vector<std::string> encode = {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1"};
-  encode.insert(encode.end(), row.encoder.begin(), row.encoder.end());
-  encode.push_back(path);
-  run(encode);
+  if (!samples->untypedPictures) GTEST_SKIP() << "its pictures carry types (CoverRows)";
+  const std::string path = encodedSong();
   const Bytes first = image("first.png", "64x48");
   const Bytes second = image("second.png", "32x24");
   run({mutagenPython, script, "covers", path, folder.file("first.png"), folder.file("second.png")});
@@ -274,8 +271,7 @@ TEST_P(UntypedCoverRows, TheFirstPictureIsTheCoverAndTheOthersStay) {
   EXPECT_EQ(audioDigest(path), audio);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, UntypedCoverRows, ::testing::Values(CoverRowCase{".m4a", {"-c:a", "aac", "-b:a", "64k"}}),
-                         [](const auto& info) { return std::string(info.param.extension + 1); });
+INSTANTIATE_TEST_SUITE_P(Rows, UntypedCoverRows, ::testing::ValuesIn(declaredRows()), rowTestName);
 
 TEST(CoverRowTable, RowsWithoutCoversRefuseTheEdit) {
   TempFolder folder;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
+#include "sampleregistry.h"
 #include "testfiles.h"
 #include "core/dispatch.h"
 #include "core/panelview.h"
@@ -99,22 +101,48 @@ elif command == "dump":
     sys.stdout.buffer.write("".join("%s=%s\n" % item for item in sorted(fields.items())).encode("utf-8"))
 )py";
 
-struct ExtendedRowCase {
-  const char* extension;
-  std::vector<std::string> encoder;  // ffmpeg output options
-  const char* readTrackTotal;        // what the row reads of the file mutagen tagged
-  const char* savedTrackTotal;       // what it is given to save
-  const char* dumpAfterSave;         // mutagen's view after that save
+// What each row that saves the extended fields reads and writes of the file mutagen tagged.
+struct ExtendedExpectation {
+  const char* readTrackTotal;   // what the row reads of the file mutagen tagged
+  const char* savedTrackTotal;  // what it is given to save
+  const char* dumpAfterSave;    // mutagen's view after that save
 };
 
-class ExtendedRows : public ::testing::TestWithParam<ExtendedRowCase> {
+const std::map<std::string, ExtendedExpectation> expectations = {
+    {"mp3", {"12", "10", "albumartist=Bänd Ω\ncomposer=\ndisc=2/2\nmood=calm\npictures=1\ntitle=Song\ntrack=3/10\n"}},
+    {"ape",
+     {"12", "10",
+      "albumartist=Bänd Ω\nalbumartists=1\ncomposer=\ndisc=2/2\nmood=calm\npictures=1\ntitle=Song\n"
+      "track=3/10\n"}},
+    // Replaced in place, the file's spelling of the name kept; the removed one gone.
+    {"ogg",
+     {"12", "10",
+      "albumartist=Bänd Ω\ncomposer=\ndisc=2/2\nmood=calm\n"
+      "order=title,tracknumber,albumartist,mood,discnumber,tracktotal,metadata_block_picture\n"
+      "pictures=1\ntitle=Song\ntrack=3/10\n"}},
+    // The format has no place for a total.
+    {"wma", {"", "", "albumartist=Bänd Ω\ncomposer=\ndisc=2/2\nmood=calm\npictures=1\ntitle=Song\ntrack=3\n"}},
+};
+
+// Every row that saves the extended fields, its files made by ffmpeg as the sample registry says.
+class ExtendedRows : public ::testing::TestWithParam<const RowDeclaration*> {
 protected:
   TempFolder folder;
   std::string script = folder.file("extended.py");
+  const RowSamples* samples = nullptr;
+  const ExtendedExpectation* expected = nullptr;
 
   void SetUp() override {
+    const RowDeclaration& row = *GetParam();
     if (!haveMutagen()) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
     if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+    samples = registeredSamples(row);
+    ASSERT_TRUE(samples && !samples->ffmpegOutput.empty())
+        << "the sample registry names no ffmpeg options for the row " << row.settingsKey;
+    const auto expectation = expectations.find(row.settingsKey);
+    // The other rows' keys are in the table of key round trips.
+    if (expectation == expectations.end()) GTEST_SKIP() << "mutagen tags the four fields of four rows here";
+    expected = &expectation->second;
     std::ofstream(script) << mutagenScript;
   }
 
@@ -126,10 +154,9 @@ protected:
 
   // A one-second file of the row, tagged by mutagen.
   std::string taggedFile() {
-    const ExtendedRowCase& row = GetParam();
-    const std::string path = folder.file(std::string("song") + row.extension);
+    const std::string path = folder.file("song" + GetParam()->extensions.front());
     std::vector<std::string> encode = {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1"};
-    encode.insert(encode.end(), row.encoder.begin(), row.encoder.end());
+    encode.insert(encode.end(), samples->ffmpegOutput.begin(), samples->ffmpegOutput.end());
     encode.push_back(path);
     run(encode);
     const std::string png = folder.file("front.png");
@@ -142,7 +169,6 @@ protected:
 };
 
 TEST_P(ExtendedRows, ReadSavedAndReadBackWithEverythingElseKept) {
-  const ExtendedRowCase& row = GetParam();
   const std::string path = taggedFile();
   TagDispatch dispatch;
   audiotag before;
@@ -150,16 +176,16 @@ TEST_P(ExtendedRows, ReadSavedAndReadBackWithEverythingElseKept) {
 
   const std::optional<ExtendedTag> read = readExtendedFields(path);
   ASSERT_TRUE(read);
-  EXPECT_EQ(*read, (ExtendedTag{"Band A", "1/2", "Composer C", row.readTrackTotal}));
+  EXPECT_EQ(*read, (ExtendedTag{"Band A", "1/2", "Composer C", expected->readTrackTotal}));
 
   // A new album artist beyond ISO-8859-1, another disc, the composer removed.
-  const ExtendedTag edited{"Bänd Ω", "2/2", "", row.savedTrackTotal};
+  const ExtendedTag edited{"Bänd Ω", "2/2", "", expected->savedTrackTotal};
   ASSERT_TRUE(saveTagChanges(path, {extendedChanges(*read, edited), {}, std::nullopt}));
   EXPECT_EQ(readExtendedFields(path), edited);
   audiotag after;
   ASSERT_TRUE(dispatch.readTag(path, after));
   EXPECT_EQ(after, before);
-  EXPECT_EQ(dump(path), row.dumpAfterSave);
+  EXPECT_EQ(dump(path), expected->dumpAfterSave);
 }
 
 // The window's "Save Tag" of a new title and a new track number: the track total stays.
@@ -182,24 +208,7 @@ TEST_P(ExtendedRows, TrackTotalSurvivesASaveOfTheTrackBox) {
   EXPECT_EQ(readBack.Title, "Other Song");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ExtendedRows,
-    ::testing::Values(
-        ExtendedRowCase{".mp3", {"-c:a", "libmp3lame", "-b:a", "64k"}, "12", "10",
-                        "albumartist=Bänd Ω\ncomposer=\ndisc=2/2\nmood=calm\npictures=1\ntitle=Song\ntrack=3/10\n"},
-        // The APE tag lies behind any audio: MP3 frames serve.
-        ExtendedRowCase{".ape", {"-c:a", "libmp3lame", "-b:a", "64k", "-f", "mp3"}, "12", "10",
-                        "albumartist=Bänd Ω\nalbumartists=1\ncomposer=\ndisc=2/2\nmood=calm\npictures=1\ntitle=Song\n"
-                        "track=3/10\n"},
-        // Replaced in place, the file's spelling of the name kept; the removed one gone.
-        ExtendedRowCase{".ogg", {"-c:a", "libvorbis", "-q:a", "1"}, "12", "10",
-                        "albumartist=Bänd Ω\ncomposer=\ndisc=2/2\nmood=calm\n"
-                        "order=title,tracknumber,albumartist,mood,discnumber,tracktotal,metadata_block_picture\n"
-                        "pictures=1\ntitle=Song\ntrack=3/10\n"},
-        // The format has no place for a total.
-        ExtendedRowCase{".wma", {"-c:a", "wmav2", "-b:a", "64k"}, "", "",
-                        "albumartist=Bänd Ω\ncomposer=\ndisc=2/2\nmood=calm\npictures=1\ntitle=Song\ntrack=3\n"}),
-    [](const auto& info) { return std::string(info.param.extension + 1); });
+INSTANTIATE_TEST_SUITE_P(Rows, ExtendedRows, ::testing::ValuesIn(declaredRows()), rowTestName);
 
 TEST(ExtendedWma, ATrackTotalIsRefusedAndTheFileLeftAlone) {
   if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";

@@ -1,0 +1,166 @@
+#include "sampleregistry.h"
+
+#include <filesystem>
+
+#include "encodedfiles.h"
+
+namespace {
+
+// MPEG-1 Layer III frames at 128 kbit/s and 44100 Hz, 417 bytes each.
+Bytes mpegFrames(int count) {
+  Bytes out;
+  for (int i = 0; i < count; ++i) {
+    appendBigEndian(out, 0xFFFB9000u, 4);
+    out.resize(out.size() + 413, 0);
+  }
+  return out;
+}
+
+void appendFrame(Bytes& out, const std::string& identifier, const std::string& content) {
+  appendText(out, identifier);
+  appendBigEndian(out, content.size() + 1, 4);
+  appendBigEndian(out, 0, 2);
+  out.push_back(0);
+  appendText(out, content);
+}
+
+// An ID3v2.3 tag of exactly totalSize bytes: a title, a composer, a picture frame and zero padding.
+Bytes id3v23Tag(int totalSize, const std::string& title) {
+  Bytes frames;
+  appendFrame(frames, "TIT2", title);
+  // A field the panel does not show, and a frame the table does not name: a save must keep both.
+  appendFrame(frames, "TCOM", "Old composer");
+  appendFrame(frames, "APIC", std::string("image/png") + '\0' + '\3' + "cover" + '\0' + "\x89PNG not really");
+
+  Bytes tag;
+  appendText(tag, "ID3");
+  tag.insert(tag.end(), {3, 0, 0});
+  const int size = totalSize - 10;
+  for (int shift : {21, 14, 7, 0}) tag.push_back(static_cast<unsigned char>((size >> shift) & 0x7F));
+  tag.insert(tag.end(), frames.begin(), frames.end());
+  tag.resize(static_cast<std::size_t>(totalSize), 0);
+  return tag;
+}
+
+Bytes id3v1Tag(const std::string& title) {
+  Bytes tag;
+  appendText(tag, "TAG" + title);
+  tag.resize(127, 0);
+  tag.push_back(12);
+  return tag;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// An ID3v2 tag in front of the encoded file, which its row must keep or skip; none without the encoder.
+std::vector<Sample> withId3v2InFront(const std::string& name, const std::string& encoded) {
+  const std::string path = encodedFile(encoded);
+  if (path.empty()) return {};
+  return {{name, joined({id3v23Tag(1024, "Old title"), readBytes(path)})}};
+}
+
+}  // namespace
+
+const std::vector<RowSamples>& sampleRegistry() {
+  static const std::vector<RowSamples> registry = {
+      {.settingsKey = "mp3",
+       .taggedFile = "lame-id3v2.mp3",
+       .builtFiles =
+           [] {
+             return std::vector<Sample>{
+                 {"untagged-id3v1.mp3", joined({mpegFrames(12), id3v1Tag("Old")})},
+                 {"tagged-2048.mp3", joined({id3v23Tag(2048, "Old title"), mpegFrames(12)})},
+             };
+           },
+       .peerFiles = {"ape-id3v2.mp3", "xing.mp3"},
+       .holeLayout = beforeId3v1,
+       .savesInPlace = true,
+       .ffmpegOutput = {"-c:a", "libmp3lame", "-b:a", "64k"},
+       .fuzzSeeds = "mp3",
+       .fuzzTargets = {"fuzz_row_mp3", "fuzz_save_mp3"}},
+      {.settingsKey = "wma",
+       .taggedFile = "ffmpeg-wmav2.wma",
+       .peerFiles = {"silence-1.wma", "real_example.wma"},
+       .holeLayout = insideAsfData,
+       .savesInPlace = true,
+       .ffmpegOutput = {"-c:a", "wmav2", "-b:a", "64k"},
+       .fuzzSeeds = "wma",
+       .fuzzTargets = {"fuzz_row_wma", "fuzz_save_wma"}},
+      {.settingsKey = "ogg",
+       .taggedFile = "oggenc.ogg",
+       .peerFiles = {"test.ogg", "lowercase-fields.ogg"},
+       .checkers = {{{"ogginfo", "FILE"}}},
+       .holeLayout = beforeLastOggPage,
+       .savesInPlace = false,
+       .ffmpegOutput = {"-c:a", "libvorbis", "-q:a", "1"},
+       .fuzzSeeds = "ogg",
+       .fuzzTargets = {"fuzz_row_ogg", "fuzz_save_ogg"}},
+      {.settingsKey = "ape",
+       .taggedFile = "tone-tagged.ape",
+       .builtFiles = [] { return withId3v2InFront("id3v2-in-front.ape", "tone.ape"); },
+       .peerFiles = {"mac-399-tagged.ape", "mac-399-id3v2.ape"},
+       .holeLayout = beforeApeTag,
+       .savesInPlace = true,
+       .ffmpegOutput = {"-c:a", "libmp3lame", "-b:a", "64k", "-f", "mp3"},
+       .ffmpegStandIn = true,
+       .fuzzSeeds = "ape",
+       .fuzzTargets = {"fuzz_row_ape", "fuzz_save_ape"}},
+      {.settingsKey = "flac",
+       .taggedFile = "flac.flac",
+       .builtFiles = [] { return withId3v2InFront("id3v2-no-padding.flac", "flac-no-padding.flac"); },
+       .checkers = {{{"flac", "-t", "-s", "FILE"}}},
+       .holeLayout = zerosBehind,
+       .savesInPlace = true,
+       .ffmpegOutput = {"-c:a", "flac"},
+       .fuzzSeeds = "flac",
+       .fuzzTargets = {"fuzz_row_flac", "fuzz_save_flac"}},
+      {.settingsKey = "opus",
+       .taggedFile = "opusenc.opus",
+       .checkers = {{{"opusinfo", "FILE"}, "WARNING"}},
+       .holeLayout = beforeLastOggPage,
+       .savesInPlace = false,
+       .ffmpegOutput = {"-c:a", "libopus"},
+       .fuzzSeeds = "opus",
+       .fuzzTargets = {"fuzz_row_opus", "fuzz_save_opus"}},
+      {.settingsKey = "m4a",
+       .taggedFile = "ffmpeg-aac.m4a",
+       .otherEncodedFiles = {"ffmpeg-alac-faststart.m4a", "ffmpeg-aac-fragmented.m4a"},
+       .holeLayout = insideMp4Data,
+       .savesInPlace = true,
+       .ffmpegOutput = {"-c:a", "aac", "-b:a", "64k"},
+       .untypedPictures = true,
+       .fuzzSeeds = "m4a",
+       .fuzzTargets = {"fuzz_row_m4a", "fuzz_save_m4a"}},
+  };
+  return registry;
+}
+
+const RowSamples* registeredSamples(const RowDeclaration& row) {
+  for (const RowSamples& entry : sampleRegistry())
+    if (entry.settingsKey == row.settingsKey) return &entry;
+  return nullptr;
+}
+
+std::vector<Sample> samplesFor(const RowDeclaration& row) {
+  const RowSamples* entry = registeredSamples(row);
+  if (entry == nullptr) return {};
+  std::vector<Sample> samples = entry->builtFiles();
+  std::vector<std::string> encoded = entry->otherEncodedFiles;
+  encoded.push_back(entry->taggedFile);
+  for (const std::string& name : encoded)
+    if (const std::string path = encodedFile(name); !path.empty()) samples.push_back({name, readBytes(path)});
+  if (!peerCorpus().empty())
+    for (const std::string& name : entry->peerFiles)
+      if (const std::string path = peerCorpus() + "/" + name; std::filesystem::exists(path))
+        samples.push_back({name, readBytes(path)});
+  return samples;
+}
+
+std::string taggedSampleFile(const RowDeclaration& row) {
+  const RowSamples* entry = registeredSamples(row);
+  return entry == nullptr ? std::string() : encodedFile(entry->taggedFile);
+}
