@@ -38,7 +38,6 @@ void readComments(OggPacketReader& packet, OggFileInfo& info) {
     return;
   }
   info.HasComments = true;
-  std::int32_t offset = 7;
   for (std::int64_t i = 0; i <= tag.Fields; ++i) {
     std::uint8_t lengthBytes[4];
     if (packet.read(lengthBytes, 4) != 4) return;
@@ -48,15 +47,11 @@ void readComments(OggPacketReader& packet, OggFileInfo& info) {
         packet.read(text, static_cast<std::int32_t>(std::min<std::uint32_t>(length, VorbisStringBytesRead)));
     if (kept + packet.skip(std::int64_t{length} - kept) != std::int64_t{length}) return;
     const std::string trimmed = trimText(std::string_view(text, static_cast<std::size_t>(kept)));
-    offset += 4 + static_cast<std::int32_t>(length);
-    info.CommentEnd = offset;
     if (i == 0) {
       tag.FieldData[0] = trimmed;
       std::uint8_t countBytes[4];
       if (packet.read(countBytes, 4) != 4) return;
       tag.Fields = static_cast<std::int32_t>(littleEndian32(countBytes));
-      offset += 4;
-      info.CommentEnd = offset;
       continue;
     }
     const std::size_t equals = trimmed.find('=');

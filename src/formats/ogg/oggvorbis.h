@@ -43,7 +43,6 @@ struct OggFileInfo {
   std::int32_t Samples = 0;
   std::int32_t ID3v2Size = 0;
   std::int64_t SecondPagePos = 0;
-  std::int32_t CommentEnd = 0;    // offset in the comment packet right behind the last string read
 };
 
 class TOggVorbis {

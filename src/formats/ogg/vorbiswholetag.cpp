@@ -48,7 +48,7 @@ void splitCount(Tag& tag, const VorbisCountPair& pair) {
 
 const TagField* changeOf(const std::vector<TagField>& changes, std::string_view key) {
   const auto change =
-      std::find_if(changes.begin(), changes.end(), [&](const TagField& field) { return tagKey(field.key) == key; });
+      std::find_if(changes.begin(), changes.end(), [&](const TagField& field) { return vorbisCommentKey(field.key) == key; });
   return change == changes.end() ? nullptr : &*change;
 }
 
@@ -103,7 +103,8 @@ void applyVorbisFieldChanges(VorbisComments& comments, const std::vector<TagFiel
     }
   }
   for (const TagField& change : changes) {
-    const std::string key = tagKey(change.key);
+    // Another spelling of a key ("ALBUM ARTIST") edits the comments of the one it comes under.
+    const std::string key = vorbisCommentKey(change.key);
     if (std::find(done.begin(), done.end(), key) == done.end())
       replaceVorbisComments(comments, key, writtenValues(change.values));
   }
