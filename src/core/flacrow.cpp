@@ -1,6 +1,7 @@
 // The ".flac" row: the VORBIS_COMMENT block shown in the panel, play time from STREAMINFO, covers
 // in PICTURE blocks.
 #include "formats/flac/flacfile.h"
+#include "formats/ogg/vorbiskeys.h"
 #include "platform/files.h"
 #include "core/dispatch.h"
 
@@ -43,6 +44,9 @@ const RowDeclaration& flacrowDeclaration() {
       .make = makeFlacRow,
       .readCover = readFlacFrontCover,
       .saveCover = saveFlacCover,
+      .readWholeTag = readFlacWholeTag,
+      .saveTagEdit = saveFlacTagEdit,
+      .storesKey = vorbisStoresKey,
   };
   return declaration;
 }

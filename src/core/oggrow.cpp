@@ -2,8 +2,9 @@
 // play time from the last page, save and remove through the row's TOggVorbis.
 #include <array>
 
-#include "formats/ogg/oggpictures.h"
 #include "formats/ogg/oggvorbis.h"
+#include "formats/ogg/oggvorbistag.h"
+#include "formats/ogg/vorbiskeys.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "core/dispatch.h"
@@ -12,8 +13,11 @@ namespace {
 
 bool saveOggCover(const std::string& fileName, const PictureEdit& edit) {
   TOggVorbis ogg;
-  if (!ogg.ReadFile(fileName) || !ogg.IsValid() || ogg.ReadFailed()) return false;
-  return ogg.SaveTag(fileName, edit);
+  if (!ogg.ReadFile(fileName) || !ogg.IsValid()) return false;
+  // Only the pictures change: the fields stay as the file holds them, not as the panel reads them.
+  TagEdit coverOnly;
+  coverOnly.cover = edit;
+  return saveOggTagEdit(fileName, coverOnly);
 }
 
 // The Vorbis comment names of the four fields, in page order.
@@ -110,6 +114,9 @@ const RowDeclaration& oggrowDeclaration() {
       .saveCover = saveOggCover,
       .readExtended = readOggExtended,
       .saveExtended = saveOggExtended,
+      .readWholeTag = readOggWholeTag,
+      .saveTagEdit = saveOggTagEdit,
+      .storesKey = vorbisStoresKey,
   };
   return declaration;
 }

@@ -1,6 +1,7 @@
 // The ".opus" row: the OpusTags comments shown in the panel, play time from the last page, covers
 // in METADATA_BLOCK_PICTURE comments.
 #include "formats/ogg/opusfile.h"
+#include "formats/ogg/vorbiskeys.h"
 #include "platform/files.h"
 #include "core/dispatch.h"
 
@@ -43,6 +44,9 @@ const RowDeclaration& opusrowDeclaration() {
       .make = makeOpusRow,
       .readCover = readOpusFrontCover,
       .saveCover = saveOpusCover,
+      .readWholeTag = readOpusWholeTag,
+      .saveTagEdit = saveOpusTagEdit,
+      .storesKey = vorbisStoresKey,
   };
   return declaration;
 }

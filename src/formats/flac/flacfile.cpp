@@ -6,6 +6,7 @@
 #include "formats/flac/pictureblocks.h"
 #include "formats/common/pictureedit.h"
 #include "formats/ogg/vorbiscomments.h"
+#include "formats/ogg/vorbiswholetag.h"
 
 namespace {
 
@@ -24,20 +25,13 @@ std::uint8_t pictureTypeOf(const FlacBlock& block) {
   return type > 0xFF ? std::uint8_t{PictureOther} : static_cast<std::uint8_t>(type);
 }
 
-// The blocks a save leaves: the comment block in its place (or behind STREAMINFO when there was
-// none), the pictures the edit keeps, the new picture, no padding yet.
-std::vector<FlacBlock> editedBlocks(const FlacMetadata& metadata, const ByteBuffer& commentBlock,
-                                    const PictureEdit& pictures) {
-  std::vector<std::uint8_t> types;
-  for (const FlacBlock& block : metadata.blocks)
-    if (block.type == FlacPicture) types.push_back(pictureTypeOf(block));
-  const std::vector<bool> removed = picturesRemovedBy(pictures, types);
+// The blocks a save starts from: the comment block in its place (or behind STREAMINFO when there was
+// none), every other block but the padding.
+std::vector<FlacBlock> blocksWithComments(const FlacMetadata& metadata, const ByteBuffer& commentBlock) {
   std::vector<FlacBlock> blocks;
   bool commentPlaced = false;
-  std::size_t picture = 0;
   for (const FlacBlock& block : metadata.blocks) {
     if (block.type == FlacPadding) continue;
-    if (block.type == FlacPicture && removed[picture++]) continue;
     if (block.type == FlacVorbisComment && !commentPlaced) {
       blocks.push_back({FlacVorbisComment, 0, 0, commentBlock});
       commentPlaced = true;
@@ -46,9 +40,39 @@ std::vector<FlacBlock> editedBlocks(const FlacMetadata& metadata, const ByteBuff
     blocks.push_back(block);
   }
   if (!commentPlaced) blocks.insert(blocks.begin() + 1, {FlacVorbisComment, 0, 0, commentBlock});
-  if (pictures.action == PictureEdit::Action::SetFront)
-    blocks.push_back({FlacPicture, 0, 0, flacPictureBlock(pictures.picture)});
   return blocks;
+}
+
+void applyPictureEdit(std::vector<FlacBlock>& blocks, const PictureEdit& edit) {
+  std::vector<std::uint8_t> types;
+  for (const FlacBlock& block : blocks)
+    if (block.type == FlacPicture) types.push_back(pictureTypeOf(block));
+  const std::vector<bool> removed = picturesRemovedBy(edit, types);
+  std::size_t picture = 0;
+  std::erase_if(blocks, [&](const FlacBlock& block) { return block.type == FlacPicture && removed[picture++]; });
+  if (edit.action == PictureEdit::Action::SetFront) blocks.push_back({FlacPicture, 0, 0, flacPictureBlock(edit.picture)});
+}
+
+std::vector<Picture> picturesOf(const std::vector<FlacBlock>& blocks) {
+  std::vector<Picture> pictures;
+  for (const FlacBlock& block : blocks)
+    if (block.type == FlacPicture)
+      if (std::optional<Picture> picture = readFlacPictureBlock(block.data)) pictures.push_back(std::move(*picture));
+  return pictures;
+}
+
+// The pictures become these: the readable picture blocks go, and the new ones stand in the place of
+// the first of them (at the end when there was none).
+void setPictureBlocks(std::vector<FlacBlock>& blocks, const std::vector<Picture>& pictures) {
+  std::size_t place = blocks.size();
+  for (std::size_t k = blocks.size(); k-- > 0;) {
+    if (blocks[k].type != FlacPicture || !readFlacPictureBlock(blocks[k].data)) continue;
+    place = k;
+    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k));
+  }
+  std::vector<FlacBlock> added;
+  for (const Picture& picture : pictures) added.push_back({FlacPicture, 0, 0, flacPictureBlock(picture)});
+  blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(place), added.begin(), added.end());
 }
 
 bool overwriteMetadata(const FileEditSession& edit, std::int64_t start, const ByteBuffer& metadata) {
@@ -65,7 +89,7 @@ bool rebuildFile(const FileEditSession& edit, InputFile& file, const FlacMetadat
 }
 
 bool rewriteComments(const std::string& fileName, const std::function<void(VorbisComments&)>& change,
-                     const PictureEdit& pictures) {
+                     const std::function<void(std::vector<FlacBlock>&)>& changePictures) {
   const FileEditSession edit(fileName);
   InputFile file;
   if (!edit.isOpen() || !file.open(edit.path())) return false;
@@ -80,7 +104,8 @@ bool rewriteComments(const std::string& fileName, const std::function<void(Vorbi
   change(comments);
   const ByteBuffer commentBlock = vorbisCommentBytes(comments);
   if (commentBlock.size() > FlacLargestBlock) return false;
-  std::vector<FlacBlock> blocks = editedBlocks(*metadata, commentBlock, pictures);
+  std::vector<FlacBlock> blocks = blocksWithComments(*metadata, commentBlock);
+  changePictures(blocks);
   const auto oldSize = static_cast<std::size_t>(metadata->audioStart - metadata->start);
   const std::size_t neededSize = flacMetadataBytes(blocks).size();
   const bool fits = neededSize == oldSize || neededSize + FlacBlockHeaderSize <= oldSize;
@@ -118,24 +143,46 @@ std::optional<Picture> readFlacFrontCover(const std::string& fileName) {
   if (!file.open(fileName)) return std::nullopt;
   const std::optional<FlacMetadata> metadata = readFlacMetadata(file, true);
   if (!metadata) return std::nullopt;
-  std::optional<Picture> first;
-  for (const FlacBlock& block : metadata->blocks) {
-    if (block.type != FlacPicture) continue;
-    std::optional<Picture> picture = readFlacPictureBlock(block.data);
-    if (!picture) continue;
-    if (picture->type == PictureFrontCover) return picture;
-    if (!first) first = std::move(picture);
-  }
-  return first;
+  std::vector<Picture> pictures = picturesOf(metadata->blocks);
+  std::vector<std::uint8_t> types;
+  for (const Picture& picture : pictures) types.push_back(picture.type);
+  if (pictures.empty()) return std::nullopt;
+  return std::move(pictures[shownPictureIndex(types)]);
 }
 
 bool saveFlacTag(const std::string& fileName, const std::optional<audiotag>& fields, const PictureEdit& pictures) {
   if (!flacPictureEditFits(pictures)) return false;
   return rewriteComments(
       fileName, [&fields](VorbisComments& comments) { if (fields) setVorbisCommentFields(comments, *fields); },
-      pictures);
+      [&pictures](std::vector<FlacBlock>& blocks) { applyPictureEdit(blocks, pictures); });
 }
 
 bool removeFlacTag(const std::string& fileName) {
-  return rewriteComments(fileName, removeVorbisTextComments, {});
+  return rewriteComments(fileName, removeVorbisTextComments, [](std::vector<FlacBlock>&) {});
+}
+
+std::optional<Tag> readFlacWholeTag(const std::string& fileName) {
+  InputFile file;
+  if (!file.open(fileName)) return std::nullopt;
+  const std::optional<FlacMetadata> metadata = readFlacMetadata(file, true);
+  if (!metadata) return std::nullopt;
+  Tag tag;
+  if (const FlacBlock* block = commentBlockOf(*metadata)) {
+    const std::optional<VorbisComments> comments = parseVorbisComments(block->data);
+    if (!comments) return std::nullopt;
+    tag = vorbisCommentsTag(*comments);
+  }
+  tag.pictures = picturesOf(metadata->blocks);
+  return tag;
+}
+
+bool saveFlacTagEdit(const std::string& fileName, const TagEdit& edit) {
+  if (!vorbisCommentsTake(edit)) return false;
+  return rewriteComments(
+      fileName, [&edit](VorbisComments& comments) { applyVorbisFieldChanges(comments, edit.changes); },
+      [&edit](std::vector<FlacBlock>& blocks) {
+        if (!edit.pictures) applyPictureEdit(blocks, edit.cover);
+        // Pictures given as the file holds them leave their blocks as they are.
+        else if (*edit.pictures != picturesOf(blocks)) setPictureBlocks(blocks, *edit.pictures);
+      });
 }

@@ -7,6 +7,7 @@
 
 #include "formats/common/audiotag.h"
 #include "formats/common/picture.h"
+#include "formats/common/tag.h"
 
 struct FlacTag {
   bool valid = false;          // a FLAC stream whose metadata lies whole in the file
@@ -25,3 +26,10 @@ std::optional<Picture> readFlacFrontCover(const std::string& fileName);
 bool saveFlacTag(const std::string& fileName, const std::optional<audiotag>& fields, const PictureEdit& pictures);
 // Empties the comment block of every comment (the vendor string stays); the PICTURE blocks stay.
 bool removeFlacTag(const std::string& fileName);
+
+// None when the file cannot be opened, is no FLAC stream, or its comment block is not there whole.
+// The pictures are the PICTURE blocks.
+std::optional<Tag> readFlacWholeTag(const std::string& fileName);
+// Applies the edit: the comment block's fields, the PICTURE blocks; the rest as for saveFlacTag.
+// False, the file untouched, also when the edit names a key that cannot be a comment name.
+bool saveFlacTagEdit(const std::string& fileName, const TagEdit& edit);

@@ -108,15 +108,17 @@ ByteBuffer flacPictureBlock(const Picture& picture) {
   return block;
 }
 
-bool flacPictureEditFits(const PictureEdit& edit) {
-  if (edit.action != PictureEdit::Action::SetFront) return true;
-  const Picture& picture = edit.picture;
+bool flacPictureFits(const Picture& picture) {
   constexpr std::size_t fixedFields = 8 * 4;  // type, the three lengths, width, height, depth, colours
   if (fixedFields + picture.mimeType.size() + picture.description.size() + picture.data.size() <=
       static_cast<std::size_t>(FlacLargestBlock))
     return true;
   noteFailure(FailureReason::pictureTooLarge);
   return false;
+}
+
+bool flacPictureEditFits(const PictureEdit& edit) {
+  return edit.action != PictureEdit::Action::SetFront || flacPictureFits(edit.picture);
 }
 
 std::optional<Picture> readFlacPictureBlock(ByteSpan block) {

@@ -19,6 +19,7 @@ std::optional<Picture> readFlacPictureBlock(ByteSpan block);
 // the 24-bit length of a metadata block. A Vorbis comment picture is the same block: a FLAC file
 // made from the comments must be able to hold it, and readers hold it to that length too.
 bool flacPictureEditFits(const PictureEdit& edit);
+bool flacPictureFits(const Picture& picture);
 
 // ID3v2 APIC content: encoding, ISO-8859-1 MIME with a zero, type, description in the encoding
 // with its terminator, data. Version 2.2's PIC frame names a three-letter image format instead.

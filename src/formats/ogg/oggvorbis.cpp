@@ -15,7 +15,6 @@ const std::array<const char*, 9> VorbisFieldNames = {"TITLE", "ARTIST",  "ALBUM"
 
 namespace {
 
-constexpr std::int32_t maxStringBytes = 250;
 // The last-page search looks at every page start from this many bytes before the end of the file...
 constexpr std::int32_t lastPageReach = 12060;
 // ...up to this many.
@@ -31,14 +30,6 @@ bool openOrRaise(const std::string& fileName, InputFile& file) {
   throw VelmoraError(message);
 }
 
-// Slot of a "NAME=value" comment whose name is one of the nine (letter case aside), or 0.
-int slotOfName(std::string_view name) {
-  const std::string lowered = lowerAscii(name);
-  for (std::size_t i = 0; i < VorbisFieldNames.size(); ++i)
-    if (lowered == lowerAscii(VorbisFieldNames[i])) return static_cast<int>(i) + 1;
-  return 0;
-}
-
 // Reads the comment header from the packet reader's position; every length is bounded by the packet.
 void readComments(OggPacketReader& packet, OggFileInfo& info) {
   VorbisTag& tag = info.Comments;
@@ -47,31 +38,26 @@ void readComments(OggPacketReader& packet, OggFileInfo& info) {
     return;
   }
   info.HasComments = true;
-  std::int32_t offset = 7;
   for (std::int64_t i = 0; i <= tag.Fields; ++i) {
     std::uint8_t lengthBytes[4];
     if (packet.read(lengthBytes, 4) != 4) return;
     const std::uint32_t length = littleEndian32(lengthBytes);
-    char text[maxStringBytes];
-    const std::int32_t kept = packet.read(text, static_cast<std::int32_t>(std::min<std::uint32_t>(length, maxStringBytes)));
+    char text[VorbisStringBytesRead];
+    const std::int32_t kept =
+        packet.read(text, static_cast<std::int32_t>(std::min<std::uint32_t>(length, VorbisStringBytesRead)));
     if (kept + packet.skip(std::int64_t{length} - kept) != std::int64_t{length}) return;
     const std::string trimmed = trimText(std::string_view(text, static_cast<std::size_t>(kept)));
-    const std::int32_t stringStart = offset + 4;
-    offset = stringStart + static_cast<std::int32_t>(length);
-    info.CommentEnd = offset;
     if (i == 0) {
       tag.FieldData[0] = trimmed;
       std::uint8_t countBytes[4];
       if (packet.read(countBytes, 4) != 4) return;
       tag.Fields = static_cast<std::int32_t>(littleEndian32(countBytes));
-      offset += 4;
-      info.CommentEnd = offset;
       continue;
     }
     const std::size_t equals = trimmed.find('=');
-    const int slot = equals == std::string::npos ? 0 : slotOfName(std::string_view(trimmed).substr(0, equals));
+    const int slot = equals == std::string::npos ? 0 : vorbisFieldSlot(std::string_view(trimmed).substr(0, equals));
     if (slot == 0) {
-      info.Others.push_back({stringStart, static_cast<std::int32_t>(length), trimmed});
+      info.Others.push_back(trimmed);
       continue;
     }
     tag.FieldData[static_cast<std::size_t>(slot)] = utf8PrefixToAnsi(trimText(std::string_view(trimmed).substr(equals + 1)));
@@ -80,6 +66,13 @@ void readComments(OggPacketReader& packet, OggFileInfo& info) {
 }
 
 }  // namespace
+
+int vorbisFieldSlot(std::string_view name) {
+  const std::string lowered = lowerAscii(name);
+  for (std::size_t i = 0; i < VorbisFieldNames.size(); ++i)
+    if (lowered == lowerAscii(VorbisFieldNames[i])) return static_cast<int>(i) + 1;
+  return 0;
+}
 
 bool isVorbisHeader(const std::uint8_t* bytes, std::uint8_t type) {
   return bytes[0] == type && std::memcmp(bytes + 1, "vorbis", 6) == 0;
@@ -156,7 +149,7 @@ bool TOggVorbis::ReadFile(const std::string& fileName) {
   Genre = slot[6];
   Comment = slot[7].empty() ? slot[9] : slot[7];
   Vendor = slot[0];
-  for (const OtherComment& other : info.Others) otherComments_.push_back(other.text);
+  otherComments_ = info.Others;
   return true;
 }
 

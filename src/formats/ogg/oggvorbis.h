@@ -4,29 +4,28 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "formats/ogg/oggpages.h"
+#include "formats/ogg/vorbiscomments.h"
 #include "formats/common/picture.h"
 
 // The nine comment names known, in writing order; the last two only stand in for empty fields.
 extern const std::array<const char*, 9> VorbisFieldNames;
+// The slot (1 to 9) of one of the nine names, letter case aside; 0 for another name.
+int vorbisFieldSlot(std::string_view name);
+// The bytes of a comment string the fields are read from.
+constexpr std::int32_t VorbisStringBytesRead = 250;
 
 // Contents of a comment header: slot 0 the vendor string, slots 1 to 9 the values of the nine names.
 struct VorbisTag {
   std::array<std::uint8_t, 7> ID{};
   std::int32_t Fields = 0;
   std::array<std::string, 10> FieldData;
-};
-
-// A comment string of the header whose name is not one of the nine: where it lies in the packet.
-struct OtherComment {
-  std::int32_t offset = 0;
-  std::int32_t length = 0;
-  std::string text;  // its first bytes, trimmed
 };
 
 // Working record of one analysis.
@@ -39,12 +38,11 @@ struct OggFileInfo {
   VorbisTag Comments;
   bool HasComments = false;       // the comment header was there
   bool CommentsWhole = false;     // and every string its count announces lies inside it
-  std::vector<OtherComment> Others;
+  std::vector<std::string> Others;  // the comments of other names than the nine: their first bytes, trimmed
   std::int64_t FileSize = 0;
   std::int32_t Samples = 0;
   std::int32_t ID3v2Size = 0;
   std::int64_t SecondPagePos = 0;
-  std::int32_t CommentEnd = 0;    // offset in the comment packet right behind the last string read
 };
 
 class TOggVorbis {
@@ -95,8 +93,6 @@ public:
   std::string Vendor;
 
 private:
-  bool writeComments(const std::string& fileName, bool keepOtherComments, const PictureEdit& pictures);
-
   std::int64_t fileSize_ = 0;
   std::uint8_t channels_ = 0;
   std::int32_t sampleRate_ = 0;
@@ -111,6 +107,13 @@ private:
 // The analysis shared by reading and writing: opens the file into file (raising VelmoraError when
 // it cannot be opened) and fills info; false when it is not an Ogg Vorbis stream.
 bool analyseOggVorbis(const std::string& fileName, InputFile& file, OggFileInfo& info);
+
+// Rewrites the comment header with what change makes of its comments (the vendor string, every
+// comment, and the framing byte with whatever follows it in trailing): on the second page when it
+// fits there, else over pages laid out afresh. False, the file untouched, when the header is not
+// read whole with its framing bit, or another stream is multiplexed with it; a file that cannot be
+// opened raises VelmoraError.
+bool rewriteOggVorbisComments(const std::string& fileName, const std::function<void(VorbisComments&)>& change);
 
 // True when the 7 bytes begin a Vorbis header packet of the type (1, 3 or 5).
 bool isVorbisHeader(const std::uint8_t* bytes, std::uint8_t type);

@@ -3,7 +3,6 @@
 // replacement file, so that a failure leaves the file as it was.
 #include <algorithm>
 
-#include "formats/ogg/oggpictures.h"
 #include "formats/ogg/oggvorbis.h"
 #include "formats/flac/pictureblocks.h"
 #include "platform/text.h"
@@ -36,63 +35,58 @@ bool readHeaderPackets(InputFile& file, const OggFileInfo& info, HeaderPackets& 
   return true;
 }
 
-void appendString(ByteBuffer& out, const std::string& text) {
-  appendLittleEndian32(out, static_cast<std::uint32_t>(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
-}
-
 using ReplacedComments = std::vector<std::pair<std::string, std::string>>;
 
 std::string commentString(std::string_view name, const std::string& value) {
   return std::string(name) + "=" + utf16ToAnsi(ansiToUtf16(value));
 }
 
-// The kept comments of other names, in their order: a replaced one takes the place of the first
-// comment of its name (letter case aside, the file's spelling of the name kept), later ones of that
-// name go, and replacements that found no place follow.
-std::vector<std::string> otherComments(const OggFileInfo& info, const ByteBuffer& oldPacket,
-                                       const ReplacedComments& replaced) {
-  std::vector<std::string> comments;
+// Whether the panel reads the comment into one of its fields, as the reader sees it: from its first
+// bytes, trimmed.
+bool isPanelComment(std::string_view comment) {
+  const std::string seen = trimText(comment.substr(0, VorbisStringBytesRead));
+  const std::size_t equals = seen.find('=');
+  return equals != std::string::npos && vorbisFieldSlot(std::string_view(seen).substr(0, equals)) != 0;
+}
+
+// The comments of other names, in their order: a replaced one takes the place of the first comment
+// of its name (letter case aside, the file's spelling of the name kept), later ones of that name go,
+// and replacements that found no place follow.
+std::vector<std::string> otherComments(const std::vector<std::string>& comments, const ReplacedComments& replaced) {
+  std::vector<std::string> others;
   std::vector<bool> placed(replaced.size(), false);
-  for (const OtherComment& other : info.Others) {
-    const auto begin = oldPacket.begin() + other.offset;
-    const std::string comment(begin, begin + other.length);
+  for (const std::string& comment : comments) {
+    if (isPanelComment(comment)) continue;
     const std::string name = lowerAscii(comment.substr(0, comment.find('=')));
     const auto replacement = std::find_if(replaced.begin(), replaced.end(),
                                           [&](const auto& entry) { return lowerAscii(entry.first) == name; });
     if (replacement == replaced.end()) {
-      comments.push_back(comment);
+      others.push_back(comment);
       continue;
     }
     const auto index = static_cast<std::size_t>(replacement - replaced.begin());
     if (!placed[index] && !replacement->second.empty())
-      comments.push_back(commentString(comment.substr(0, name.size()), replacement->second));
+      others.push_back(commentString(comment.substr(0, name.size()), replacement->second));
     placed[index] = true;
   }
   for (std::size_t i = 0; i < replaced.size(); ++i)
-    if (!placed[i] && !replaced[i].second.empty())
-      comments.push_back(commentString(replaced[i].first, replaced[i].second));
-  return comments;
+    if (!placed[i] && !replaced[i].second.empty()) others.push_back(commentString(replaced[i].first, replaced[i].second));
+  return others;
 }
 
-// The new comment header: identifier, the vendor string as read, the seven fields that are not empty,
-// the comments of other names when kept, the added pictures, and whatever followed the last comment
-// (the framing byte).
-ByteBuffer buildCommentPacket(const OggFileInfo& info, const ByteBuffer& oldPacket, const std::array<std::string, 7>& values,
-                              const std::vector<std::string>& others, const std::vector<std::string>& pictureComments) {
-  std::vector<std::string> comments;
+// The panel's comment header: the vendor string as the panel reads it, the seven fields that are not
+// empty, then the comments of other names with the pictures the edit leaves and adds.
+void setPanelComments(VorbisComments& comments, const std::array<std::string, 7>& values,
+                      const std::vector<std::string>& others, const PictureEdit& pictures) {
+  comments.vendor = trimText(std::string_view(comments.vendor).substr(0, VorbisStringBytesRead));
+  VorbisComments kept{{}, others, {}};
+  applyPictureEdit(kept, pictures);
+  comments.comments.clear();
   for (std::size_t i = 0; i < values.size(); ++i) {
     const std::string value = trimText(values[i]);
-    if (!value.empty()) comments.push_back(commentString(VorbisFieldNames[i], value));
+    if (!value.empty()) comments.comments.push_back(commentString(VorbisFieldNames[i], value));
   }
-  comments.insert(comments.end(), others.begin(), others.end());
-  comments.insert(comments.end(), pictureComments.begin(), pictureComments.end());
-  ByteBuffer packet(info.Comments.ID.begin(), info.Comments.ID.end());
-  appendString(packet, info.Comments.FieldData[0]);
-  appendLittleEndian32(packet, static_cast<std::uint32_t>(comments.size()));
-  for (const std::string& comment : comments) appendString(packet, comment);
-  packet.insert(packet.end(), oldPacket.begin() + info.CommentEnd, oldPacket.end());
-  return packet;
+  comments.comments.insert(comments.comments.end(), kept.comments.begin(), kept.comments.end());
 }
 
 // The common case: the new comment header and the packets behind it on the second page fit that page.
@@ -139,8 +133,43 @@ bool writeRepaginated(InputFile& file, ReplacementFile& out, const OggFileInfo& 
 
 }  // namespace
 
+bool rewriteOggVorbisComments(const std::string& fileName, const std::function<void(VorbisComments&)>& change) {
+  const FileEditSession edit(fileName);
+  InputFile file;
+  OggFileInfo info;
+  if (!edit.isOpen()) {
+    // The reader raises the platform's open error for a file that cannot be opened.
+    analyseOggVorbis(fileName, file, info);
+    return false;
+  }
+  if (!analyseOggVorbis(edit.path(), file, info) || info.Multiplexed || !info.HasComments) return false;
+  HeaderPackets headers;
+  if (!readHeaderPackets(file, info, headers)) return false;
+  constexpr std::size_t identifierSize = 7;
+  std::optional<VorbisComments> comments = parseVorbisComments(ByteSpan(headers.comment).subspan(identifierSize));
+  // Only a comment header read whole, with its framing bit behind the comments, is rewritten.
+  if (!comments || comments->trailing.empty() || (comments->trailing.front() & 1) == 0) return false;
+  change(*comments);
+  ByteBuffer packet(headers.comment.begin(), headers.comment.begin() + identifierSize);
+  const ByteBuffer body = vorbisCommentBytes(*comments);
+  packet.insert(packet.end(), body.begin(), body.end());
+
+  ReplacementFile out(edit);
+  if (!out.create()) return false;
+  const bool fitsSecondPage =
+      headers.commentEndPage == 0 &&
+      packet.size() / 255 + 1 + (info.SecondPage.segmentCount - headers.commentEndEntry) <= 255;
+  const bool written = fitsSecondPage ? writeOnSecondPage(file, out, info, headers, packet)
+                                      : writeRepaginated(file, out, info, headers, packet);
+  return written && out.commit();
+}
+
 bool TOggVorbis::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
-  return writeComments(fileName, true, pictures);
+  if (!flacPictureEditFits(pictures)) return false;
+  const std::array<std::string, 7> values = {Title, Artist, Album, trackText(Track), Year, Genre, Comment};
+  return rewriteOggVorbisComments(fileName, [&](VorbisComments& comments) {
+    setPanelComments(comments, values, otherComments(comments.comments, replacedComments_), pictures);
+  });
 }
 
 bool TOggVorbis::RemoveTag(const std::string& fileName) {
@@ -151,39 +180,6 @@ bool TOggVorbis::RemoveTag(const std::string& fileName) {
   Genre.clear();
   Comment.clear();
   Track = 0;
-  return writeComments(fileName, false, {});
-}
-
-bool TOggVorbis::writeComments(const std::string& fileName, bool keepOtherComments, const PictureEdit& pictures) {
-  const FileEditSession edit(fileName);
-  InputFile file;
-  OggFileInfo info;
-  if (!edit.isOpen()) {
-    // The reader raises the platform's open error for a file that cannot be opened.
-    analyseOggVorbis(fileName, file, info);
-    return false;
-  }
-  if (!flacPictureEditFits(pictures) || !analyseOggVorbis(edit.path(), file, info)) return false;
-  // Only a comment header read whole, with its framing bit behind the comments, is rewritten.
-  if (info.Multiplexed || !info.HasComments || !info.CommentsWhole) return false;
-  HeaderPackets headers;
-  if (!readHeaderPackets(file, info, headers)) return false;
-  if (static_cast<std::size_t>(info.CommentEnd) >= headers.comment.size() ||
-      (headers.comment[static_cast<std::size_t>(info.CommentEnd)] & 1) == 0)
-    return false;
-
-  const std::vector<std::string> pictureComments = applyVorbisPictureEdit(info.Others, headers.comment, pictures);
-  const std::vector<std::string> others =
-      keepOtherComments ? otherComments(info, headers.comment, replacedComments_) : std::vector<std::string>();
-  const ByteBuffer packet = buildCommentPacket(info, headers.comment,
-                                               {Title, Artist, Album, trackText(Track), Year, Genre, Comment},
-                                               others, pictureComments);
-  ReplacementFile out(edit);
-  if (!out.create()) return false;
-  const bool fitsSecondPage =
-      headers.commentEndPage == 0 &&
-      packet.size() / 255 + 1 + (info.SecondPage.segmentCount - headers.commentEndEntry) <= 255;
-  const bool written = fitsSecondPage ? writeOnSecondPage(file, out, info, headers, packet)
-                                      : writeRepaginated(file, out, info, headers, packet);
-  return written && out.commit();
+  return rewriteOggVorbisComments(fileName,
+                                  [](VorbisComments& comments) { setPanelComments(comments, {}, {}, {}); });
 }

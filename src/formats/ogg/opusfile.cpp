@@ -7,6 +7,7 @@
 #include "formats/ogg/oggpages.h"
 #include "formats/flac/pictureblocks.h"
 #include "formats/ogg/vorbiscomments.h"
+#include "formats/ogg/vorbiswholetag.h"
 
 namespace {
 
@@ -118,6 +119,18 @@ bool saveOpusTag(const std::string& fileName, const std::optional<audiotag>& fie
     if (fields) setVorbisCommentFields(comments, *fields);
     applyPictureEdit(comments, pictures);
   });
+}
+
+std::optional<Tag> readOpusWholeTag(const std::string& fileName) {
+  InputFile file;
+  OpusHeaders headers;
+  if (!file.open(fileName) || !readHeaders(file, headers) || !headers.comments) return std::nullopt;
+  return vorbisCommentsWholeTag(*headers.comments);
+}
+
+bool saveOpusTagEdit(const std::string& fileName, const TagEdit& edit) {
+  if (!vorbisCommentsTake(edit)) return false;
+  return rewriteComments(fileName, [&edit](VorbisComments& comments) { applyVorbisTagEdit(comments, edit); });
 }
 
 bool removeOpusTag(const std::string& fileName) { return rewriteComments(fileName, removeVorbisTextComments); }

@@ -7,6 +7,7 @@
 
 #include "formats/common/audiotag.h"
 #include "formats/common/picture.h"
+#include "formats/common/tag.h"
 
 struct OpusTag {
   bool valid = false;          // an Opus identification header on the first page
@@ -23,5 +24,10 @@ std::optional<Picture> readOpusFrontCover(const std::string& fileName);
 // stay in order, and the binary data behind them when its first bit asks for that. False, the file
 // untouched, when the comment header cannot be read whole or another stream is multiplexed with it.
 bool saveOpusTag(const std::string& fileName, const std::optional<audiotag>& fields, const PictureEdit& pictures);
+// None when the file cannot be opened, is no Opus stream, or its comment header is not there whole.
+std::optional<Tag> readOpusWholeTag(const std::string& fileName);
+// Applies the edit to the comment header; the rest as for saveOpusTag. False, the file untouched,
+// also when the edit names a key that cannot be a comment name.
+bool saveOpusTagEdit(const std::string& fileName, const TagEdit& edit);
 // Leaves the vendor string and the pictures, no other comment.
 bool removeOpusTag(const std::string& fileName);

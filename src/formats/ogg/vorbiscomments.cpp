@@ -5,6 +5,7 @@
 #include "formats/common/base64.h"
 #include "formats/flac/pictureblocks.h"
 #include "formats/common/pictureedit.h"
+#include "formats/ogg/vorbiskeys.h"
 #include "platform/text.h"
 
 namespace {
@@ -16,14 +17,9 @@ constexpr std::size_t commentField = 6;
 constexpr const char* commentFallBack = "DESCRIPTION";
 constexpr std::string_view pictureName = "metadata_block_picture";
 
-std::string_view nameOf(std::string_view comment) {
-  const std::size_t equals = comment.find('=');
-  return equals == std::string_view::npos ? std::string_view() : comment.substr(0, equals);
-}
-
 bool hasName(std::string_view comment, std::string_view name) {
-  const std::string_view own = nameOf(comment);
-  return !own.empty() && lowerAscii(own) == lowerAscii(name);
+  const std::optional<std::string_view> own = vorbisCommentName(comment);
+  return own && !own->empty() && lowerAscii(*own) == lowerAscii(name);
 }
 
 // The panel text of the first comment of the name; empty when there is none.
@@ -94,22 +90,28 @@ audiotag vorbisCommentFields(const VorbisComments& comments) {
 }
 
 void setVorbisCommentFields(VorbisComments& comments, const audiotag& fields) {
-  std::vector<std::string>& list = comments.comments;
   for (std::size_t i = 0; i < fieldNames.size(); ++i) {
     const std::string wanted = storedForm(fields, i);
     if (wanted == audiotagField(vorbisCommentFields(comments), i)) continue;
-    const std::string_view name = fieldNames[i];
-    std::size_t place = list.size();
-    for (std::size_t k = list.size(); k-- > 0;) {
-      // An emptied comment box takes the fall-back with it, which would otherwise fill it on reading.
-      const bool fallBack = i == commentField && wanted.empty() && hasName(list[k], commentFallBack);
-      if (!hasName(list[k], name) && !fallBack) continue;
-      if (!fallBack) place = k;
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
-    }
-    place = std::min(place, list.size());
-    if (!wanted.empty()) list.insert(list.begin() + static_cast<std::ptrdiff_t>(place), std::string(name) + "=" + wanted);
+    replaceVorbisComments(comments, fieldNames[i], wanted.empty() ? std::vector<std::string>() : std::vector{wanted});
+    // An emptied comment box takes the fall-back with it, which would otherwise fill it on reading.
+    if (i == commentField && wanted.empty()) replaceVorbisComments(comments, commentFallBack, {});
   }
+}
+
+void replaceVorbisComments(VorbisComments& comments, std::string_view key, const std::vector<std::string>& values,
+                           std::string_view name) {
+  std::vector<std::string>& list = comments.comments;
+  std::size_t place = list.size();
+  for (std::size_t k = list.size(); k-- > 0;) {
+    if (vorbisFieldKey(list[k]) != key) continue;
+    place = k;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+  }
+  const std::string_view written = name.empty() ? key : name;
+  std::vector<std::string> added;
+  for (const std::string& value : values) added.push_back(std::string(written) + "=" + value);
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(place), added.begin(), added.end());
 }
 
 void removeVorbisTextComments(VorbisComments& comments) {
@@ -135,6 +137,26 @@ std::optional<Picture> vorbisCommentsFrontCover(const VorbisComments& comments) 
     if (!first) first = std::move(picture);
   }
   return first;
+}
+
+std::vector<Picture> vorbisCommentPictures(const VorbisComments& comments) {
+  std::vector<Picture> pictures;
+  for (const std::string& comment : comments.comments)
+    if (std::optional<Picture> picture = vorbisCommentPicture(comment)) pictures.push_back(std::move(*picture));
+  return pictures;
+}
+
+void setVorbisCommentPictures(VorbisComments& comments, const std::vector<Picture>& pictures) {
+  std::vector<std::string>& list = comments.comments;
+  std::size_t place = list.size();
+  for (std::size_t k = list.size(); k-- > 0;) {
+    if (!vorbisCommentPicture(list[k])) continue;
+    place = k;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+  }
+  std::vector<std::string> added;
+  for (const Picture& picture : pictures) added.push_back(vorbisPictureComment(picture));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(place), added.begin(), added.end());
 }
 
 void applyPictureEdit(VorbisComments& comments, const PictureEdit& edit) {

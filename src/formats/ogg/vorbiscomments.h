@@ -31,12 +31,21 @@ audiotag vorbisCommentFields(const VorbisComments& comments);
 // another one replaces the comments of its name in the place of the first of them (or at the end),
 // none when it is empty. Comments of other names keep their order.
 void setVorbisCommentFields(VorbisComments& comments, const audiotag& fields);
+// The comments of the key (see vorbiskeys.h) give way to one comment per value, named name (the key
+// when empty), in the place of the first of them, or at the end when there was none.
+void replaceVorbisComments(VorbisComments& comments, std::string_view key, const std::vector<std::string>& values,
+                           std::string_view name = {});
 // Drops every comment but the pictures.
 void removeVorbisTextComments(VorbisComments& comments);
 
 // The picture of a METADATA_BLOCK_PICTURE comment (name in any case) holding a sound picture block.
 std::optional<Picture> vorbisCommentPicture(std::string_view comment);
 std::string vorbisPictureComment(const Picture& picture);
+// Every picture the comments hold, in order; a picture comment that cannot be read is none.
+std::vector<Picture> vorbisCommentPictures(const VorbisComments& comments);
+// The pictures become these: the readable picture comments go, and the new ones stand in the place of
+// the first of them (at the end when there was none).
+void setVorbisCommentPictures(VorbisComments& comments, const std::vector<Picture>& pictures);
 // The front cover, else the first picture.
 std::optional<Picture> vorbisCommentsFrontCover(const VorbisComments& comments);
 void applyPictureEdit(VorbisComments& comments, const PictureEdit& edit);
