@@ -56,16 +56,19 @@ std::string tagJson(const std::string& path, const audiotag& tag, const std::opt
   return object + "}";
 }
 
-// The field options as changes of their keys (an empty text removes the key), then --set, --add and
+// The field options as the window's boxes and Extended page would save them, then --set, --add and
 // --unset in their order.
-TagChanges changesGiven(const Arguments& arguments) {
+TagChanges changesGiven(const Arguments& arguments, const std::string& path) {
+  audiotag typed;
+  EditedFields given{};
+  for (const auto& [field, text] : arguments.fields) {
+    audiotagField(typed, field) = text;
+    given[field] = true;
+  }
   TagChanges changes;
-  const auto fieldChange = [](const char* key, const std::string& text) {
-    return text.empty() ? KeyChange{KeyChange::Kind::unset, key, {}} : KeyChange{KeyChange::Kind::set, key, {text}};
-  };
-  for (const auto& [field, text] : arguments.fields) changes.keys.push_back(fieldChange(AudiotagFieldKeys[field], text));
+  changes.keys = panelChanges(path, typed, given);
   for (const auto& [field, text] : arguments.extendedFields)
-    changes.keys.push_back(fieldChange(ExtendedFieldKeys[field], text));
+    for (KeyChange& change : extendedFieldChanges(field, text)) changes.keys.push_back(std::move(change));
   changes.keys.insert(changes.keys.end(), arguments.keyChanges.begin(), arguments.keyChanges.end());
   return changes;
 }
@@ -166,7 +169,6 @@ int showFiles(const TagDispatch& dispatch, const Arguments& arguments) {
 }
 
 int saveFiles(const TagDispatch& dispatch, const Arguments& arguments) {
-  const TagChanges changes = changesGiven(arguments);
   int status = 0;
   for (std::size_t i = 0; i < arguments.operands.size(); ++i) {
     const std::string& path = arguments.operands[i];
@@ -177,7 +179,7 @@ int saveFiles(const TagDispatch& dispatch, const Arguments& arguments) {
       status = 1;
       continue;
     }
-    const RowResult saved = saveTagChanges(path, changes);
+    const RowResult saved = saveTagChanges(path, changesGiven(arguments, path));
     report(saved, path);
     if (!saved) {
       if (saved.status == RowResult::Status::failed && saved.messages.empty())

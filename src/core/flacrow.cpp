@@ -7,10 +7,6 @@
 
 namespace {
 
-bool saveFlacCover(const std::string& fileName, const PictureEdit& edit) {
-  return saveFlacTag(fileName, std::nullopt, edit);
-}
-
 FormatRow makeFlacRow() {
   FormatRow row;
   row.readTag = [](const std::string& fileName, audiotag& tag) {
@@ -43,9 +39,8 @@ const RowDeclaration& flacrowDeclaration() {
       .place = 5,
       .make = makeFlacRow,
       .readCover = readFlacFrontCover,
-      .saveCover = saveFlacCover,
       .readWholeTag = readFlacWholeTag,
-      .saveTagEdit = saveFlacTagEdit,
+      .saveTagEdit = savedByFormat<saveFlacTagEdit>,
       .storesKey = vorbisStoresKey,
   };
   return declaration;

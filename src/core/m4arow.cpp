@@ -8,13 +8,6 @@
 
 namespace {
 
-bool saveM4aCover(const std::string& fileName, const PictureEdit& edit) {
-  TMp4File mp4;
-  if (!mp4.ReadFile(fileName)) return false;
-  // The save refuses a tag read in part, and says why.
-  return mp4.SaveTag(fileName, edit);
-}
-
 FormatRow makeM4aRow() {
   const auto mp4 = std::make_shared<TMp4File>();
   FormatRow row;
@@ -49,9 +42,8 @@ const RowDeclaration& m4arowDeclaration() {
       .place = 7,
       .make = makeM4aRow,
       .readCover = readMp4FrontCover,
-      .saveCover = saveM4aCover,
       .readWholeTag = readMp4WholeTag,
-      .saveTagEdit = saveMp4TagEdit,
+      .saveTagEdit = savedByFormat<saveMp4TagEdit>,
   };
   return declaration;
 }

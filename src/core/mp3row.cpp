@@ -8,29 +8,6 @@
 
 namespace {
 
-// The fields are saved as read, so a read cut short would lose some of them.
-bool saveMp3Cover(const std::string& fileName, const PictureEdit& edit) {
-  TID3v2 id3v2;
-  if (!id3v2.ReadTag(fileName) || id3v2.ReadFailed()) return false;
-  return id3v2.SaveTag(fileName, edit);
-}
-
-std::optional<ExtendedTag> readMp3Extended(const std::string& fileName) {
-  TID3v2 id3v2;
-  if (!id3v2.ReadTag(fileName)) return std::nullopt;
-  return ExtendedTag{id3v2.AlbumArtist(), id3v2.Disc(), id3v2.Composer(), trackTotalOfTagText(id3v2.TrackText())};
-}
-
-bool saveMp3Extended(const std::string& fileName, const ExtendedTag& tag) {
-  TID3v2 id3v2;
-  if (!id3v2.ReadTag(fileName) || id3v2.ReadFailed()) return false;
-  id3v2.SetAlbumArtist(tag.AlbumArtist);
-  id3v2.SetDisc(tag.Disc);
-  id3v2.SetComposer(tag.Composer);
-  id3v2.SetTrackTotal(tag.TrackTotal);
-  return id3v2.SaveTag(fileName);
-}
-
 struct Mp3Objects {
   TID3v2 id3v2;
   TMPEGaudio mpeg;
@@ -97,9 +74,6 @@ const RowDeclaration& mp3rowDeclaration() {
       .place = 1,
       .make = makeMp3Row,
       .readCover = readId3v2FrontCover,
-      .saveCover = saveMp3Cover,
-      .readExtended = readMp3Extended,
-      .saveExtended = saveMp3Extended,
       .readWholeTag = readId3v2WholeTag,
       .saveTagEdit = savedByFormat<saveId3v2TagEdit>,
   };

@@ -1,52 +1,12 @@
 // The ".ogg" row: Vorbis comments shown in the panel (the vendor string in the Copyright box),
 // play time from the last page, save and remove through the row's TOggVorbis.
-#include <array>
-
 #include "formats/ogg/oggvorbis.h"
 #include "formats/ogg/oggvorbistag.h"
 #include "formats/ogg/vorbiskeys.h"
-#include "platform/errors.h"
 #include "platform/files.h"
 #include "core/dispatch.h"
 
 namespace {
-
-bool saveOggCover(const std::string& fileName, const PictureEdit& edit) {
-  TOggVorbis ogg;
-  if (!ogg.ReadFile(fileName) || !ogg.IsValid()) return false;
-  // Only the pictures change: the fields stay as the file holds them, not as the panel reads them.
-  TagEdit coverOnly;
-  coverOnly.cover = edit;
-  return saveOggTagEdit(fileName, coverOnly);
-}
-
-// The Vorbis comment names of the four fields, in page order.
-const std::array<const char*, 4> extendedCommentNames = {"ALBUMARTIST", "DISCNUMBER", "COMPOSER", "TRACKTOTAL"};
-
-std::optional<ExtendedTag> readOggExtended(const std::string& fileName) {
-  TOggVorbis ogg;
-  try {
-    if (!ogg.ReadFile(fileName) || !ogg.IsValid()) return std::nullopt;
-  } catch (const VelmoraError&) {
-    return std::nullopt;  // the tag read of the same file reports what went wrong
-  }
-  ExtendedTag tag;
-  for (std::size_t i = 0; i < extendedCommentNames.size(); ++i)
-    extendedField(tag, i) = ogg.OtherValue(extendedCommentNames[i]);
-  return tag;
-}
-
-bool saveOggExtended(const std::string& fileName, const ExtendedTag& tag) {
-  TOggVorbis ogg;
-  try {
-    if (!ogg.ReadFile(fileName) || !ogg.IsValid() || ogg.ReadFailed()) return false;
-    for (std::size_t i = 0; i < extendedCommentNames.size(); ++i)
-      ogg.SetOtherValue(extendedCommentNames[i], extendedField(tag, i));
-    return ogg.SaveTag(fileName);
-  } catch (const VelmoraError&) {
-    return false;
-  }
-}
 
 void getoggtag(TOggVorbis& ogg, const std::string& fileName, audiotag& tag) {
   cleartag(tag);
@@ -111,12 +71,10 @@ const RowDeclaration& oggrowDeclaration() {
       .place = 3,
       .make = makeOggRow,
       .readCover = readOggFrontCover,
-      .saveCover = saveOggCover,
-      .readExtended = readOggExtended,
-      .saveExtended = saveOggExtended,
       .readWholeTag = readOggWholeTag,
-      .saveTagEdit = saveOggTagEdit,
+      .saveTagEdit = savedByFormat<saveOggTagEdit>,
       .storesKey = vorbisStoresKey,
+      .copyrightBoxShowsOther = true,
   };
   return declaration;
 }

@@ -7,10 +7,6 @@
 
 namespace {
 
-bool saveOpusCover(const std::string& fileName, const PictureEdit& edit) {
-  return saveOpusTag(fileName, std::nullopt, edit);
-}
-
 FormatRow makeOpusRow() {
   FormatRow row;
   row.readTag = [](const std::string& fileName, audiotag& tag) {
@@ -43,9 +39,8 @@ const RowDeclaration& opusrowDeclaration() {
       .place = 6,
       .make = makeOpusRow,
       .readCover = readOpusFrontCover,
-      .saveCover = saveOpusCover,
       .readWholeTag = readOpusWholeTag,
-      .saveTagEdit = saveOpusTagEdit,
+      .saveTagEdit = savedByFormat<saveOpusTagEdit>,
       .storesKey = vorbisStoresKey,
   };
   return declaration;

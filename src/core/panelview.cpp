@@ -11,6 +11,9 @@ KeyChange changeTo(const char* key, const std::string& text) {
   return text.empty() ? KeyChange{KeyChange::Kind::unset, key, {}} : KeyChange{KeyChange::Kind::set, key, {text}};
 }
 
+constexpr std::size_t discField = 1;
+constexpr const char* discTotalKey = "DISCTOTAL";
+
 }  // namespace
 
 std::vector<KeyChange> panelChanges(const std::string& path, const audiotag& panel, const EditedFields& edited) {
@@ -32,13 +35,22 @@ std::optional<ExtendedTag> readExtendedFields(const std::string& path) {
   if (!readWholeTag(path, tag)) return std::nullopt;
   ExtendedTag fields;
   for (std::size_t i = 0; i < ExtendedFieldKeys.size(); ++i) extendedField(fields, i) = tag.firstValue(ExtendedFieldKeys[i]);
+  if (const std::string total = tag.firstValue(discTotalKey); !total.empty()) fields.Disc += "/" + total;
   return fields;
+}
+
+std::vector<KeyChange> extendedFieldChanges(std::size_t field, const std::string& text) {
+  const std::string trimmed = trimText(text);
+  if (field != discField) return {changeTo(ExtendedFieldKeys[field], trimmed)};
+  const std::size_t slash = trimmed.find('/');
+  const std::string total = slash == std::string::npos ? std::string() : trimText(trimmed.substr(slash + 1));
+  return {changeTo(ExtendedFieldKeys[field], trimText(trimmed.substr(0, slash))), changeTo(discTotalKey, total)};
 }
 
 std::vector<KeyChange> extendedChanges(const ExtendedTag& shown, const ExtendedTag& typed) {
   std::vector<KeyChange> changes;
   for (std::size_t i = 0; i < ExtendedFieldKeys.size(); ++i)
     if (extendedField(shown, i) != extendedField(typed, i))
-      changes.push_back(changeTo(ExtendedFieldKeys[i], trimText(extendedField(typed, i))));
+      for (KeyChange& change : extendedFieldChanges(i, extendedField(typed, i))) changes.push_back(std::move(change));
   return changes;
 }

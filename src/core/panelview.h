@@ -20,7 +20,11 @@ using EditedFields = std::array<bool, TagFieldCount>;
 // key's in the file's format is not saved.
 std::vector<KeyChange> panelChanges(const std::string& path, const audiotag& panel, const EditedFields& edited);
 
-// The four extended fields of the file's whole tag (their first values); none when it cannot be read.
+// The four extended fields of the file's whole tag (their first values; the Disc field shows DISCNUMBER
+// with DISCTOTAL behind a "/"); none when the tag cannot be read.
 std::optional<ExtendedTag> readExtendedFields(const std::string& path);
+// The changes that give an extended field (by its index in page order) the text: trimmed, an empty one
+// removing its keys, a Disc of "1/2" setting DISCNUMBER and DISCTOTAL.
+std::vector<KeyChange> extendedFieldChanges(std::size_t field, const std::string& text);
 // The changes of the extended fields that differ between what was shown and what is typed.
 std::vector<KeyChange> extendedChanges(const ExtendedTag& shown, const ExtendedTag& typed);

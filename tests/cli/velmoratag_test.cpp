@@ -109,14 +109,10 @@ std::string extendedFields(const std::string& albumArtist = "", const std::strin
          "\n";
 }
 
-std::string eightFields(const std::string& title, const std::string& artist, const std::string& album = "") {
-  return "Title=" + title + "\nArtist=" + artist + "\nAlbum=" + album +
-         "\nTrack=\nYear=\nGenre=\nComment=\nCopyright=\n";
-}
-
-// Of a row with the extended fields.
+// The eight fields, then the four extended ones.
 std::string fields(const std::string& title, const std::string& artist, const std::string& album = "") {
-  return eightFields(title, artist, album) + extendedFields();
+  return "Title=" + title + "\nArtist=" + artist + "\nAlbum=" + album +
+         "\nTrack=\nYear=\nGenre=\nComment=\nCopyright=\n" + extendedFields();
 }
 
 }  // namespace
@@ -179,12 +175,10 @@ TEST_F(VelmoraTag, LaterRowsSaveShowListAndRemove) {
   for (const char* name : {"a.m4a", "b.M4B", "c.mp4"}) writeBytes(folder + "/" + name, mp4fixture::file({}));
   for (const char* name : {"a.m4a", "b.M4B", "c.mp4"}) {
     SCOPED_TRACE(name);
-    // The row has no extended fields: the eight alone.
-    EXPECT_EQ(runTool(folder, {"show", name}).out, eightFields("Old title", "Old artist"));
-    EXPECT_EQ(runTool(folder, {"save", name, "--title", "New", "--album", "A"}).out,
-              eightFields("New", "Old artist", "A"));
+    EXPECT_EQ(runTool(folder, {"show", name}).out, fields("Old title", "Old artist"));
+    EXPECT_EQ(runTool(folder, {"save", name, "--title", "New", "--album", "A"}).out, fields("New", "Old artist", "A"));
     EXPECT_EQ(runTool(folder, {"remove", name}).status, 0);
-    EXPECT_EQ(runTool(folder, {"show", name}).out, eightFields("", ""));
+    EXPECT_EQ(runTool(folder, {"show", name}).out, fields("", ""));
   }
   const ToolRun listed = runTool(folder, {"list", "."});
   EXPECT_EQ(listed.status, 0);
