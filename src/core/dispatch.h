@@ -65,10 +65,10 @@ struct RowDeclaration {
   // Writes the four through the row's own safe save, every other field and frame kept; an empty value
   // removes its item. False on failure, and when the read before it was cut short.
   std::function<bool(const std::string& fileName, const ExtendedTag& tag)> saveExtended{};
-  // The whole tag: every field under its key, every picture. None when the file is not of the row's
+  // The whole tag: every field under its key, every picture. Failed when the file is not of the row's
   // format or its tag could not be read whole. Like the cover operations, each call works on format
   // objects of its own.
-  std::function<std::optional<Tag>(const std::string& fileName)> readWholeTag{};
+  std::function<RowResult(const std::string& fileName, Tag& tag)> readWholeTag{};
   // Applies the edit, its values final, through the row's own safe save: the keys it names get their
   // values, everything else the file holds stays. Failed, the file untouched, on failure.
   std::function<RowResult(const std::string& fileName, const TagEdit& edit)> saveTagEdit{};
@@ -82,7 +82,14 @@ struct RowDeclaration {
   bool storesTrackTotal = true;
 };
 
-// A row's save of an edit from a format save that answers yes or no, and says nothing more.
+// A row's read and save of the whole tag from a format's that answer yes or no and say nothing more.
+template <std::optional<Tag> (*formatRead)(const std::string&)>
+RowResult readByFormat(const std::string& fileName, Tag& tag) {
+  std::optional<Tag> read = formatRead(fileName);
+  if (!read) return RowResult::failed();
+  tag = std::move(*read);
+  return RowResult::done();
+}
 template <bool (*formatSave)(const std::string&, const TagEdit&)>
 RowResult savedByFormat(const std::string& fileName, const TagEdit& edit) {
   return formatSave(fileName, edit) ? RowResult::done() : RowResult::failed();

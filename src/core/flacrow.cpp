@@ -39,7 +39,7 @@ const RowDeclaration& flacrowDeclaration() {
       .place = 5,
       .make = makeFlacRow,
       .readCover = readFlacFrontCover,
-      .readWholeTag = readFlacWholeTag,
+      .readWholeTag = readByFormat<readFlacWholeTag>,
       .saveTagEdit = savedByFormat<saveFlacTagEdit>,
       .storesKey = vorbisStoresKey,
   };

@@ -42,7 +42,7 @@ const RowDeclaration& m4arowDeclaration() {
       .place = 7,
       .make = makeM4aRow,
       .readCover = readMp4FrontCover,
-      .readWholeTag = readMp4WholeTag,
+      .readWholeTag = readByFormat<readMp4WholeTag>,
       .saveTagEdit = savedByFormat<saveMp4TagEdit>,
   };
   return declaration;

@@ -74,7 +74,7 @@ const RowDeclaration& mp3rowDeclaration() {
       .place = 1,
       .make = makeMp3Row,
       .readCover = readId3v2FrontCover,
-      .readWholeTag = readId3v2WholeTag,
+      .readWholeTag = readByFormat<readId3v2WholeTag>,
       .saveTagEdit = savedByFormat<saveId3v2TagEdit>,
   };
   return declaration;

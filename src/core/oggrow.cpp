@@ -71,7 +71,7 @@ const RowDeclaration& oggrowDeclaration() {
       .place = 3,
       .make = makeOggRow,
       .readCover = readOggFrontCover,
-      .readWholeTag = readOggWholeTag,
+      .readWholeTag = readByFormat<readOggWholeTag>,
       .saveTagEdit = savedByFormat<saveOggTagEdit>,
       .storesKey = vorbisStoresKey,
       .copyrightBoxShowsOther = true,

@@ -39,7 +39,7 @@ const RowDeclaration& opusrowDeclaration() {
       .place = 6,
       .make = makeOpusRow,
       .readCover = readOpusFrontCover,
-      .readWholeTag = readOpusWholeTag,
+      .readWholeTag = readByFormat<readOpusWholeTag>,
       .saveTagEdit = savedByFormat<saveOpusTagEdit>,
       .storesKey = vorbisStoresKey,
   };

@@ -17,13 +17,6 @@ RowResult raisedAsResult(const Operation& operation) {
   }
 }
 
-RowResult readThroughRow(const RowDeclaration& row, const std::string& path, Tag& tag) {
-  std::optional<Tag> read = row.readWholeTag(path);
-  if (!read) return RowResult::failed();
-  tag = std::move(*read);
-  return RowResult::done();
-}
-
 }  // namespace
 
 TagEdit resolvedEdit(const Tag& current, const TagChanges& changes) {
@@ -71,7 +64,7 @@ RowResult readWholeTag(const std::string& path, Tag& tag) {
   tag = {};
   const RowDeclaration* row = declarationFor(path);
   if (!row) return RowResult::notThisFormat();
-  return raisedAsResult([&] { return readThroughRow(*row, path, tag); });
+  return raisedAsResult([&] { return row->readWholeTag(path, tag); });
 }
 
 RowResult saveTagChanges(const std::string& path, const TagChanges& changes, SavedTag* saved) {
@@ -86,9 +79,8 @@ RowResult saveTagChanges(const std::string& path, const TagChanges& changes, Sav
   }
   return raisedAsResult([&] {
     return underOneLock(path, [&] {
-      if (!fileExists(path)) return RowResult::failed();
       Tag current;
-      if (const RowResult read = readThroughRow(*row, path, current); !read) return read;
+      if (const RowResult read = row->readWholeTag(path, current); !read) return read;
       TagEdit edit = resolvedEdit(current, changes);
       if (!edit.changesNothing())
         if (RowResult written = row->saveTagEdit(path, edit); !written) return written;
@@ -104,10 +96,10 @@ RowResult removeWholeTag(const TagDispatch& dispatch, const std::string& path, S
   return raisedAsResult([&] {
     return underOneLock(path, [&] {
       Tag before;
-      if (const RowResult read = readThroughRow(*row, path, before); !read) return read;
+      if (const RowResult read = row->readWholeTag(path, before); !read) return read;
       const RowResult removed = dispatch.remove(path);
       Tag after;
-      if (removed && saved && readThroughRow(*row, path, after)) {
+      if (removed && saved && row->readWholeTag(path, after)) {
         TagEdit applied = differenceOf(before, after);
         *saved = {std::move(before), std::move(applied)};
       }

@@ -255,7 +255,9 @@ TEST_P(KeyRoundTrip, TrackAndDiscTotalsTravelWithTheirNumbers) {
       EXPECT_TRUE(holds(fields, "disk", "1/2"));
       break;
     case vorbis:
-      EXPECT_TRUE(holds(fields, "tracknumber", "3") && holds(fields, "tracktotal", "12"));
+      // Written as two comments, or behind the number where the file already keeps it there.
+      EXPECT_TRUE((holds(fields, "tracknumber", "3") && holds(fields, "tracktotal", "12")) ||
+                  holds(fields, "tracknumber", "3/12"));
       EXPECT_TRUE(holds(fields, "discnumber", "1") && holds(fields, "disctotal", "2"));
       break;
     case asf:
