@@ -221,7 +221,7 @@ bool coversOnlyItself(const HeldFileEnd& fileEnd, const APETagInfo& info) {
 // A step that fails leaves the file as it was (the update file takes its changes back). A tag that
 // does not cover exactly the bytes it claims is refused.
 bool replaceFileEnd(const FileEditSession& edit, const APETagInfo& info,
-                    const std::function<std::string(const HeldFileEnd&)>& newEndOf) {
+                    const std::function<std::optional<std::string>(const HeldFileEnd&)>& newEndOf) {
   const std::int64_t length = info.strippedLength();
   const std::int64_t keep = info.fileSize - length;
   if (keep < 0) {
@@ -240,8 +240,9 @@ bool replaceFileEnd(const FileEditSession& edit, const APETagInfo& info,
     noteFailure(FailureReason::damagedTag);
     return false;
   }
-  const std::string newEnd = newEndOf(HeldFileEnd(old, start));
-  if (newEnd.size() > INT32_MAX) return false;
+  const std::optional<std::string> made = newEndOf(HeldFileEnd(old, start));
+  if (!made || made->size() > INT32_MAX) return false;
+  const std::string& newEnd = *made;
   const std::int64_t newSize = keep + static_cast<std::int64_t>(newEnd.size());
   return (newEnd.empty() || file.writeAt(start, newEnd.data(), static_cast<std::int32_t>(newEnd.size()))) &&
          file.truncate(newSize) && file.flush();
@@ -255,6 +256,18 @@ void appendItem(std::string& tag, std::string_view key, const std::string& value
   tag += '\0';
   tag += value;
   tag += '\0';
+}
+
+// The items followed by a version-1000 footer.
+std::string withFooter(std::string tag, std::uint32_t count) {
+  const auto tagSize = static_cast<std::uint32_t>(tag.size() + footerSize);
+  tag += "APETAGEX";
+  appendLittleEndian32(tag, writtenVersion);
+  appendLittleEndian32(tag, tagSize);
+  appendLittleEndian32(tag, count);
+  appendLittleEndian32(tag, 0);
+  tag.append(8, '\0');
+  return tag;
 }
 
 std::string buildTag(const APETagInfo& info, const ItemValues& replaced, const std::string& keptItems,
@@ -272,15 +285,7 @@ std::string buildTag(const APETagInfo& info, const ItemValues& replaced, const s
     ++count;
   }
   tag += keptItems;
-  count += keptCount;
-  const auto tagSize = static_cast<std::uint32_t>(tag.size() + footerSize);
-  tag += "APETAGEX";
-  appendLittleEndian32(tag, writtenVersion);
-  appendLittleEndian32(tag, tagSize);
-  appendLittleEndian32(tag, count);
-  appendLittleEndian32(tag, 0);
-  tag.append(8, '\0');
-  return tag;
+  return withFooter(std::move(tag), count + keptCount);
 }
 
 }  // namespace
@@ -352,7 +357,7 @@ bool TAPEtag::SaveTag(const std::string& fileName, const PictureEdit& pictures) 
   info.values = {title_, artist_, album_, trackTextWithTotal(track_, trackTotal_), year_, genre_, comment_, copyright_};
   const FileEditSession edit(fileName);
   if (!edit.isOpen() || !readFooterOf(edit.path(), info)) return false;
-  return replaceFileEnd(edit, info, [this, &info, &pictures](const HeldFileEnd& oldEnd) {
+  return replaceFileEnd(edit, info, [this, &info, &pictures](const HeldFileEnd& oldEnd) -> std::optional<std::string> {
     std::uint32_t keptCount = 0;
     std::string keptItems =
         info.hasSignature() ? foreignItems(oldEnd, info, replacedItems_, keptCount) : std::string();
@@ -368,15 +373,40 @@ bool TAPEtag::RemoveTag(const std::string& fileName) {
   return replaceFileEnd(edit, info, [](const HeldFileEnd&) { return std::string(); });
 }
 
+bool TAPEtag::RewriteItems(const std::string& fileName, const std::function<bool(ApeTagItems&)>& edit) {
+  APETagInfo info;
+  const FileEditSession session(fileName);
+  if (!session.isOpen() || !readFooterOf(session.path(), info)) return false;
+  return replaceFileEnd(session, info, [&](const HeldFileEnd& oldEnd) -> std::optional<std::string> {
+    ApeTagItems items;
+    // The tag was found to cover exactly its items, which end at the footer.
+    if (info.hasSignature()) {
+      items = {info.version(), info.itemCount(), std::string(info.tagSize() - footerSize, '\0')};
+      if (!oldEnd.readAt(info.firstItemPosition(), items.bytes.data(), static_cast<std::int32_t>(items.bytes.size())))
+        return std::nullopt;
+    }
+    if (!edit(items)) return std::nullopt;
+    return withFooter(std::move(items.bytes), items.count);
+  });
+}
+
 bool TAPEtag::ReadItemBytes(const std::string& fileName, std::string& items, std::uint32_t& count) {
+  std::optional<ApeTagItems> read = ReadItems(fileName);
+  if (!read || read->version == 0) return false;
+  items = std::move(read->bytes);
+  count = read->count;
+  return true;
+}
+
+std::optional<ApeTagItems> TAPEtag::ReadItems(const std::string& fileName) {
   APETagInfo info;
   InputFile file(fileName);
-  if (!readFooter(file, info) || !info.hasSignature() || info.tagSize() < footerSize ||
-      info.tagSize() - footerSize > INT32_MAX)
-    return false;
+  if (!readFooter(file, info)) return std::nullopt;
+  if (!info.hasSignature()) return ApeTagItems{};
+  if (info.tagSize() < footerSize || info.tagSize() - footerSize > INT32_MAX) return std::nullopt;
   const std::int64_t start = info.firstItemPosition();
-  if (start < 0) return false;
-  items.assign(info.tagSize() - footerSize, '\0');
-  count = info.itemCount();
-  return file.readAt(start, items.data(), static_cast<std::int32_t>(items.size()));
+  if (start < 0) return std::nullopt;
+  ApeTagItems items{info.version(), info.itemCount(), std::string(info.tagSize() - footerSize, '\0')};
+  if (!file.readAt(start, items.bytes.data(), static_cast<std::int32_t>(items.bytes.size()))) return std::nullopt;
+  return items;
 }

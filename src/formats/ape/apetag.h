@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "formats/ape/apeitems.h"
 #include "formats/common/picture.h"
 
 class TAPEtag {
@@ -26,6 +29,13 @@ public:
   // The items of the file's tag as they lie between header and footer, and their count; false when
   // there is no tag or its items cannot be read.
   static bool ReadItemBytes(const std::string& fileName, std::string& items, std::uint32_t& count);
+  // The items of the file's tag; none (version 0) when it has no tag. Nothing when the footer cannot
+  // be read or the tag's size does not fit the file.
+  static std::optional<ApeTagItems> ReadItems(const std::string& fileName);
+  // Replaces any APE tag (and an ID3v1 tag behind it) with a version-1000 tag of the items the edit
+  // makes of the file's own, which it is given only when they fill the tag exactly. An edit that
+  // returns false refuses the save. On failure the file is left as it was.
+  static bool RewriteItems(const std::string& fileName, const std::function<bool(ApeTagItems&)>& edit);
 
   bool Exists() const { return exists_; }
   // True when the last ReadTag could not walk every item the footer counts: fields saved from that
