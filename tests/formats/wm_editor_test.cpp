@@ -241,6 +241,7 @@ TEST(WmEditor, TheExCallReadsLanguagesAndValuesBeyond64KiB) {
   EXPECT_EQ(language, 0);
   std::u16string name(nameLength, u'x');
   Bytes value(valueLength - 1);
+  valueLength = static_cast<std::uint32_t>(value.size());
   EXPECT_EQ(info.GetAttributeByIndexEx(0, 1, name.data(), &nameLength, &type, &language, value.data(), &valueLength),
             wmErrorBufferTooSmall);
   EXPECT_EQ(valueLength, big.size());

@@ -178,6 +178,8 @@ TEST_F(WmaWholeTag, ATrackTotalIsRefusedAndTheFileLeftAlone) {
   TagEdit edit;
   edit.changes = {{"TITLE", {"New"}}, {"TRACKTOTAL", {"12"}}};
   EXPECT_FALSE(row->saveTagEdit(path, edit));
+  edit.changes = {{"TRACKTOTAL", {}}};
+  EXPECT_FALSE(row->saveTagEdit(path, edit));
   EXPECT_EQ(readBytes(path), original);
 }
 

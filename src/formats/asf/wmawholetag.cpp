@@ -105,10 +105,6 @@ bool applyChange(IWMHeaderInfo3& headerInfo, const std::string& key, const std::
   return true;
 }
 
-bool hasValues(const TagField& change) {
-  return std::any_of(change.values.begin(), change.values.end(), [](const std::string& v) { return !v.empty(); });
-}
-
 }  // namespace
 
 std::optional<Tag> readWmaWholeTag(const std::string& fileName) {
@@ -134,14 +130,10 @@ std::optional<Tag> readWmaWholeTag(const std::string& fileName) {
 }
 
 bool saveWmaTagEdit(const std::string& fileName, const TagEdit& edit) {
-  // A key without a place is refused when it has values; removing it has nothing to do.
-  std::vector<TagField> changes;
-  for (const TagField& change : edit.changes) {
-    if (wmaStoresKey(change.key)) changes.push_back({tagKey(change.key), change.values});
-    else if (hasValues(change)) return false;
-  }
-  if (changes.empty() && edit.cover.action == PictureEdit::Action::Keep && !edit.pictures)
-    return readWmaWholeTag(fileName).has_value();
+  if (!std::all_of(edit.changes.begin(), edit.changes.end(),
+                   [](const TagField& change) { return wmaStoresKey(change.key); }))
+    return false;
+  if (edit.changesNothing()) return readWmaWholeTag(fileName).has_value();
   // Held from the read of the header to the flush, which joins it.
   const FileEditSession session(fileName);
   if (!session.isOpen()) return false;
@@ -151,7 +143,7 @@ bool saveWmaTagEdit(const std::string& fileName, const TagEdit& edit) {
   const bool pictured = edit.pictures ? replaceWmaPictures(*headerInfo, *edit.pictures)
                                       : applyWmaPictureEdit(*headerInfo, edit.cover);
   if (!pictured) return false;
-  for (const TagField& change : changes)
-    if (!applyChange(*headerInfo, change.key, change.values)) return false;
+  for (const TagField& change : edit.changes)
+    if (!applyChange(*headerInfo, tagKey(change.key), change.values)) return false;
   return editor->Flush() >= 0;
 }
