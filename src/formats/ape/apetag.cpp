@@ -13,7 +13,6 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "formats/common/audiotag.h"
-#include "formats/common/extendedtag.h"
 
 namespace {
 
@@ -36,7 +35,6 @@ struct APETagInfo {
   std::uint8_t id3v1Shift = 0;
   std::int64_t fileSize = 0;
   std::array<std::string, keyTable.size()> values;
-  std::vector<std::pair<std::string, std::string>> otherValues;  // reading: the items of other keys
 
   bool hasSignature() const { return std::memcmp(footer.data(), "APETAGEX", 8) == 0; }
   std::uint32_t version() const { return littleEndian32(&footer[8]); }
@@ -173,28 +171,19 @@ bool readValues(InputFile& file, APETagInfo& info) {
     const int position = keyTablePosition(item.key);
     const std::string value = utf8 ? utf8PrefixToAnsi(item.value) : eightBitToAnsi(item.value);
     if (position >= 0) info.values[position] = value;
-    else info.otherValues.emplace_back(item.key, value);
   }).has_value();
 }
 
-using ItemValues = std::vector<std::pair<std::string, std::string>>;
-
-bool isReplaced(const ItemValues& replaced, const std::string& key) {
-  return std::any_of(replaced.begin(), replaced.end(),
-                     [&](const auto& item) { return lowerAscii(item.first) == lowerAscii(key); });
-}
-
-// The items of keys other than the eight and the replaced ones, bytes and flags as they lie in the
+// The items of keys other than the eight, bytes and flags as they lie in the
 // file, with their count.
 // They are taken only when the items the footer counts end exactly at the footer: a tag size that
 // does not match its items would make them pieces of other bytes.
-std::string foreignItems(const HeldFileEnd& fileEnd, const APETagInfo& info, const ItemValues& replaced,
-                         std::uint32_t& count) {
+std::string foreignItems(const HeldFileEnd& fileEnd, const APETagInfo& info, std::uint32_t& count) {
   std::string items;
   std::uint32_t found = 0;
   const std::optional<std::int64_t> end = walkItems(fileEnd, info, [&](const ApeItem& item) {
     const std::int64_t itemEnd = item.valuePosition + item.valueSize;
-    if (keyTablePosition(item.key) >= 0 || isReplaced(replaced, item.key) || itemEnd > info.footerPosition()) return;
+    if (keyTablePosition(item.key) >= 0 || itemEnd > info.footerPosition()) return;
     std::string bytes(static_cast<std::size_t>(itemEnd - item.start), '\0');
     fileEnd.readAt(item.start, bytes.data(), static_cast<std::int32_t>(bytes.size()));
     items += bytes;
@@ -270,18 +259,12 @@ std::string withFooter(std::string tag, std::uint32_t count) {
   return tag;
 }
 
-std::string buildTag(const APETagInfo& info, const ItemValues& replaced, const std::string& keptItems,
-                     std::uint32_t keptCount) {
+std::string buildTag(const APETagInfo& info, const std::string& keptItems, std::uint32_t keptCount) {
   std::string tag;
   std::uint32_t count = 0;
   for (std::size_t i = 0; i < keyTable.size(); ++i) {
     if (info.values[i].empty()) continue;
     appendItem(tag, keyTable[i], info.values[i]);
-    ++count;
-  }
-  for (const auto& [key, value] : replaced) {
-    if (value.empty()) continue;
-    appendItem(tag, key, value);
     ++count;
   }
   tag += keptItems;
@@ -303,23 +286,7 @@ void TAPEtag::ResetData() {
   genre_.clear();
   comment_.clear();
   copyright_.clear();
-  trackText_.clear();
-  trackTotal_.clear();
-  otherItems_.clear();
-  replacedItems_.clear();
 }
-
-std::string TAPEtag::ItemValue(std::string_view key) const {
-  for (const auto& [itemKey, value] : otherItems_)
-    if (lowerAscii(itemKey) == lowerAscii(key)) return value;
-  return {};
-}
-
-void TAPEtag::SetItem(std::string_view key, std::string_view value) {
-  replacedItems_.emplace_back(key, trimText(value));
-}
-
-void TAPEtag::SetTrackTotal(std::string_view value) { trackTotal_ = trimText(value); }
 
 void TAPEtag::SetTitle(std::string_view value) { title_ = trimText(value); }
 void TAPEtag::SetArtist(std::string_view value) { artist_ = trimText(value); }
@@ -347,22 +314,20 @@ bool TAPEtag::ReadTag(const std::string& fileName) {
   SetGenre(info.values[5]);
   SetComment(info.values[6]);
   SetCopyright(info.values[7]);
-  trackText_ = info.values[trackPosition];
-  otherItems_ = std::move(info.otherValues);
   return true;
 }
 
 bool TAPEtag::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
   APETagInfo info;
-  info.values = {title_, artist_, album_, trackTextWithTotal(track_, trackTotal_), year_, genre_, comment_, copyright_};
+  info.values = {title_, artist_, album_, trackText(track_), year_, genre_, comment_, copyright_};
   const FileEditSession edit(fileName);
   if (!edit.isOpen() || !readFooterOf(edit.path(), info)) return false;
   return replaceFileEnd(edit, info, [this, &info, &pictures](const HeldFileEnd& oldEnd) -> std::optional<std::string> {
     std::uint32_t keptCount = 0;
     std::string keptItems =
-        info.hasSignature() ? foreignItems(oldEnd, info, replacedItems_, keptCount) : std::string();
+        info.hasSignature() ? foreignItems(oldEnd, info, keptCount) : std::string();
     applyApePictureEdit(keptItems, keptCount, pictures);
-    return buildTag(info, replacedItems_, keptItems, keptCount);
+    return buildTag(info, keptItems, keptCount);
   });
 }
 

@@ -7,8 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "formats/ape/apeitems.h"
 #include "formats/common/picture.h"
@@ -51,11 +49,6 @@ public:
   const std::string& Genre() const { return genre_; }
   const std::string& Comment() const { return comment_; }
   const std::string& Copyright() const { return copyright_; }
-  // The Track item as it stands ("3/12").
-  const std::string& TrackText() const { return trackText_; }
-  // The value of the first item of another key than the eight (letter case aside); empty when there
-  // is none.
-  std::string ItemValue(std::string_view key) const;
 
   // String setters store the value trimmed.
   void SetTitle(std::string_view value);
@@ -66,12 +59,6 @@ public:
   void SetGenre(std::string_view value);
   void SetComment(std::string_view value);
   void SetCopyright(std::string_view value);
-  // Set, the item replaces every item of its key (letter case aside) on the next save, behind the
-  // eight; set empty, it removes them. ReadTag forgets what was set.
-  void SetItem(std::string_view key, std::string_view value);
-  // Written behind the track number in the Track item ("3/12"); ReadTag leaves it empty, so that a
-  // save of what was read writes the number alone.
-  void SetTrackTotal(std::string_view value);
 
 private:
   bool exists_ = false;
@@ -86,8 +73,4 @@ private:
   std::string genre_;
   std::string comment_;
   std::string copyright_;
-  std::string trackText_;
-  std::string trackTotal_;
-  std::vector<std::pair<std::string, std::string>> otherItems_;     // key and value, as read
-  std::vector<std::pair<std::string, std::string>> replacedItems_;
 };
