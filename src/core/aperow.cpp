@@ -2,39 +2,27 @@
 #include "analysis/apeinfo.h"
 #include "formats/ape/apepictures.h"
 #include "formats/ape/apetag.h"
-#include "platform/failurereason.h"
+#include "formats/ape/apewholetag.h"
+#include "formats/common/extendedview.h"
 #include "platform/files.h"
 #include "core/dispatch.h"
 
 namespace {
 
-// True when the tag was read whole, so that a save of what was read loses nothing.
-bool readWhole(TAPEtag& apeTag, const std::string& fileName) {
-  if (!apeTag.ReadTag(fileName)) return false;
-  if (apeTag.ReadFailed()) noteFailure(FailureReason::damagedTag);
-  return !apeTag.ReadFailed();
-}
-
 bool saveApeCover(const std::string& fileName, const PictureEdit& edit) {
-  TAPEtag apeTag;
-  return readWhole(apeTag, fileName) && apeTag.SaveTag(fileName, edit);
+  TagEdit tagEdit;
+  tagEdit.cover = edit;
+  return saveApeTagEdit(fileName, tagEdit);
 }
 
 std::optional<ExtendedTag> readApeExtended(const std::string& fileName) {
-  TAPEtag apeTag;
-  if (!apeTag.ReadTag(fileName)) return std::nullopt;
-  return ExtendedTag{apeTag.ItemValue("Album Artist"), apeTag.ItemValue("Disc"), apeTag.ItemValue("Composer"),
-                     trackTotalOfTagText(apeTag.TrackText())};
+  const std::optional<Tag> tag = readApeWholeTag(fileName);
+  if (!tag) return std::nullopt;
+  return extendedTagOf(*tag);
 }
 
 bool saveApeExtended(const std::string& fileName, const ExtendedTag& tag) {
-  TAPEtag apeTag;
-  if (!readWhole(apeTag, fileName)) return false;
-  apeTag.SetItem("Album Artist", tag.AlbumArtist);
-  apeTag.SetItem("Disc", tag.Disc);
-  apeTag.SetItem("Composer", tag.Composer);
-  apeTag.SetTrackTotal(tag.TrackTotal);
-  return apeTag.SaveTag(fileName);
+  return saveApeTagEdit(fileName, extendedTagEdit(tag, true));
 }
 
 struct ApeObjects {
@@ -103,6 +91,9 @@ const RowDeclaration& aperowDeclaration() {
       .saveCover = saveApeCover,
       .readExtended = readApeExtended,
       .saveExtended = saveApeExtended,
+      .readWholeTag = readApeWholeTag,
+      .saveTagEdit = saveApeTagEdit,
+      .storesKey = apeStoresKey,
   };
   return declaration;
 }

@@ -1,7 +1,9 @@
 // The ".wma" row: every operation works on a fresh record of the file's attributes.
-#include "formats/asf/wmaextended.h"
+#include "formats/asf/wmakeys.h"
 #include "formats/asf/wmapictures.h"
 #include "formats/asf/wmareader.h"
+#include "formats/asf/wmawholetag.h"
+#include "formats/common/extendedview.h"
 #include "platform/text.h"
 #include "core/dispatch.h"
 
@@ -58,6 +60,23 @@ RowResult saveWmaTag(const std::string& path, const audiotag& texts) {
 
 RowResult removeWmaTag(const std::string& path) { return saveResult(SaveWMATags(path, TTagsData{})); }
 
+bool saveWmaCover(const std::string& fileName, const PictureEdit& edit) {
+  TagEdit tagEdit;
+  tagEdit.cover = edit;
+  return saveWmaTagEdit(fileName, tagEdit);
+}
+
+std::optional<ExtendedTag> readWmaExtended(const std::string& fileName) {
+  const std::optional<Tag> tag = readWmaWholeTag(fileName);
+  if (!tag) return std::nullopt;
+  return extendedTagOf(*tag);
+}
+
+// A track total, which the format has no place for, fails the save.
+bool saveWmaExtended(const std::string& fileName, const ExtendedTag& tag) {
+  return saveWmaTagEdit(fileName, extendedTagEdit(tag, false));
+}
+
 FormatRow makeWmaRow() {
   FormatRow row;
   row.readTag = getwmatag;
@@ -80,6 +99,9 @@ const RowDeclaration& wmarowDeclaration() {
       .saveCover = saveWmaCover,
       .readExtended = readWmaExtended,
       .saveExtended = saveWmaExtended,
+      .readWholeTag = readWmaWholeTag,
+      .saveTagEdit = saveWmaTagEdit,
+      .storesKey = wmaStoresKey,
       .storesTrackTotal = false,
   };
   return declaration;

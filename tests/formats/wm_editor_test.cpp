@@ -217,6 +217,47 @@ TEST(WmEditor, BuffersFollowTheTwoCallProtocol) {
   EXPECT_EQ(closed.Flush(), wmErrorNotOpen);
 }
 
+// The Ex call gives the language and reads values of any size, which the 16-bit call cannot.
+TEST(WmEditor, TheExCallReadsLanguagesAndValuesBeyond64KiB) {
+  TempFolder folder;
+  const std::string path = folder.file("a.wma");
+  const Bytes big(70'000, 'b');
+  writeBytes(path, asf::file({asf::fileProperties(),
+                              asf::headerExtension({asf::metadataLibrary(
+                                  {{3, 0, u"WM/Lyrics", asf::String, textValue(u"la")},
+                                   {0, 0, u"WM/Big", asf::Binary, big}})})}));
+  Editor editor(path);
+  ASSERT_EQ(editor.opened, wmOk);
+  IWMHeaderInfo3& info = *editor.info;
+  std::uint16_t stream = 0, nameLength = 0, language = 9, shortLength = 0;
+  std::uint32_t valueLength = 0;
+  WMT_ATTR_DATATYPE type{};
+  EXPECT_EQ(info.GetAttributeByIndex(1, &stream, nullptr, &nameLength, &type, nullptr, &shortLength),
+            wmErrorBufferTooSmall);
+  ASSERT_EQ(info.GetAttributeByIndexEx(0, 1, nullptr, &nameLength, &type, &language, nullptr, &valueLength), wmOk);
+  EXPECT_EQ(nameLength, 7);
+  EXPECT_EQ(valueLength, big.size());
+  EXPECT_EQ(type, WMT_TYPE_BINARY);
+  EXPECT_EQ(language, 0);
+  std::u16string name(nameLength, u'x');
+  Bytes value(valueLength - 1);
+  valueLength = static_cast<std::uint32_t>(value.size());
+  EXPECT_EQ(info.GetAttributeByIndexEx(0, 1, name.data(), &nameLength, &type, &language, value.data(), &valueLength),
+            wmErrorBufferTooSmall);
+  EXPECT_EQ(valueLength, big.size());
+  value.resize(valueLength);
+  ASSERT_EQ(info.GetAttributeByIndexEx(0, 1, name.data(), &nameLength, &type, &language, value.data(), &valueLength),
+            wmOk);
+  EXPECT_EQ(name, std::u16string(u"WM/Big") + u'\0');
+  EXPECT_EQ(value, big);
+  ASSERT_EQ(info.GetAttributeByIndexEx(0, 0, nullptr, &nameLength, &type, &language, nullptr, &valueLength), wmOk);
+  EXPECT_EQ(language, 3);
+  EXPECT_EQ(info.GetAttributeByIndexEx(1, 0, nullptr, &nameLength, &type, &language, nullptr, &valueLength),
+            wmErrorInvalidArgument);
+  EXPECT_EQ(info.GetAttributeByIndexEx(0, 99, nullptr, &nameLength, &type, &language, nullptr, &valueLength),
+            wmErrorInvalidArgument);
+}
+
 TEST(WmEditor, ChangesAreRefusedForComputedAttributesAndWrongValues) {
   TempFolder folder;
   const std::string path = folder.file("a.wma");

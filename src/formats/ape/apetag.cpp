@@ -13,7 +13,6 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "formats/common/audiotag.h"
-#include "formats/common/extendedtag.h"
 
 namespace {
 
@@ -36,7 +35,6 @@ struct APETagInfo {
   std::uint8_t id3v1Shift = 0;
   std::int64_t fileSize = 0;
   std::array<std::string, keyTable.size()> values;
-  std::vector<std::pair<std::string, std::string>> otherValues;  // reading: the items of other keys
 
   bool hasSignature() const { return std::memcmp(footer.data(), "APETAGEX", 8) == 0; }
   std::uint32_t version() const { return littleEndian32(&footer[8]); }
@@ -173,28 +171,19 @@ bool readValues(InputFile& file, APETagInfo& info) {
     const int position = keyTablePosition(item.key);
     const std::string value = utf8 ? utf8PrefixToAnsi(item.value) : eightBitToAnsi(item.value);
     if (position >= 0) info.values[position] = value;
-    else info.otherValues.emplace_back(item.key, value);
   }).has_value();
 }
 
-using ItemValues = std::vector<std::pair<std::string, std::string>>;
-
-bool isReplaced(const ItemValues& replaced, const std::string& key) {
-  return std::any_of(replaced.begin(), replaced.end(),
-                     [&](const auto& item) { return lowerAscii(item.first) == lowerAscii(key); });
-}
-
-// The items of keys other than the eight and the replaced ones, bytes and flags as they lie in the
+// The items of keys other than the eight, bytes and flags as they lie in the
 // file, with their count.
 // They are taken only when the items the footer counts end exactly at the footer: a tag size that
 // does not match its items would make them pieces of other bytes.
-std::string foreignItems(const HeldFileEnd& fileEnd, const APETagInfo& info, const ItemValues& replaced,
-                         std::uint32_t& count) {
+std::string foreignItems(const HeldFileEnd& fileEnd, const APETagInfo& info, std::uint32_t& count) {
   std::string items;
   std::uint32_t found = 0;
   const std::optional<std::int64_t> end = walkItems(fileEnd, info, [&](const ApeItem& item) {
     const std::int64_t itemEnd = item.valuePosition + item.valueSize;
-    if (keyTablePosition(item.key) >= 0 || isReplaced(replaced, item.key) || itemEnd > info.footerPosition()) return;
+    if (keyTablePosition(item.key) >= 0 || itemEnd > info.footerPosition()) return;
     std::string bytes(static_cast<std::size_t>(itemEnd - item.start), '\0');
     fileEnd.readAt(item.start, bytes.data(), static_cast<std::int32_t>(bytes.size()));
     items += bytes;
@@ -221,7 +210,7 @@ bool coversOnlyItself(const HeldFileEnd& fileEnd, const APETagInfo& info) {
 // A step that fails leaves the file as it was (the update file takes its changes back). A tag that
 // does not cover exactly the bytes it claims is refused.
 bool replaceFileEnd(const FileEditSession& edit, const APETagInfo& info,
-                    const std::function<std::string(const HeldFileEnd&)>& newEndOf) {
+                    const std::function<std::optional<std::string>(const HeldFileEnd&)>& newEndOf) {
   const std::int64_t length = info.strippedLength();
   const std::int64_t keep = info.fileSize - length;
   if (keep < 0) {
@@ -240,8 +229,9 @@ bool replaceFileEnd(const FileEditSession& edit, const APETagInfo& info,
     noteFailure(FailureReason::damagedTag);
     return false;
   }
-  const std::string newEnd = newEndOf(HeldFileEnd(old, start));
-  if (newEnd.size() > INT32_MAX) return false;
+  const std::optional<std::string> made = newEndOf(HeldFileEnd(old, start));
+  if (!made || made->size() > INT32_MAX) return false;
+  const std::string& newEnd = *made;
   const std::int64_t newSize = keep + static_cast<std::int64_t>(newEnd.size());
   return (newEnd.empty() || file.writeAt(start, newEnd.data(), static_cast<std::int32_t>(newEnd.size()))) &&
          file.truncate(newSize) && file.flush();
@@ -257,22 +247,8 @@ void appendItem(std::string& tag, std::string_view key, const std::string& value
   tag += '\0';
 }
 
-std::string buildTag(const APETagInfo& info, const ItemValues& replaced, const std::string& keptItems,
-                     std::uint32_t keptCount) {
-  std::string tag;
-  std::uint32_t count = 0;
-  for (std::size_t i = 0; i < keyTable.size(); ++i) {
-    if (info.values[i].empty()) continue;
-    appendItem(tag, keyTable[i], info.values[i]);
-    ++count;
-  }
-  for (const auto& [key, value] : replaced) {
-    if (value.empty()) continue;
-    appendItem(tag, key, value);
-    ++count;
-  }
-  tag += keptItems;
-  count += keptCount;
+// The items followed by a version-1000 footer.
+std::string withFooter(std::string tag, std::uint32_t count) {
   const auto tagSize = static_cast<std::uint32_t>(tag.size() + footerSize);
   tag += "APETAGEX";
   appendLittleEndian32(tag, writtenVersion);
@@ -281,6 +257,18 @@ std::string buildTag(const APETagInfo& info, const ItemValues& replaced, const s
   appendLittleEndian32(tag, 0);
   tag.append(8, '\0');
   return tag;
+}
+
+std::string buildTag(const APETagInfo& info, const std::string& keptItems, std::uint32_t keptCount) {
+  std::string tag;
+  std::uint32_t count = 0;
+  for (std::size_t i = 0; i < keyTable.size(); ++i) {
+    if (info.values[i].empty()) continue;
+    appendItem(tag, keyTable[i], info.values[i]);
+    ++count;
+  }
+  tag += keptItems;
+  return withFooter(std::move(tag), count + keptCount);
 }
 
 }  // namespace
@@ -298,23 +286,7 @@ void TAPEtag::ResetData() {
   genre_.clear();
   comment_.clear();
   copyright_.clear();
-  trackText_.clear();
-  trackTotal_.clear();
-  otherItems_.clear();
-  replacedItems_.clear();
 }
-
-std::string TAPEtag::ItemValue(std::string_view key) const {
-  for (const auto& [itemKey, value] : otherItems_)
-    if (lowerAscii(itemKey) == lowerAscii(key)) return value;
-  return {};
-}
-
-void TAPEtag::SetItem(std::string_view key, std::string_view value) {
-  replacedItems_.emplace_back(key, trimText(value));
-}
-
-void TAPEtag::SetTrackTotal(std::string_view value) { trackTotal_ = trimText(value); }
 
 void TAPEtag::SetTitle(std::string_view value) { title_ = trimText(value); }
 void TAPEtag::SetArtist(std::string_view value) { artist_ = trimText(value); }
@@ -342,22 +314,20 @@ bool TAPEtag::ReadTag(const std::string& fileName) {
   SetGenre(info.values[5]);
   SetComment(info.values[6]);
   SetCopyright(info.values[7]);
-  trackText_ = info.values[trackPosition];
-  otherItems_ = std::move(info.otherValues);
   return true;
 }
 
 bool TAPEtag::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
   APETagInfo info;
-  info.values = {title_, artist_, album_, trackTextWithTotal(track_, trackTotal_), year_, genre_, comment_, copyright_};
+  info.values = {title_, artist_, album_, trackText(track_), year_, genre_, comment_, copyright_};
   const FileEditSession edit(fileName);
   if (!edit.isOpen() || !readFooterOf(edit.path(), info)) return false;
-  return replaceFileEnd(edit, info, [this, &info, &pictures](const HeldFileEnd& oldEnd) {
+  return replaceFileEnd(edit, info, [this, &info, &pictures](const HeldFileEnd& oldEnd) -> std::optional<std::string> {
     std::uint32_t keptCount = 0;
     std::string keptItems =
-        info.hasSignature() ? foreignItems(oldEnd, info, replacedItems_, keptCount) : std::string();
+        info.hasSignature() ? foreignItems(oldEnd, info, keptCount) : std::string();
     applyApePictureEdit(keptItems, keptCount, pictures);
-    return buildTag(info, replacedItems_, keptItems, keptCount);
+    return buildTag(info, keptItems, keptCount);
   });
 }
 
@@ -368,15 +338,40 @@ bool TAPEtag::RemoveTag(const std::string& fileName) {
   return replaceFileEnd(edit, info, [](const HeldFileEnd&) { return std::string(); });
 }
 
+bool TAPEtag::RewriteItems(const std::string& fileName, const std::function<bool(ApeTagItems&)>& edit) {
+  APETagInfo info;
+  const FileEditSession session(fileName);
+  if (!session.isOpen() || !readFooterOf(session.path(), info)) return false;
+  return replaceFileEnd(session, info, [&](const HeldFileEnd& oldEnd) -> std::optional<std::string> {
+    ApeTagItems items;
+    // The tag was found to cover exactly its items, which end at the footer.
+    if (info.hasSignature()) {
+      items = {info.version(), info.itemCount(), std::string(info.tagSize() - footerSize, '\0')};
+      if (!oldEnd.readAt(info.firstItemPosition(), items.bytes.data(), static_cast<std::int32_t>(items.bytes.size())))
+        return std::nullopt;
+    }
+    if (!edit(items)) return std::nullopt;
+    return withFooter(std::move(items.bytes), items.count);
+  });
+}
+
 bool TAPEtag::ReadItemBytes(const std::string& fileName, std::string& items, std::uint32_t& count) {
+  std::optional<ApeTagItems> read = ReadItems(fileName);
+  if (!read || read->version == 0) return false;
+  items = std::move(read->bytes);
+  count = read->count;
+  return true;
+}
+
+std::optional<ApeTagItems> TAPEtag::ReadItems(const std::string& fileName) {
   APETagInfo info;
   InputFile file(fileName);
-  if (!readFooter(file, info) || !info.hasSignature() || info.tagSize() < footerSize ||
-      info.tagSize() - footerSize > INT32_MAX)
-    return false;
+  if (!readFooter(file, info)) return std::nullopt;
+  if (!info.hasSignature()) return ApeTagItems{};
+  if (info.tagSize() < footerSize || info.tagSize() - footerSize > INT32_MAX) return std::nullopt;
   const std::int64_t start = info.firstItemPosition();
-  if (start < 0) return false;
-  items.assign(info.tagSize() - footerSize, '\0');
-  count = info.itemCount();
-  return file.readAt(start, items.data(), static_cast<std::int32_t>(items.size()));
+  if (start < 0) return std::nullopt;
+  ApeTagItems items{info.version(), info.itemCount(), std::string(info.tagSize() - footerSize, '\0')};
+  if (!file.readAt(start, items.bytes.data(), static_cast<std::int32_t>(items.bytes.size()))) return std::nullopt;
+  return items;
 }

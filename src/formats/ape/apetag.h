@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
+#include "formats/ape/apeitems.h"
 #include "formats/common/picture.h"
 
 class TAPEtag {
@@ -26,6 +27,13 @@ public:
   // The items of the file's tag as they lie between header and footer, and their count; false when
   // there is no tag or its items cannot be read.
   static bool ReadItemBytes(const std::string& fileName, std::string& items, std::uint32_t& count);
+  // The items of the file's tag; none (version 0) when it has no tag. Nothing when the footer cannot
+  // be read or the tag's size does not fit the file.
+  static std::optional<ApeTagItems> ReadItems(const std::string& fileName);
+  // Replaces any APE tag (and an ID3v1 tag behind it) with a version-1000 tag of the items the edit
+  // makes of the file's own, which it is given only when they fill the tag exactly. An edit that
+  // returns false refuses the save. On failure the file is left as it was.
+  static bool RewriteItems(const std::string& fileName, const std::function<bool(ApeTagItems&)>& edit);
 
   bool Exists() const { return exists_; }
   // True when the last ReadTag could not walk every item the footer counts: fields saved from that
@@ -41,11 +49,6 @@ public:
   const std::string& Genre() const { return genre_; }
   const std::string& Comment() const { return comment_; }
   const std::string& Copyright() const { return copyright_; }
-  // The Track item as it stands ("3/12").
-  const std::string& TrackText() const { return trackText_; }
-  // The value of the first item of another key than the eight (letter case aside); empty when there
-  // is none.
-  std::string ItemValue(std::string_view key) const;
 
   // String setters store the value trimmed.
   void SetTitle(std::string_view value);
@@ -56,12 +59,6 @@ public:
   void SetGenre(std::string_view value);
   void SetComment(std::string_view value);
   void SetCopyright(std::string_view value);
-  // Set, the item replaces every item of its key (letter case aside) on the next save, behind the
-  // eight; set empty, it removes them. ReadTag forgets what was set.
-  void SetItem(std::string_view key, std::string_view value);
-  // Written behind the track number in the Track item ("3/12"); ReadTag leaves it empty, so that a
-  // save of what was read writes the number alone.
-  void SetTrackTotal(std::string_view value);
 
 private:
   bool exists_ = false;
@@ -76,8 +73,4 @@ private:
   std::string genre_;
   std::string comment_;
   std::string copyright_;
-  std::string trackText_;
-  std::string trackTotal_;
-  std::vector<std::pair<std::string, std::string>> otherItems_;     // key and value, as read
-  std::vector<std::pair<std::string, std::string>> replacedItems_;
 };

@@ -73,6 +73,32 @@ WmResult IWMHeaderInfo3::GetAttributeByIndex(std::uint16_t index, std::uint16_t*
   return wmOk;
 }
 
+WmResult IWMHeaderInfo3::GetAttributeByIndexEx(std::uint16_t streamNumber, std::uint16_t index, char16_t* name,
+                                               std::uint16_t* nameLength, WMT_ATTR_DATATYPE* type,
+                                               std::uint16_t* language, std::uint8_t* value,
+                                               std::uint32_t* valueLength) {
+  if (nameLength == nullptr || type == nullptr || language == nullptr || valueLength == nullptr)
+    return wmErrorInvalidArgument;
+  if (!header_) return wmErrorNotOpen;
+  if (streamNumber != 0 || index >= header_->attributes().size()) return wmErrorInvalidArgument;
+  const AsfHeader::Attribute& attribute = header_->attributes()[index];
+  const auto nameNeeded = static_cast<std::uint16_t>(attribute.name.size() + 1);
+  const auto valueNeeded = static_cast<std::uint32_t>(attribute.value.size());
+  *type = attribute.type;
+  *language = attribute.language;
+  const bool nameFits = name == nullptr || *nameLength >= nameNeeded;
+  const bool valueFits = value == nullptr || *valueLength >= valueNeeded;
+  *nameLength = nameNeeded;
+  *valueLength = valueNeeded;
+  if (!nameFits || !valueFits) return wmErrorBufferTooSmall;
+  if (name != nullptr) {
+    std::copy(attribute.name.begin(), attribute.name.end(), name);
+    name[attribute.name.size()] = 0;
+  }
+  if (value != nullptr) std::copy(attribute.value.begin(), attribute.value.end(), value);
+  return wmOk;
+}
+
 WmResult IWMHeaderInfo3::GetAttributeIndices(std::uint16_t streamNumber, const char16_t* name,
                                              const std::uint16_t* language, std::uint16_t* indices,
                                              std::uint16_t* count) {

@@ -34,6 +34,10 @@ public:
   WmResult GetAttributeByIndex(std::uint16_t index, std::uint16_t* streamNumber, char16_t* name,
                                std::uint16_t* nameLength, WMT_ATTR_DATATYPE* type, std::uint8_t* value,
                                std::uint16_t* valueLength);
+  // The same with the attribute's language and a 32-bit value length: values of any size can be read.
+  WmResult GetAttributeByIndexEx(std::uint16_t streamNumber, std::uint16_t index, char16_t* name,
+                                 std::uint16_t* nameLength, WMT_ATTR_DATATYPE* type, std::uint16_t* language,
+                                 std::uint8_t* value, std::uint32_t* valueLength);
   // Names compare without regard to the case of a-z. Without an index buffer it gives the count;
   // language nullptr means any language.
   WmResult GetAttributeIndices(std::uint16_t streamNumber, const char16_t* name, const std::uint16_t* language,

@@ -4,34 +4,32 @@
 
 #include "formats/flac/pictureblocks.h"
 #include "formats/common/pictureedit.h"
-#include "formats/asf/asfheader.h"
-#include "platform/files.h"
-#include "formats/asf/wm_editor.h"
+#include "platform/text.h"
 
 namespace {
 
 constexpr char16_t pictureName[] = u"WM/Picture";
 
 struct WmaPicture {
-  std::size_t index;  // in the header's attribute list
+  std::uint16_t index;  // in the editor's attribute list
   Picture picture;
 };
 
-// The readable WM/Picture attributes, in the order of the attribute list. The editor's calls read
-// no value over 64 KiB, so the header is read whole here.
-std::optional<std::vector<WmaPicture>> readPictures(const std::string& fileName) {
-  InputFile file;
-  if (!file.open(fileName)) return std::nullopt;
-  const std::optional<AsfHeader> header = AsfHeader::read(file);
-  if (!header) return std::nullopt;
+// The readable WM/Picture attributes, in the order of the attribute list.
+std::vector<WmaPicture> picturesAmong(const std::vector<WmaAttribute>& attributes) {
   std::vector<WmaPicture> pictures;
-  for (const std::size_t index : header->indicesOf(pictureName, nullptr)) {
-    const AsfHeader::Attribute& attribute = header->attributes()[index];
-    if (attribute.type != WMT_TYPE_BINARY) continue;
+  for (const WmaAttribute& attribute : attributes) {
+    if (attribute.type != WMT_TYPE_BINARY || lowerAscii(utf16ToAnsi(attribute.name)) != "wm/picture") continue;
     if (std::optional<Picture> picture = readWmPictureValue(attribute.value))
-      pictures.push_back({index, std::move(*picture)});
+      pictures.push_back({attribute.index, std::move(*picture)});
   }
   return pictures;
+}
+
+std::optional<std::vector<WmaPicture>> picturesIn(IWMHeaderInfo3& headerInfo) {
+  const auto attributes = listWmaAttributes(headerInfo);
+  if (!attributes) return std::nullopt;
+  return picturesAmong(*attributes);
 }
 
 std::vector<std::uint8_t> typesOf(const std::vector<WmaPicture>& pictures) {
@@ -40,31 +38,48 @@ std::vector<std::uint8_t> typesOf(const std::vector<WmaPicture>& pictures) {
   return types;
 }
 
+// Deleted from the back, so the indices in front stay valid.
+bool deletePictures(IWMHeaderInfo3& headerInfo, const std::vector<WmaPicture>& pictures, const std::vector<bool>& removed) {
+  for (std::size_t i = pictures.size(); i-- > 0;)
+    if (removed[i] && headerInfo.DeleteAttribute(0, pictures[i].index) < 0) return false;
+  return true;
+}
+
+bool addPicture(IWMHeaderInfo3& headerInfo, const Picture& picture) {
+  const ByteBuffer value = wmPictureValue(picture);
+  std::uint16_t added = 0;
+  return headerInfo.AddAttribute(0, pictureName, &added, WMT_TYPE_BINARY, 0, value.data(),
+                                 static_cast<std::uint32_t>(value.size())) >= 0;
+}
+
 }  // namespace
 
 std::optional<Picture> readWmaFrontCover(const std::string& fileName) {
-  const auto pictures = readPictures(fileName);
+  const OpenWmaEditor editor = openWmaEditor(fileName);
+  IWMHeaderInfo3* headerInfo = nullptr;
+  if (!editor || editor->QueryHeaderInfo3(&headerInfo) < 0) return std::nullopt;
+  const auto pictures = picturesIn(*headerInfo);
   if (!pictures || pictures->empty()) return std::nullopt;
   return (*pictures)[shownPictureIndex(typesOf(*pictures))].picture;
 }
 
-bool saveWmaCover(const std::string& fileName, const PictureEdit& edit) {
-  const auto pictures = readPictures(fileName);
-  std::unique_ptr<IWMMetadataEditor> editor;
-  if (!pictures || WMCreateEditor(editor) < 0 || editor->Open(fileName) < 0) return false;
-  IWMHeaderInfo3* info = nullptr;
-  bool done = editor->QueryHeaderInfo3(&info) >= 0;
-  // Deleted from the back, so the indices in front stay valid.
-  const std::vector<bool> removed = picturesRemovedBy(edit, typesOf(*pictures));
-  for (std::size_t i = pictures->size(); done && i-- > 0;)
-    if (removed[i]) done = info->DeleteAttribute(0, static_cast<std::uint16_t>((*pictures)[i].index)) >= 0;
-  if (done && edit.action == PictureEdit::Action::SetFront) {
-    const ByteBuffer value = wmPictureValue(edit.picture);
-    std::uint16_t added = 0;
-    done = info->AddAttribute(0, pictureName, &added, WMT_TYPE_BINARY, 0, value.data(),
-                              static_cast<std::uint32_t>(value.size())) >= 0;
-  }
-  done = done && editor->Flush() >= 0;
-  editor->Close();
-  return done;
+std::vector<Picture> wmaPicturesOf(const std::vector<WmaAttribute>& attributes) {
+  std::vector<Picture> pictures;
+  for (WmaPicture& picture : picturesAmong(attributes)) pictures.push_back(std::move(picture.picture));
+  return pictures;
+}
+
+bool applyWmaPictureEdit(IWMHeaderInfo3& headerInfo, const PictureEdit& edit) {
+  if (edit.action == PictureEdit::Action::Keep) return true;
+  const auto pictures = picturesIn(headerInfo);
+  if (!pictures || !deletePictures(headerInfo, *pictures, picturesRemovedBy(edit, typesOf(*pictures)))) return false;
+  return edit.action != PictureEdit::Action::SetFront || addPicture(headerInfo, edit.picture);
+}
+
+bool replaceWmaPictures(IWMHeaderInfo3& headerInfo, const std::vector<Picture>& pictures) {
+  const auto held = picturesIn(headerInfo);
+  if (!held || !deletePictures(headerInfo, *held, std::vector<bool>(held->size(), true))) return false;
+  for (const Picture& picture : pictures)
+    if (!addPicture(headerInfo, picture)) return false;
+  return true;
 }

@@ -4,10 +4,16 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "formats/asf/wmaattributes.h"
 #include "formats/common/picture.h"
 
 // The first front cover, else the first picture; nothing when there is none that can be read.
 std::optional<Picture> readWmaFrontCover(const std::string& fileName);
-// Applies the edit through the metadata editor's save; false on failure, the file then as it was.
-bool saveWmaCover(const std::string& fileName, const PictureEdit& edit);
+// The pictures among the attributes that can be read, in their order.
+std::vector<Picture> wmaPicturesOf(const std::vector<WmaAttribute>& attributes);
+// Apply the edit, or make the pictures these, in the editor; saved by its flush. False when the
+// editor refuses a change.
+bool applyWmaPictureEdit(IWMHeaderInfo3& headerInfo, const PictureEdit& edit);
+bool replaceWmaPictures(IWMHeaderInfo3& headerInfo, const std::vector<Picture>& pictures);
