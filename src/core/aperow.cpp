@@ -3,27 +3,10 @@
 #include "formats/ape/apepictures.h"
 #include "formats/ape/apetag.h"
 #include "formats/ape/apewholetag.h"
-#include "formats/common/extendedview.h"
 #include "platform/files.h"
 #include "core/dispatch.h"
 
 namespace {
-
-bool saveApeCover(const std::string& fileName, const PictureEdit& edit) {
-  TagEdit tagEdit;
-  tagEdit.cover = edit;
-  return saveApeTagEdit(fileName, tagEdit);
-}
-
-std::optional<ExtendedTag> readApeExtended(const std::string& fileName) {
-  const std::optional<Tag> tag = readApeWholeTag(fileName);
-  if (!tag) return std::nullopt;
-  return extendedTagOf(*tag);
-}
-
-bool saveApeExtended(const std::string& fileName, const ExtendedTag& tag) {
-  return saveApeTagEdit(fileName, extendedTagEdit(tag, true));
-}
 
 struct ApeObjects {
   TAPEtag apeTag;
@@ -88,11 +71,8 @@ const RowDeclaration& aperowDeclaration() {
       .place = 4,
       .make = makeApeRow,
       .readCover = readApeFrontCover,
-      .saveCover = saveApeCover,
-      .readExtended = readApeExtended,
-      .saveExtended = saveApeExtended,
-      .readWholeTag = readApeWholeTag,
-      .saveTagEdit = saveApeTagEdit,
+      .readWholeTag = readByFormat<readApeWholeTag>,
+      .saveTagEdit = savedByFormat<saveApeTagEdit>,
       .storesKey = apeStoresKey,
   };
   return declaration;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "formats/common/audiotag.h"
-#include "formats/common/extendedtag.h"
 #include "formats/common/picture.h"
 #include "formats/common/tag.h"
 #include "core/config.h"
@@ -57,14 +56,6 @@ struct RowDeclaration {
   // Cover art, for a row whose tags carry pictures. Each call works on format objects of its own, so
   // any thread may call them. The front cover, else the first picture; none when there is none.
   std::function<std::optional<Picture>(const std::string& fileName)> readCover{};
-  // Applies the edit through the row's own safe save, the tag's fields kept; false on failure.
-  std::function<bool(const std::string& fileName, const PictureEdit& edit)> saveCover{};
-  // The fields beyond the eight, for a row whose tags carry them; like the cover operations, each
-  // call works on format objects of its own. None when the file cannot be read.
-  std::function<std::optional<ExtendedTag>(const std::string& fileName)> readExtended{};
-  // Writes the four through the row's own safe save, every other field and frame kept; an empty value
-  // removes its item. False on failure, and when the read before it was cut short.
-  std::function<bool(const std::string& fileName, const ExtendedTag& tag)> saveExtended{};
   // The whole tag: every field under its key, every picture. Failed when the file is not of the row's
   // format or its tag could not be read whole. Like the cover operations, each call works on format
   // objects of its own.
@@ -77,9 +68,6 @@ struct RowDeclaration {
   std::function<bool(std::string_view key)> storesKey = [](std::string_view) { return true; };
   // The panel's Copyright box shows something else than the COPYRIGHT key, and is not saved.
   bool copyrightBoxShowsOther = false;
-  // False for a row whose tags have no place for a track total: one given is refused before anything
-  // is written.
-  bool storesTrackTotal = true;
 };
 
 // A row's read and save of the whole tag from a format's that answer yes or no and say nothing more.

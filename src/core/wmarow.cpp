@@ -3,7 +3,7 @@
 #include "formats/asf/wmapictures.h"
 #include "formats/asf/wmareader.h"
 #include "formats/asf/wmawholetag.h"
-#include "formats/common/extendedview.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "core/dispatch.h"
 
@@ -60,22 +60,16 @@ RowResult saveWmaTag(const std::string& path, const audiotag& texts) {
 
 RowResult removeWmaTag(const std::string& path) { return saveResult(SaveWMATags(path, TTagsData{})); }
 
-bool saveWmaCover(const std::string& fileName, const PictureEdit& edit) {
-  TagEdit tagEdit;
-  tagEdit.cover = edit;
-  return saveWmaTagEdit(fileName, tagEdit);
+// As the row's other operations: a file that is gone is a raised error, a save that fails says so.
+RowResult readWmaTag(const std::string& fileName, Tag& tag) {
+  if (!fileExists(fileName)) throw wmaMissingFile(fileName);
+  return readByFormat<readWmaWholeTag>(fileName, tag);
 }
 
-std::optional<ExtendedTag> readWmaExtended(const std::string& fileName) {
-  const std::optional<Tag> tag = readWmaWholeTag(fileName);
-  if (!tag) return std::nullopt;
-  return extendedTagOf(*tag);
+RowResult saveWmaEdit(const std::string& fileName, const TagEdit& edit) {
+  return saveWmaTagEdit(fileName, edit) ? RowResult::done() : RowResult::failed({"Could not save Tags!"});
 }
 
-// A track total, which the format has no place for, fails the save.
-bool saveWmaExtended(const std::string& fileName, const ExtendedTag& tag) {
-  return saveWmaTagEdit(fileName, extendedTagEdit(tag, false));
-}
 
 FormatRow makeWmaRow() {
   FormatRow row;
@@ -96,13 +90,9 @@ const RowDeclaration& wmarowDeclaration() {
       .place = 2,
       .make = makeWmaRow,
       .readCover = readWmaFrontCover,
-      .saveCover = saveWmaCover,
-      .readExtended = readWmaExtended,
-      .saveExtended = saveWmaExtended,
-      .readWholeTag = readWmaWholeTag,
-      .saveTagEdit = saveWmaTagEdit,
+      .readWholeTag = readWmaTag,
+      .saveTagEdit = saveWmaEdit,
       .storesKey = wmaStoresKey,
-      .storesTrackTotal = false,
   };
   return declaration;
 }

@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "encodedfiles.h"
 #include "core/dispatch.h"
+#include "core/panelview.h"
 
 namespace {
 
@@ -246,13 +247,16 @@ TEST_F(ApeWholeTag, KeysThatCannotBeItemsAndBinaryItemsAreRefusedWithTheFileUnto
   EXPECT_EQ(readBytes(path), bytes);
 }
 
-TEST_F(ApeWholeTag, TheExtendedSaveKeepsWhatThePanelDoesNotShow) {
-  const RowDeclaration* row = declarationFor(path);
-  ASSERT_TRUE(row && row->saveExtended);
+TEST_F(ApeWholeTag, TheExtendedPageSaveKeepsWhatThePanelDoesNotShow) {
+  const std::optional<ExtendedTag> shown = readExtendedFields(path);
+  ASSERT_TRUE(shown);
+  ExtendedTag typed = *shown;
+  typed.Composer = "Another Composer";
   const std::vector<std::string> before = mutagenItems(path);
-  ASSERT_TRUE(row->saveExtended(path, ExtendedTag{"Band", "1/2", "Composer C", "12"}));
+  ASSERT_TRUE(saveTagChanges(path, {extendedChanges(*shown, typed), {}, std::nullopt}));
   // Values over 250 bytes and several artists stay: the eight are not rewritten from the panel.
-  EXPECT_EQ(mutagenItems(path), before);
+  EXPECT_EQ(withoutItem(mutagenItems(path), "Composer"), withoutItem(before, "Composer"));
+  EXPECT_EQ(readExtendedFields(path), typed);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/dispatch.h"
+#include "formats/id3v2/id3v2wholetag.h"
 #include "encodedfiles.h"
 #include "id3v2_builder.h"
 #include "platform/files.h"
@@ -87,7 +88,6 @@ std::size_t tagSize(const Bytes& file) { return 10 + ((file[6] << 21) | (file[7]
 
 Bytes behindTag(const Bytes& file) { return Bytes(file.begin() + tagSize(file), file.end()); }
 
-const RowDeclaration& mp3Row() { return *declarationFor("x.mp3"); }
 
 struct WholeTag : ::testing::TestWithParam<int> {
   TempFolder folder;
@@ -131,7 +131,7 @@ struct WholeTag : ::testing::TestWithParam<int> {
 std::string versionName(const ::testing::TestParamInfo<int>& info) { return "v2_" + std::to_string(info.param); }
 
 TEST_P(WholeTag, ReadsEveryTextFrameUnderItsKey) {
-  const auto tag = mp3Row().readWholeTag(taggedFile("read.mp3"));
+  const auto tag = readId3v2WholeTag(taggedFile("read.mp3"));
   ASSERT_TRUE(tag);
   const std::vector<TagField> expected = {
       {"TITLE", {"Title ǿ"}},
@@ -229,10 +229,10 @@ TEST_P(WholeTagSave, WritesTheNamedKeysAndKeepsEveryOtherFrame) {
     const std::string path = taggedFile("save.mp3");
     const Bytes before = readBytes(path);
     const auto framesBefore = dump(path);
-    const auto tagBefore = mp3Row().readWholeTag(path);
+    const auto tagBefore = readId3v2WholeTag(path);
     ASSERT_TRUE(tagBefore);
 
-    ASSERT_TRUE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, saveCase.edit); }));
+    ASSERT_TRUE(underOneLock(path, [&] { return saveId3v2TagEdit(path, saveCase.edit); }));
 
     const Bytes after = readBytes(path);
     EXPECT_EQ(behindTag(after), behindTag(before)) << "audio changed";
@@ -244,7 +244,7 @@ TEST_P(WholeTagSave, WritesTheNamedKeysAndKeepsEveryOtherFrame) {
     EXPECT_EQ(dump(path), expected);
 
     // Our own read: the edited keys hold their new values, every other key its old ones.
-    const auto tagAfter = mp3Row().readWholeTag(path);
+    const auto tagAfter = readId3v2WholeTag(path);
     ASSERT_TRUE(tagAfter);
     Tag expectedTag = *tagBefore;
     for (const TagField& change : saveCase.edit.changes) expectedTag.setValues(change.key, change.values);
@@ -273,8 +273,8 @@ TEST_P(WholeTag, LongTitleSurvivesASaveOfTheArtist) {
   const std::string path = taggedFile("long.mp3", 100000);
   TagEdit edit;
   edit.changes = {{"ARTIST", {"Other"}}};
-  ASSERT_TRUE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, edit); }));
-  const auto tag = mp3Row().readWholeTag(path);
+  ASSERT_TRUE(underOneLock(path, [&] { return saveId3v2TagEdit(path, edit); }));
+  const auto tag = readId3v2WholeTag(path);
   ASSERT_TRUE(tag);
   EXPECT_EQ(tag->valuesOf("TITLE"), std::vector<std::string>{std::string(100000, 'T')});
   EXPECT_EQ(tag->valuesOf("ARTIST"), std::vector<std::string>{"Other"});
@@ -337,7 +337,7 @@ struct WholeTagRead : ::testing::TestWithParam<ReadCase> {
 TEST_P(WholeTagRead, FieldsInFileOrder) {
   const std::string path = folder.file("built.mp3");
   writeBytes(path, GetParam().tag + audio());
-  const auto tag = mp3Row().readWholeTag(path);
+  const auto tag = readId3v2WholeTag(path);
   ASSERT_TRUE(tag);
   EXPECT_EQ(tag->fields, GetParam().fields);
   EXPECT_EQ(tag->pictures.size(), GetParam().pictures);
@@ -354,16 +354,16 @@ TEST(WholeTagUnreadable, NoneAndNotSaved) {
   for (const Bytes& file : {tag(5, {frame(4, "TIT2", latin1("Five"))}) + audio(),
                             Bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0x7F, 0x7F} + audio(100)}) {
     writeBytes(path, file);
-    EXPECT_FALSE(mp3Row().readWholeTag(path));
-    EXPECT_FALSE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, edit); }));
+    EXPECT_FALSE(readId3v2WholeTag(path));
+    EXPECT_FALSE(underOneLock(path, [&] { return saveId3v2TagEdit(path, edit); }));
     EXPECT_EQ(readBytes(path), file);
   }
   writeBytes(path, audio());
-  EXPECT_EQ(mp3Row().readWholeTag(path), Tag{});
+  EXPECT_EQ(readId3v2WholeTag(path), Tag{});
   // Removing what is not there writes nothing.
-  EXPECT_TRUE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, changes({{"TITLE", {}}})); }));
+  EXPECT_TRUE(underOneLock(path, [&] { return saveId3v2TagEdit(path, changes({{"TITLE", {}}})); }));
   EXPECT_EQ(readBytes(path), audio());
-  EXPECT_FALSE(mp3Row().readWholeTag(folder.file("missing.mp3")));
+  EXPECT_FALSE(readId3v2WholeTag(folder.file("missing.mp3")));
 }
 
 // Every key is saved where a reader finds it again, alone and with all its values.
@@ -396,8 +396,8 @@ TEST(WholeTagKeys, EveryKeyReadsBackAsSaved) {
   for (const TagField& field : fields) {
     SCOPED_TRACE(field.key + "=" + field.values.front());
     writeBytes(path, audio());
-    ASSERT_TRUE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, changes({field})); }));
-    const auto tag = mp3Row().readWholeTag(path);
+    ASSERT_TRUE(underOneLock(path, [&] { return saveId3v2TagEdit(path, changes({field})); }));
+    const auto tag = readId3v2WholeTag(path);
     ASSERT_TRUE(tag);
     EXPECT_EQ(tag->fields, std::vector<TagField>{field});
     EXPECT_EQ(behindTag(readBytes(path)), audio());
@@ -419,17 +419,17 @@ TEST(WholeTagConversion, KeysSurviveAndFramesKeepTheirPlace) {
                            frame(4, "COMM", u8 + toBytes("deuiTunNORM" + zero + " 0001")),
                            frame(4, "PRIV", toBytes("me" + zero + "\x01\x02"))}) +
                        audio() + id3v1);
-  const auto before = mp3Row().readWholeTag(path);
+  const auto before = readId3v2WholeTag(path);
   ASSERT_TRUE(before);
-  ASSERT_TRUE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, changes({{"TITLE", {"New"}}})); }));
+  ASSERT_TRUE(underOneLock(path, [&] { return saveId3v2TagEdit(path, changes({{"TITLE", {"New"}}})); }));
   auto expected = *before;
   expected.setValues("TITLE", {"New"});
-  EXPECT_EQ(mp3Row().readWholeTag(path), expected);
+  EXPECT_EQ(readId3v2WholeTag(path), expected);
   const Bytes saved = readBytes(path);
   EXPECT_EQ(Bytes(saved.end() - 128, saved.end()), id3v1);
 
   // Now version 2.3: the edited comment keeps its place, language and spelling.
-  ASSERT_TRUE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, changes({{"COMMENT:ITUNNORM", {"0002"}}})); }));
+  ASSERT_TRUE(underOneLock(path, [&] { return saveId3v2TagEdit(path, changes({{"COMMENT:ITUNNORM", {"0002"}}})); }));
   const WrittenTag written(readBytes(path));
   EXPECT_EQ(written.identifiers(), WrittenTag(saved).identifiers());
   ASSERT_TRUE(written.find("COMM"));
@@ -450,15 +450,15 @@ TEST(WholeTagPeerCorpus, SaveOfOneKeyKeepsTheRest) {
     SCOPED_TRACE(entry.path().filename().string());
     const std::string path = folder.file(entry.path().filename().string());
     writeBytes(path, readBytes(entry.path().string()));
-    const auto before = mp3Row().readWholeTag(path);
+    const auto before = readId3v2WholeTag(path);
     if (!before) continue;
     ++read;
     const Bytes original = readBytes(path);
     const bool hadTag = std::string(original.begin(), original.begin() + 3) == "ID3";
-    ASSERT_TRUE(underOneLock(path, [&] { return mp3Row().saveTagEdit(path, changes({{"TITLE", {"Changed"}}})); }));
+    ASSERT_TRUE(underOneLock(path, [&] { return saveId3v2TagEdit(path, changes({{"TITLE", {"Changed"}}})); }));
     auto expected = *before;
     expected.setValues("TITLE", {"Changed"});
-    EXPECT_EQ(mp3Row().readWholeTag(path), expected);
+    EXPECT_EQ(readId3v2WholeTag(path), expected);
     const Bytes saved = readBytes(path);
     EXPECT_EQ(behindTag(saved), hadTag ? behindTag(original) : original) << "audio changed";
   }

@@ -8,7 +8,9 @@
 #include <tuple>
 
 #include "encodedfiles.h"
+#include "core/covers.h"
 #include "core/dispatch.h"
+#include "core/tagsave.h"
 #include "platform/text.h"
 
 namespace {
@@ -122,8 +124,12 @@ protected:
     return out;
   }
 
-  std::optional<Tag> readTag() { return declaration->readWholeTag(path); }
-  bool save(const TagEdit& edit) { return declaration->saveTagEdit(path, edit); }
+  std::optional<Tag> readTag() {
+    Tag tag;
+    if (!declaration->readWholeTag(path, tag)) return std::nullopt;
+    return tag;
+  }
+  bool save(const TagEdit& edit) { return static_cast<bool>(declaration->saveTagEdit(path, edit)); }
 
   TempFolder folder;
   std::string script = folder.file("tags.py");
@@ -173,9 +179,10 @@ TEST_P(VorbisWholeTagFile, ReadReportsEveryFieldUnderItsKeyAndThePicture) {
   }
   EXPECT_EQ(hex + "\n", pictureHex);
 
-  EXPECT_FALSE(declaration->readWholeTag(folder.file("missing" + GetParam())));
+  Tag none;
+  EXPECT_FALSE(readWholeTag(folder.file("missing" + GetParam()), none));
   writeBytes(folder.file("text" + GetParam()), toBytes(std::string(5000, 't')));
-  EXPECT_FALSE(declaration->readWholeTag(folder.file("text" + GetParam())));
+  EXPECT_FALSE(readWholeTag(folder.file("text" + GetParam()), none));
 }
 
 struct KeyEdit {
@@ -310,7 +317,7 @@ TEST_P(VorbisWholeTagFile, ThePanelSaveKeepsTheFieldsItDoesNotShow) {
   ASSERT_TRUE(dispatch.readTag(path, texts));
   texts.Title = "Other Song";
   ASSERT_TRUE(dispatch.save(path, texts));
-  ASSERT_TRUE(declaration->saveCover(path, {PictureEdit::Action::RemoveShown, {}}));
+  ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::RemoveShown, {}}));
   const std::optional<Tag> tag = readTag();
   ASSERT_TRUE(tag);
   EXPECT_EQ(tag->valuesOf("TITLE"), std::vector<std::string>{"Other Song"});

@@ -65,7 +65,6 @@ constexpr std::size_t oversizedJpeg = 0xFFFFFF - 32 - 10 + 1;
 struct Writer {
   const char* name;
   std::function<bool(const FormatRow&, const std::string&)> run;
-  bool extended = false;  // refuses at once for a row without the extended fields
 };
 
 bool guarded(const std::function<bool()>& run) {
@@ -77,14 +76,11 @@ bool guarded(const std::function<bool()>& run) {
 }
 
 const Writer everyWriter[] = {
-    {"save of small texts", [](const FormatRow& row, const std::string& path) { return static_cast<bool>(row.save(path, smallTexts())); }},
-    {"save of large texts", [](const FormatRow& row, const std::string& path) { return static_cast<bool>(row.save(path, largeTexts())); }},
+    {"save of small texts", [](const FormatRow&, const std::string& path) { return savePanelTexts(path, smallTexts()); }},
+    {"save of large texts", [](const FormatRow&, const std::string& path) { return savePanelTexts(path, largeTexts()); }},
     {"save of a cover", [](const FormatRow&, const std::string& path) { return saveCoverEdit(path, largeCoverEdit()); }},
     {"save of the extended fields",
-     [](const FormatRow& row, const std::string& path) {
-       return row.declaration->saveExtended && row.declaration->saveExtended(path, {"Album Artist", "1/2", "Composer", "3"});
-     },
-     true},
+     [](const FormatRow&, const std::string& path) { return saveExtendedFields(path, {"Album Artist", "1/2", "Composer", "3"}); }},
     {"remove", [](const FormatRow& row, const std::string& path) { return static_cast<bool>(row.remove(path)); }},
 };
 
@@ -155,10 +151,7 @@ TEST_P(RefusedFile, EveryWriterRefusesItAndLeavesTheFileByteIdentical) {
     EXPECT_FALSE(guarded([&] { return writer.run(*row, path); }));
     EXPECT_TRUE(readBytes(path) == bytes) << "the file changed";
     EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"damaged" + std::string(refused.extension)});
-    const bool reachesTheFile = !writer.extended || row->declaration->saveExtended;
-    if (reachesTheFile) {
-      EXPECT_EQ(failureText(lastFailure()), failureText(refused.reason));
-    }
+    EXPECT_EQ(failureText(lastFailure()), failureText(refused.reason));
   }
 }
 

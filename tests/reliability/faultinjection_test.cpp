@@ -31,29 +31,22 @@ struct Operation {
   const char* name;
   // The result of a save; nothing for a remove, which reports no result.
   std::function<std::optional<bool>(const FormatRow&, const std::string&)> run;
-  bool extended = false;  // only for a row that saves the extended fields
 };
 
-bool runsOn(const Operation& operation, const FormatRow& row) {
-  return !operation.extended || row.declaration->saveExtended;
-}
-
 const Operation operations[] = {
-    {"save of small texts", [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
-       return static_cast<bool>(row.save(path, smallTexts()));
+    {"save of small texts", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
+       return savePanelTexts(path, smallTexts());
      }},
-    {"save of large texts", [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
-       return static_cast<bool>(row.save(path, largeTexts()));
+    {"save of large texts", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
+       return savePanelTexts(path, largeTexts());
      }},
     {"save of a 500 KB cover", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
        static const PictureEdit cover = largeCoverEdit();
        return saveCoverEdit(path, cover);
      }},
-    {"save of the extended fields",
-     [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
-       return row.declaration->saveExtended(path, {"Album Artist", "1/2", "Composer", ""});
-     },
-     true},
+    {"save of the extended fields", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
+       return saveExtendedFields(path, {"Album Artist", "1/2", "Composer", ""});
+     }},
     {"remove", [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
        row.remove(path);
        return std::nullopt;
@@ -140,7 +133,6 @@ TEST_P(FaultInjection, EveryFailedStepLeavesTheFileWholeAndIsReported) {
     const TempFolder folder;
     for (const Layout& layout : layouts)
     for (const Operation& operation : operations) {
-      if (!runsOn(operation, *row)) continue;
       SCOPED_TRACE(sample.name + ", " + layout.name + ", " + operation.name);
       const Outcome clean = runOnce(operation, *row, folder, sample, layout, LONG_MAX);
       const long steps = clean.steps;
@@ -190,7 +182,6 @@ TEST_P(FaultInjection, BytesAppendedAtAnyStepAreNeverLost) {
     Bytes grown = sample.bytes;
     grown.insert(grown.end(), appended.begin(), appended.end());
     for (const Operation& operation : operations) {
-      if (!runsOn(operation, *row)) continue;
       SCOPED_TRACE(sample.name + ", " + operation.name);
       const long steps = runOnce(operation, *row, folder, sample, layouts[0], LONG_MAX).steps;
       bool refused = false;
@@ -270,7 +261,6 @@ TEST_P(FaultInjection, ARealFullDiskLeavesTheFileWholeOrDoesTheWholeSave) {
   for (const Sample& sample : samplesFor(*GetParam()))
   for (const Layout& layout : layouts)
   for (const Operation& operation : operations) {
-    if (!runsOn(operation, *row)) continue;
     const Outcome clean = runOnce(operation, *row, roomy, sample, layout, LONG_MAX);
     if (sample.bytes.size() + 2 * clean.file.size() > FullFileSystem::size * 3 / 4) continue;  // no room to fill
     // Filled to the byte; and, for a save that grows the file, with room for the new content beside

@@ -3,12 +3,23 @@
 #include <cstdint>
 
 #include "testfiles.h"
+#include "core/panelview.h"
 
 audiotag smallTexts() { return {"Title", "Artist", "Album", "3", "2024", "Rock", "Short", "(c) V"}; }
 
 audiotag largeTexts() {
   return {"Grüße aus Köln", std::string(300, 'a'), std::string(300, 'l'), "12", "1999",
           "Jazz", std::string(2000, 'c'), std::string(200, 'r')};
+}
+
+bool savePanelTexts(const std::string& path, const audiotag& texts) {
+  EditedFields every;
+  every.fill(true);
+  return static_cast<bool>(saveTagChanges(path, {panelChanges(path, texts, every), {}, std::nullopt}));
+}
+
+bool saveExtendedFields(const std::string& path, const ExtendedTag& fields) {
+  return static_cast<bool>(saveTagChanges(path, {extendedChanges({}, fields), {}, std::nullopt}));
 }
 
 namespace {

@@ -2,11 +2,17 @@
 #pragma once
 
 #include "formats/common/audiotag.h"
+#include "formats/common/extendedtag.h"
 #include "formats/common/picture.h"
 
 // Panel texts that fit an existing small tag, and texts that need a larger one.
 audiotag smallTexts();
 audiotag largeTexts();
+
+// The one save of the tag, as the window's "Save Tag" makes it of every box typed into, or of the
+// Extended page's four fields; true when it was done.
+bool savePanelTexts(const std::string& path, const audiotag& texts);
+bool saveExtendedFields(const std::string& path, const ExtendedTag& fields);
 
 // Setting a front cover of 500 KB: a small sound PNG followed by filler.
 PictureEdit largeCoverEdit();

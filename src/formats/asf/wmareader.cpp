@@ -58,10 +58,6 @@ std::string hexCode(std::uint32_t code) {
   return text;
 }
 
-VelmoraError missingFile(const std::string& fileName) {
-  return VelmoraError("The file\r\n" + fileName + "\r\ndoes'nt exists!");
-}
-
 // The runtime's editor factory; says why in the outcome when the library cannot be loaded.
 WMCreateEditorEntry createEditorEntry(const WmRuntimeLibrary& library, WmaOutcome& outcome) {
   if (library.handle() == 0 || library.createEditorEntry() == nullptr) {
@@ -176,6 +172,10 @@ void readAttributes(IWMHeaderInfo3& headerInfo, TTagsData& data) {
 
 }  // namespace
 
+VelmoraError wmaMissingFile(const std::string& fileName) {
+  return VelmoraError("The file\r\n" + fileName + "\r\ndoes'nt exists!");
+}
+
 void ClearTagsData(TTagsData& data) {
   const bool isVBR = data.IsVBR;
   const bool isProtected = data.IsProtected;
@@ -203,7 +203,7 @@ WmaOutcome ReadWMAAttributes(const std::string& fileName, TTagsData& data) {
   const WMCreateEditorEntry createEditor = createEditorEntry(library, outcome);
   if (createEditor == nullptr) return outcome;
   ClearTagsData(data);
-  if (!fileExists(fileName)) throw missingFile(fileName);
+  if (!fileExists(fileName)) throw wmaMissingFile(fileName);
   EditorSession session(createEditor, fileName);
   // A file the editor cannot open has no attributes to read; that is an empty record, not a failure.
   readAttributes(session.headerInfo(), data);
@@ -211,7 +211,7 @@ WmaOutcome ReadWMAAttributes(const std::string& fileName, TTagsData& data) {
 }
 
 WmaOutcome WriteWMAAttributes(const std::string& fileName, const TTagsData& data, WmaFields fields) {
-  if (!fileExists(fileName)) throw missingFile(fileName);
+  if (!fileExists(fileName)) throw wmaMissingFile(fileName);
   const WmRuntimeLibrary library;
   WmaOutcome outcome;
   const WMCreateEditorEntry createEditor = createEditorEntry(library, outcome);

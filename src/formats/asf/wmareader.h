@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/asf/wm_editor.h"
+#include "platform/errors.h"
 
 // Short texts hold at most 255 characters; Description and Lyrics are UTF-16 of any length.
 struct TTagsData {
@@ -47,6 +48,9 @@ struct WmaOutcome {
 
   explicit operator bool() const { return succeeded; }
 };
+
+// The error a load or save of a file that is gone raises.
+VelmoraError wmaMissingFile(const std::string& fileName);
 
 // Does nothing for a missing file; "Could Not Load Tags!" when the editor is not available.
 WmaOutcome LoadWMATags(const std::string& fileName, TTagsData& data);
