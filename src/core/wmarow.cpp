@@ -60,10 +60,12 @@ RowResult saveWmaTag(const std::string& path, const audiotag& texts) {
 
 RowResult removeWmaTag(const std::string& path) { return saveResult(SaveWMATags(path, TTagsData{})); }
 
-// As the row's other operations: a file that is gone is a raised error, a save that fails says so.
+// As the row's load and save: a file that is gone is a raised error, one whose header cannot be read
+// holds no tag (its save then fails), a save that fails says so.
 RowResult readWmaTag(const std::string& fileName, Tag& tag) {
   if (!fileExists(fileName)) throw wmaMissingFile(fileName);
-  return readByFormat<readWmaWholeTag>(fileName, tag);
+  tag = readWmaWholeTag(fileName).value_or(Tag{});
+  return RowResult::done();
 }
 
 RowResult saveWmaEdit(const std::string& fileName, const TagEdit& edit) {

@@ -40,6 +40,13 @@ void PanelEdits::markAll() {
   for (std::size_t field = 0; field < TagFieldCount; ++field) mark(field, true);
 }
 
+EditedFields PanelEdits::edited() const {
+  EditedFields edited = edited_;
+  for (std::size_t field = 0; field < TagFieldCount; ++field)
+    edited[field] = edited[field] || edits_[field]->text() != loadedTexts_[field];
+  return edited;
+}
+
 bool PanelEdits::any() const { return std::find(edited_.begin(), edited_.end(), true) != edited_.end(); }
 
 void PanelEdits::mark(std::size_t field, bool edited) {

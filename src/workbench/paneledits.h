@@ -24,7 +24,8 @@ public:
   void loaded();
   // Every box counts as edited (the panel was cleared or filled from the copied tag).
   void markAll();
-  EditedFields edited() const { return edited_; }
+  // The boxes typed into, and those whose text is no longer the one loaded.
+  EditedFields edited() const;
   bool any() const;
 
 signals:

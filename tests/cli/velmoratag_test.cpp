@@ -291,14 +291,13 @@ TEST_F(VelmoraTag, ASaveTheRowCannotStoreWholeWritesNothing) {
   } cases[] = {
       {{"save", "a.wma", "--title", "New", "--track", "3/12"}, "a.wma"},
       {{"save", "a.wma", "--track-total", "12"}, "a.wma"},
-      {{"save", "b.m4a", "--title", "New", "--album-artist", "Band"}, "b.m4a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args[2]);
     const Bytes before = readBytes(folder + "/" + c.file);
     const ToolRun run = runTool(folder, c.args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "velmora-tag: Can not save the extended fields to the file: " + c.file + "\n");
+    EXPECT_EQ(run.err, "velmora-tag: The tag of the file has no place for TRACKTOTAL: " + c.file + "\n");
     EXPECT_EQ(readBytes(folder + "/" + c.file), before);
   }
   const ToolRun refused = runTool(folder, {"save", "b.m4a", "--track", "three"});

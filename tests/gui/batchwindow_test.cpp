@@ -45,10 +45,9 @@ protected:
       const std::string made = encodedFile(source);
       if (made.empty()) GTEST_SKIP() << source << ": its encoder is not installed";
       std::filesystem::copy_file(made, folder.file(name));
-      audiotag tag = read(name);
-      tag.Title = "Title of " + name;
-      tag.Album = "Album";
-      ASSERT_TRUE(dispatch.save(folder.file(name), tag)) << name;
+      TagChanges given;
+      given.keys = {{KeyChange::Kind::set, "TITLE", {"Title of " + name}}, {KeyChange::Kind::set, "ALBUM", {"Album"}}};
+      ASSERT_TRUE(saveTagChanges(folder.file(name), given)) << name;
     }
   }
   void TearDown() override { setSaveChoiceSink(previousChoice_); }

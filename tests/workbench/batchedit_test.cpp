@@ -232,7 +232,9 @@ TEST_F(Batch, FilesThatCannotBeReadOrWrittenAreListedAndTheOthersDone) {
 TEST_F(Batch, RestoreGivesEveryFileItsFieldsBackAndTheBytesWhereTheFormatAllows) {
   const std::vector<std::string> paths = copies(taggedFiles);
   if (paths.size() < 2) GTEST_SKIP() << "encoders missing";
-  ASSERT_TRUE(runBatch(dispatch, paths, saveEditsStep({}, {}), {}).failures.empty());
+  EditedFields comment{};
+  comment[6] = true;
+  ASSERT_TRUE(runBatch(dispatch, paths, saveEditsStep(tagOf("", "", "Ours"), comment), {}).failures.empty());
   std::vector<Bytes> saved;
   std::vector<audiotag> fields;
   for (const std::string& path : paths) {

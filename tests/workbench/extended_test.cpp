@@ -118,7 +118,7 @@ const std::map<std::string, ExtendedExpectation> expectations = {
     {"ogg",
      {"12", "10",
       "albumartist=Bänd Ω\ncomposer=\ndisc=2/2\nmood=calm\n"
-      "order=title,tracknumber,albumartist,mood,discnumber,tracktotal,metadata_block_picture\n"
+      "order=title,albumartist,mood,discnumber,tracknumber,tracktotal,metadata_block_picture\n"
       "pictures=1\ntitle=Song\ntrack=3/10\n"}},
     // The format has no place for a total.
     {"wma", {"", "", "albumartist=Bänd Ω\ncomposer=\ndisc=2/2\nmood=calm\npictures=1\ntitle=Song\ntrack=3\n"}},

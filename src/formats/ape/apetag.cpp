@@ -368,9 +368,11 @@ std::optional<ApeTagItems> TAPEtag::ReadItems(const std::string& fileName) {
   InputFile file(fileName);
   if (!readFooter(file, info)) return std::nullopt;
   if (!info.hasSignature()) return ApeTagItems{};
-  if (info.tagSize() < footerSize || info.tagSize() - footerSize > INT32_MAX) return std::nullopt;
   const std::int64_t start = info.firstItemPosition();
-  if (start < 0) return std::nullopt;
+  if (info.tagSize() < footerSize || info.tagSize() - footerSize > INT32_MAX || start < 0) {
+    noteFailure(FailureReason::damagedTag);
+    return std::nullopt;
+  }
   ApeTagItems items{info.version(), info.itemCount(), std::string(info.tagSize() - footerSize, '\0')};
   if (!file.readAt(start, items.bytes.data(), static_cast<std::int32_t>(items.bytes.size()))) return std::nullopt;
   return items;

@@ -5,6 +5,7 @@
 #include "formats/ape/apekeys.h"
 #include "formats/ape/apepictures.h"
 #include "formats/ape/apetag.h"
+#include "platform/failurereason.h"
 #include "platform/text.h"
 
 namespace {
@@ -91,7 +92,10 @@ std::optional<Tag> readApeWholeTag(const std::string& fileName) {
   const std::optional<ApeTagItems> tagItems = TAPEtag::ReadItems(fileName);
   if (!tagItems) return std::nullopt;
   const std::optional<std::vector<ApeItem>> items = parseApeItems(tagItems->bytes, tagItems->count);
-  if (!items) return std::nullopt;
+  if (!items) {
+    noteFailure(FailureReason::damagedTag);
+    return std::nullopt;
+  }
   Tag tag;
   for (const ApeItem& item : *items) {
     if (!item.isText() || item.key.empty()) continue;
@@ -117,7 +121,10 @@ bool saveApeTagEdit(const std::string& fileName, const TagEdit& edit) {
   if (edit.changesNothing()) return readApeWholeTag(fileName).has_value();
   return TAPEtag::RewriteItems(fileName, [&](ApeTagItems& tagItems) {
     std::optional<std::vector<ApeItem>> items = parseApeItems(tagItems.bytes, tagItems.count);
-    if (!items) return false;
+    if (!items) {
+      noteFailure(FailureReason::damagedTag);
+      return false;
+    }
     for (const TagField& change : edit.changes)
       if (!applyChange(*items, tagItems.version, tagKey(change.key), change.values)) return false;
     tagItems.bytes = apeItemsBytes(*items);
