@@ -83,7 +83,8 @@ TEST(VorbisComments, UnchangedFieldsKeepTheirCommentsAndOthersKeepTheirOrder) {
   fields.Genre = "Jazz";
   fields.Track = "1000";
   setVorbisCommentFields(comments, fields);
-  EXPECT_EQ(comments.comments, commentsOf({"REPLAYGAIN_TRACK_GAIN=-1 dB", "TRACKNUMBER=1000", "TITLE=New", "ENCODER=x",
+  // Replaced in the place of the first of their name, in its letter case.
+  EXPECT_EQ(comments.comments, commentsOf({"REPLAYGAIN_TRACK_GAIN=-1 dB", "tracknumber=1000", "Title=New", "ENCODER=x",
                                            "GENRE=Jazz"}).comments);
   EXPECT_EQ(vorbisCommentFields(comments).Track, "1000");
 }

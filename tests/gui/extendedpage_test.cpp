@@ -36,8 +36,8 @@ protected:
     for (KeyChange& change : extendedChanges({}, {"Band A", "1/2", "Composer C", "12"})) given.keys.push_back(change);
     ASSERT_TRUE(saveTagChanges(song, given));
     writeBytes(folder.file("other.mp3"), toBytes("not really audio"));
-    // No ASF header: the row cannot read the fields.
-    writeBytes(folder.file("junk.wma"), toBytes(std::string(4000, 'J')));
+    // No MP4 atoms: the row cannot read the fields.
+    writeBytes(folder.file("junk.m4a"), toBytes(std::string(4000, 'J')));
   }
 
   TempFolder folder;
@@ -77,7 +77,7 @@ TEST_F(ExtendedPageInWindow, ShownSavedBehindTheEightAndDisabledWhereUnreadable)
   EXPECT_EQ(pageTexts(page), QStringList({"", "1/2", "New Composer", "12"}));
   EXPECT_EQ(window->TitleEdit->text(), "Other Song");
 
-  ASSERT_TRUE(selectFile(*window, "junk.wma"));
+  ASSERT_TRUE(selectFile(*window, "junk.m4a"));
   EXPECT_FALSE(page.isEnabled());
   EXPECT_EQ(pageTexts(page), QStringList(4, QString()));
   EXPECT_TRUE(recorder.events.empty());

@@ -103,15 +103,16 @@ void replaceVorbisComments(VorbisComments& comments, std::string_view key, const
                            std::string_view name) {
   std::vector<std::string>& list = comments.comments;
   std::size_t place = list.size();
-  // The file's own letter case of the name stays, so that an edit and its undo give the bytes back.
-  std::string written(name.empty() ? key : name);
+  std::string firstName;
   for (std::size_t k = list.size(); k-- > 0;) {
     if (vorbisFieldKey(list[k]) != key) continue;
     place = k;
-    const std::string_view held = std::string_view(list[k]).substr(0, list[k].find('='));
-    if (upperAscii(held) == upperAscii(written)) written = held;
+    firstName = list[k].substr(0, list[k].find('='));
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
   }
+  // The file's own letter case of the name stays, so that an edit and its undo give the bytes back.
+  std::string written(name.empty() ? key : name);
+  if (upperAscii(firstName) == upperAscii(written)) written = firstName;
   std::vector<std::string> added;
   for (const std::string& value : values) added.push_back(std::string(written) + "=" + value);
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(place), added.begin(), added.end());
