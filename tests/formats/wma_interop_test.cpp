@@ -74,23 +74,6 @@ f.tags['WM/URL'] = ['http://example.org']
 f.save()
 )";
 
-// Every attribute as mutagen reads it: name, type, value, language and stream, one per line, sorted.
-std::vector<std::string> mutagenAttributes(const std::string& path) {
-  std::string output;
-  EXPECT_EQ(runProgram({mutagenPython, "-c",
-                        "import sys\nfrom mutagen.asf import ASF\n"
-                        "for key, value in ASF(sys.argv[1]).tags:\n"
-                        "    print(repr((key, type(value).__name__, value.value, value.language, value.stream)))",
-                        path},
-                       &output),
-            0);
-  std::vector<std::string> lines;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 std::vector<std::string> withoutKeys(std::vector<std::string> lines, std::initializer_list<const char*> keys) {
   std::erase_if(lines, [&](const std::string& line) {
     return std::any_of(keys.begin(), keys.end(),
@@ -124,7 +107,7 @@ TEST(WmaInterop, FfmpegFileRetaggedByMutagenShowsAndSavesLikeMutagenReadsIt) {
   ASSERT_TRUE(row.save(path, shown));
   EXPECT_EQ(readBytes(path), untouched);
 
-  const std::vector<std::string> attributesBefore = mutagenAttributes(path);
+  const std::vector<std::string> attributesBefore = asf::mutagenAttributes(path);
   EXPECT_GE(attributesBefore.size(), 15u);
   const std::set<std::string> before = mutagenLines(path);
   const std::string probedBefore = ffprobeSummary(path);
@@ -140,7 +123,7 @@ TEST(WmaInterop, FfmpegFileRetaggedByMutagenShowsAndSavesLikeMutagenReadsIt) {
   for (const char* line : {"Title=New title", "WM/Year=2020", "WM/TrackNumber=9", "wm/albumtitle=Lower-case album",
                            "WM/Composer=Composer", "WM/EncodedBy=Encoder", "WM/Lyrics=Words"})
     EXPECT_TRUE(after.count(line)) << line;
-  EXPECT_EQ(withoutKeys(mutagenAttributes(path), {"Title", "WM/Year", "WM/TrackNumber"}),
+  EXPECT_EQ(withoutKeys(asf::mutagenAttributes(path), {"Title", "WM/Year", "WM/TrackNumber"}),
             withoutKeys(attributesBefore, {"Title", "WM/Year", "WM/TrackNumber"}));
   for (const std::string& line : before)
     if (keyOf(line) != "title" && keyOf(line) != "wm/year" && keyOf(line) != "wm/tracknumber") {

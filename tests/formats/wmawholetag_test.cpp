@@ -42,24 +42,6 @@ f.tags["WM/Picture"] = [ASFByteArrayAttribute(bytes([3]) + len(png).to_bytes(4, 
 f.save()
 )py";
 
-// Every attribute as mutagen reads it: name, type, value, language, one per line, sorted. Names are
-// compared without letter case, as the format does.
-std::vector<std::string> mutagenAttributes(const std::string& path) {
-  std::string output;
-  EXPECT_EQ(runProgram({mutagenPython, "-c",
-                        "import sys\nfrom mutagen.asf import ASF\n"
-                        "for key, value in ASF(sys.argv[1]).tags:\n"
-                        "    print(repr((key, type(value).__name__, value.value, value.language)))",
-                        path},
-                       &output),
-            0);
-  std::vector<std::string> lines;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 bool isLineOf(const std::string& line, const std::string& name) {
   return lowerAscii(line).rfind("('" + lowerAscii(name) + "',", 0) == 0;
 }
@@ -128,12 +110,12 @@ class WmaWholeTagSaves : public WmaWholeTag, public ::testing::WithParamInterfac
 
 TEST_P(WmaWholeTagSaves, OneKeyChangesItsAttributesAloneAndKeepsEveryOtherOne) {
   const KeySave& save = GetParam();
-  const std::vector<std::string> before = mutagenAttributes(path);
+  const std::vector<std::string> before = asf::mutagenAttributes(path);
   TagEdit edit;
   edit.changes = {{save.key, save.values}};
   ASSERT_TRUE(saveWmaTagEdit(path, edit));
 
-  const std::vector<std::string> after = mutagenAttributes(path);
+  const std::vector<std::string> after = asf::mutagenAttributes(path);
   EXPECT_EQ(linesOf(after, save.name, false), linesOf(before, save.name, false));
   EXPECT_EQ(linesOf(after, save.name, true), save.expected);
   EXPECT_EQ(asf::body(readBytes(path)), asf::body(original));
@@ -144,29 +126,29 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, WmaWholeTagSaves,
     ::testing::Values(
         // Values in the content description, one of them gone.
-        KeySave{"ARTIST", {"Solo"}, "Author", {"('Author', 'ASFUnicodeAttribute', 'Solo', None)"}},
+        KeySave{"ARTIST", {"Solo"}, "Author", {"('Author', 'ASFUnicodeAttribute', 'Solo', None, None)"}},
         // Each of ffmpeg's two titles changed in place, its spelling kept.
         KeySave{"TITLE", {"Ünïcode ☺", "Second"}, "Title",
-                {"('Title', 'ASFUnicodeAttribute', 'Ünïcode ☺', None)", "('title', 'ASFUnicodeAttribute', 'Second', None)"}},
+                {"('Title', 'ASFUnicodeAttribute', 'Ünïcode ☺', None, None)", "('title', 'ASFUnicodeAttribute', 'Second', None, None)"}},
         // A number keeps its type while the value is one.
-        KeySave{"TRACKNUMBER", {"5"}, "WM/TrackNumber", {"('WM/TrackNumber', 'ASFDWordAttribute', 5, None)"}},
-        KeySave{"TRACKNUMBER", {"5a"}, "WM/TrackNumber", {"('WM/TrackNumber', 'ASFUnicodeAttribute', '5a', None)"}},
-        KeySave{"BPM", {"128"}, "WM/BeatsPerMinute", {"('WM/BeatsPerMinute', 'ASFDWordAttribute', 128, None)"}},
-        KeySave{"COMPILATION", {"0"}, "WM/IsCompilation", {"('WM/IsCompilation', 'ASFBoolAttribute', False, None)"}},
+        KeySave{"TRACKNUMBER", {"5"}, "WM/TrackNumber", {"('WM/TrackNumber', 'ASFDWordAttribute', 5, None, None)"}},
+        KeySave{"TRACKNUMBER", {"5a"}, "WM/TrackNumber", {"('WM/TrackNumber', 'ASFUnicodeAttribute', '5a', None, None)"}},
+        KeySave{"BPM", {"128"}, "WM/BeatsPerMinute", {"('WM/BeatsPerMinute', 'ASFDWordAttribute', 128, None, None)"}},
+        KeySave{"COMPILATION", {"0"}, "WM/IsCompilation", {"('WM/IsCompilation', 'ASFBoolAttribute', False, None, None)"}},
         // The disc number and total share one attribute.
-        KeySave{"DISCTOTAL", {"3"}, "WM/PartOfSet", {"('WM/PartOfSet', 'ASFUnicodeAttribute', '1/3', None)"}},
-        KeySave{"DISCNUMBER", {}, "WM/PartOfSet", {"('WM/PartOfSet', 'ASFUnicodeAttribute', '/2', None)"}},
+        KeySave{"DISCTOTAL", {"3"}, "WM/PartOfSet", {"('WM/PartOfSet', 'ASFUnicodeAttribute', '1/3', None, None)"}},
+        KeySave{"DISCNUMBER", {}, "WM/PartOfSet", {"('WM/PartOfSet', 'ASFUnicodeAttribute', '/2', None, None)"}},
         // Every language's value is one of the key's.
-        KeySave{"LYRICS", {"New words"}, "WM/Lyrics", {"('WM/Lyrics', 'ASFUnicodeAttribute', 'New words', None)"}},
-        KeySave{"MOOD", {"sad"}, "wm/mood", {"('wm/mood', 'ASFUnicodeAttribute', 'sad', None)"}},
+        KeySave{"LYRICS", {"New words"}, "WM/Lyrics", {"('WM/Lyrics', 'ASFUnicodeAttribute', 'New words', None, None)"}},
+        KeySave{"MOOD", {"sad"}, "wm/mood", {"('wm/mood', 'ASFUnicodeAttribute', 'sad', None, None)"}},
         KeySave{"MY OWN KEY", {}, "My Own Key", {}},
         KeySave{"ALBUMARTIST", {}, "WM/AlbumArtist", {}},
         KeySave{"MUSICBRAINZ_ALBUMID", {"other-id"}, "MusicBrainz/Album Id",
-                {"('MusicBrainz/Album Id', 'ASFUnicodeAttribute', 'other-id', None)"}},
+                {"('MusicBrainz/Album Id', 'ASFUnicodeAttribute', 'other-id', None, None)"}},
         // New attributes take the usual names.
         KeySave{"GROUPING", {"Group"}, "WM/ContentGroupDescription",
-                {"('WM/ContentGroupDescription', 'ASFUnicodeAttribute', 'Group', None)"}},
-        KeySave{"COMMENT", {"A comment"}, "Description", {"('Description', 'ASFUnicodeAttribute', 'A comment', None)"}}));
+                {"('WM/ContentGroupDescription', 'ASFUnicodeAttribute', 'Group', None, None)"}},
+        KeySave{"COMMENT", {"A comment"}, "Description", {"('Description', 'ASFUnicodeAttribute', 'A comment', None, None)"}}));
 
 TEST_F(WmaWholeTag, ATrackTotalIsRefusedAndTheFileLeftAlone) {
   const RowDeclaration* row = declarationFor(path);
@@ -184,7 +166,7 @@ TEST_F(WmaWholeTag, ATrackTotalIsRefusedAndTheFileLeftAlone) {
 }
 
 TEST_F(WmaWholeTag, PicturesBecomeThoseGivenWithTheFieldsKept) {
-  const std::vector<std::string> before = mutagenAttributes(path);
+  const std::vector<std::string> before = asf::mutagenAttributes(path);
   Picture back;
   back.type = 4;
   back.mimeType = "image/jpeg";
@@ -193,7 +175,7 @@ TEST_F(WmaWholeTag, PicturesBecomeThoseGivenWithTheFieldsKept) {
   TagEdit edit;
   edit.pictures = std::vector<Picture>{back};
   ASSERT_TRUE(saveWmaTagEdit(path, edit));
-  EXPECT_EQ(linesOf(mutagenAttributes(path), "WM/Picture", false), linesOf(before, "WM/Picture", false));
+  EXPECT_EQ(linesOf(asf::mutagenAttributes(path), "WM/Picture", false), linesOf(before, "WM/Picture", false));
   const std::optional<Tag> tag = readWmaWholeTag(path);
   ASSERT_TRUE(tag);
   ASSERT_EQ(tag->pictures.size(), 1u);

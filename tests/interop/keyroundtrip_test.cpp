@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -195,39 +196,41 @@ protected:
     return std::any_of(first, last, [&](const auto& field) { return field.second == value; });
   }
 
+  // Runs the check on a fresh copy of the file for each key the row's family has a place for.
+  void forEachStoredKey(const std::function<void(const KeyCase&, const std::string& native, const std::string& path)>& check) {
+    const Family family = familyOf(GetParam()->settingsKey);
+    for (const KeyCase& c : keyCases) {
+      const std::string native = c.native[family];
+      if (native.empty()) continue;
+      SCOPED_TRACE(std::string(c.key) + " as " + native);
+      check(c, native, freshCopy(c.key));
+    }
+  }
+
+  static void expectReadUnderItsKey(const KeyCase& c, const std::string& path) {
+    Tag tag;
+    ASSERT_TRUE(readWholeTag(path, tag));
+    EXPECT_EQ(tag.valuesOf(c.key), std::vector<std::string>{c.value});
+  }
+
   TempFolder folder_;
   std::string source_;
   const std::string script_ = folder_.file("keys.py");
 };
 
 TEST_P(KeyRoundTrip, EachKeyWritesTheNativeFieldMutagenReads) {
-  const Family family = familyOf(GetParam()->settingsKey);
-  for (const KeyCase& c : keyCases) {
-    const std::string native = c.native[family];
-    if (native.empty()) continue;
-    SCOPED_TRACE(std::string(c.key) + " as " + native);
-    const std::string path = freshCopy(c.key);
+  forEachStoredKey([&](const KeyCase& c, const std::string& native, const std::string& path) {
     ASSERT_TRUE(saveTagChanges(path, {{{KeyChange::Kind::set, c.key, {c.value}}}, {}, std::nullopt}));
-    const auto fields = mutagenFields(path);
-    EXPECT_TRUE(holds(fields, native, c.value)) << "mutagen does not see it";
-    Tag tag;
-    ASSERT_TRUE(readWholeTag(path, tag));
-    EXPECT_EQ(tag.valuesOf(c.key), std::vector<std::string>{c.value});
-  }
+    EXPECT_TRUE(holds(mutagenFields(path), native, c.value)) << "mutagen does not see it";
+    expectReadUnderItsKey(c, path);
+  });
 }
 
 TEST_P(KeyRoundTrip, EachNativeFieldMutagenWritesReadsUnderItsKey) {
-  const Family family = familyOf(GetParam()->settingsKey);
-  for (const KeyCase& c : keyCases) {
-    const std::string native = c.native[family];
-    if (native.empty()) continue;
-    SCOPED_TRACE(std::string(c.key) + " as " + native);
-    const std::string path = freshCopy(c.key);
+  forEachStoredKey([&](const KeyCase& c, const std::string& native, const std::string& path) {
     ASSERT_EQ(runProgram({mutagenPython, script_, "set", path, native, c.value}), 0);
-    Tag tag;
-    ASSERT_TRUE(readWholeTag(path, tag));
-    EXPECT_EQ(tag.valuesOf(c.key), std::vector<std::string>{c.value});
-  }
+    expectReadUnderItsKey(c, path);
+  });
 }
 
 // Number and total are one field where the format stores them together, two keys in the tag.

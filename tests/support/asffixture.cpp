@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 namespace asf {
 
@@ -191,6 +192,21 @@ Bytes findObject(const Bytes& file, const char* guidText) {
       return Bytes(file.begin() + static_cast<std::ptrdiff_t>(at),
                    file.begin() + static_cast<std::ptrdiff_t>(at + readNumber(file, at + 16, 8)));
   return {};
+}
+
+std::vector<std::string> mutagenAttributes(const std::string& path) {
+  std::string output;
+  runProgram({mutagenPython, "-c",
+              "import sys\nfrom mutagen.asf import ASF\n"
+              "for key, value in ASF(sys.argv[1]).tags:\n"
+              "    print(repr((key, type(value).__name__, value.value, value.language, value.stream)))",
+              path},
+             &output);
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
 }
 
 }  // namespace asf

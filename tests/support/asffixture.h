@@ -68,4 +68,7 @@ std::vector<std::string> objectKinds(const Bytes& file);
 // The bytes of the first top-level header object of that kind; empty when there is none.
 Bytes findObject(const Bytes& file, const char* guidText);
 
+// Every attribute as mutagen reads it: name, type, value, language and stream, one per line, sorted.
+std::vector<std::string> mutagenAttributes(const std::string& path);
+
 }  // namespace asf
