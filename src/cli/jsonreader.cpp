@@ -76,7 +76,7 @@ private:
       if (!take(':')) return fail("':' expected");
       JsonValue member;
       if (!parseValue(member, depth + 1)) return false;
-      value.members.emplace_back(std::move(name), std::move(member));
+      value.members.push_back({std::move(name), std::move(member)});
     } while (take(','));
     return take('}') || fail("'}' expected");
   }
@@ -183,8 +183,8 @@ private:
 }  // namespace
 
 const JsonValue* JsonValue::member(std::string_view name) const {
-  for (const auto& [memberName, value] : members)
-    if (memberName == name) return &value;
+  for (const JsonMember& member : members)
+    if (member.name == name) return &member.value;
   return nullptr;
 }
 

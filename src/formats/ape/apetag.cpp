@@ -322,7 +322,7 @@ bool TAPEtag::SaveTag(const std::string& fileName, const PictureEdit& pictures) 
   info.values = {title_, artist_, album_, trackText(track_), year_, genre_, comment_, copyright_};
   const FileEditSession edit(fileName);
   if (!edit.isOpen() || !readFooterOf(edit.path(), info)) return false;
-  return replaceFileEnd(edit, info, [this, &info, &pictures](const HeldFileEnd& oldEnd) -> std::optional<std::string> {
+  return replaceFileEnd(edit, info, [&info, &pictures](const HeldFileEnd& oldEnd) -> std::optional<std::string> {
     std::uint32_t keptCount = 0;
     std::string keptItems =
         info.hasSignature() ? foreignItems(oldEnd, info, keptCount) : std::string();
