@@ -53,7 +53,7 @@ inline void checkUtf8(std::string_view text, std::string_view what) {
 }
 
 // The shape every whole tag has: each key once, in its upper-cased form, with at least one value, every
-// value well-formed UTF-8 and not empty. A key is the file's own name for a field that has no unified one, in
+// value well-formed UTF-8. A key is the file's own name for a field that has no unified one, in
 // whatever bytes the file spells it.
 inline void checkWholeTag(const Tag& tag) {
   for (std::size_t i = 0; i < tag.fields.size(); ++i) {
@@ -63,10 +63,7 @@ inline void checkWholeTag(const Tag& tag) {
       fuzzCheck(false, "keys are upper case and not empty");
     }
     fuzzCheck(!field.values.empty(), "a field has values");
-    for (const std::string& value : field.values) {
-      checkUtf8(value, "values are well-formed UTF-8");
-      fuzzCheck(!value.empty(), "an empty value is none");  // as every save writes it
-    }
+    for (const std::string& value : field.values) checkUtf8(value, "values are well-formed UTF-8");
     for (std::size_t k = 0; k < i; ++k) fuzzCheck(tag.fields[k].key != field.key, "each key is one field");
   }
 }

@@ -76,7 +76,8 @@ TagChanges changeSet(const FormatRow& row, const std::string& path, std::size_t 
   return changes;
 }
 
-// The tag the changes make of before, built here apart from the save's own resolution.
+// The tag the changes make of before, built here apart from the save's own resolution. No save writes
+// an empty value, though a file may hold one (a Vorbis comment "BPM=") that a key's change keeps.
 Tag expectedTag(const FormatRow& row, const Tag& before, const TagChanges& changes) {
   Tag expected = before;
   for (const KeyChange& change : changes.keys) {
@@ -90,6 +91,7 @@ Tag expectedTag(const FormatRow& row, const Tag& before, const TagChanges& chang
         break;
     }
   }
+  for (TagField& field : expected.fields) std::erase(field.values, std::string());
   return expected;
 }
 

@@ -46,15 +46,14 @@ std::optional<std::string> freeformPart(ByteSpan bytes, const Mp4Atom& item, std
   return textValue(bytes.subspan(from, static_cast<std::size_t>(part->end()) - from));
 }
 
-// The values of data atoms that are all UTF-8 text, an empty text none; none when one is not text,
-// or there is no value.
+// The values of data atoms that are all UTF-8 text; none when one is not, or there is none.
 std::optional<std::vector<std::string>> utf8Values(const std::vector<Mp4Data>& data) {
+  if (data.empty()) return std::nullopt;
   std::vector<std::string> values;
   for (const Mp4Data& one : data) {
     if (one.type != Mp4Utf8) return std::nullopt;
-    if (std::string value = textValue(one.value); !value.empty()) values.push_back(std::move(value));
+    values.push_back(textValue(one.value));
   }
-  if (values.empty()) return std::nullopt;
   return values;
 }
 
@@ -90,8 +89,7 @@ std::vector<TagField> itemFields(ByteSpan bytes, const Mp4Atom& item) {
   case Mp4ItemKind::text: {
     std::vector<std::string> values;
     for (const Mp4Data& one : data)
-      if (one.type == Mp4Utf8 || one.type == Mp4Implicit)
-        if (std::string value = textValue(one.value); !value.empty()) values.push_back(std::move(value));
+      if (one.type == Mp4Utf8 || one.type == Mp4Implicit) values.push_back(textValue(one.value));
     if (values.empty()) return {};
     return {{key, values}};
   }

@@ -37,17 +37,13 @@ void splitCount(Tag& tag, const VorbisCountPair& pair) {
   const auto number = std::find_if(tag.fields.begin(), tag.fields.end(),
                                    [&](const TagField& field) { return field.key == pair.number; });
   if (number == tag.fields.end()) return;
-  const auto at = number - tag.fields.begin();
   std::optional<std::string> total;
   for (std::string& value : number->values) {
     CountParts parts = countParts(value);
     value = std::move(parts.number);
     if (!total && parts.total && !parts.total->empty()) total = std::move(parts.total);
   }
-  // A total without its number ("/12") leaves the number none.
-  std::erase(number->values, std::string());
   if (total && tag.valuesOf(pair.total).empty()) tag.fields.insert(number + 1, TagField{std::string(pair.total), {*total}});
-  if (tag.fields[at].values.empty()) tag.fields.erase(tag.fields.begin() + at);
 }
 
 const TagField* changeOf(const std::vector<TagField>& changes, std::string_view key) {
@@ -89,11 +85,9 @@ bool writeTotalBehindNumber(VorbisComments& comments, const VorbisCountPair& pai
 
 Tag vorbisCommentsTag(const VorbisComments& comments) {
   Tag tag;
-  // A comment of no value ("TITLE=") holds none: the saves write no empty value either.
   for (const std::string& comment : comments.comments)
     if (const std::optional<std::string> key = vorbisFieldKey(comment))
-      if (std::string value = eightBitToAnsi(vorbisCommentValue(comment)); !value.empty())
-        tag.addValue(*key, std::move(value));
+      tag.addValue(*key, eightBitToAnsi(vorbisCommentValue(comment)));
   for (const VorbisCountPair& pair : VorbisCountPairs) splitCount(tag, pair);
   return tag;
 }
