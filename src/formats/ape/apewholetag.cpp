@@ -10,15 +10,14 @@
 namespace {
 
 // The values of a text item: zero bytes separate them, and an empty one (as behind the zero byte
-// some writers end a value with, or one of no text that decodes) is none.
+// some writers end a value with) is none.
 std::vector<std::string> textValues(const ApeItem& item, std::uint32_t version) {
   std::vector<std::string> values;
   std::size_t start = 0;
   while (start < item.value.size()) {
     const std::size_t end = std::min(item.value.find('\0', start), item.value.size());
     const std::string_view piece = std::string_view(item.value).substr(start, end - start);
-    std::string value = version > 1000 ? utf8PrefixToAnsi(piece) : eightBitToAnsi(piece);
-    if (!value.empty()) values.push_back(std::move(value));
+    if (!piece.empty()) values.push_back(version > 1000 ? utf8PrefixToAnsi(piece) : eightBitToAnsi(piece));
     start = end + 1;
   }
   return values;
