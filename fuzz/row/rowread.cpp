@@ -1,8 +1,9 @@
-// A row's list entry and tag reader on one arbitrary file: no crash, sane play time, the list shows
-// the title and artist the panel shows, and a second read gives the same record.
+// A row's list entry, tag reader and whole-tag reader on one arbitrary file: no crash, sane play time,
+// the list shows the title and artist the panel shows, and a second read gives the same record.
 #include <cstdint>
 
 #include "rowcommon.h"
+#include "core/tagsave.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static MemoryFile file;
@@ -23,5 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzCheck(entry.title == tag.Title && entry.artist == tag.Artist,
               "the list row shows the title and artist of the tag");
   }
+  Tag whole, wholeAgain;
+  const RowResult wholeRead = readWholeTag(path, whole);
+  readWholeTag(path, wholeAgain);
+  fuzzCheck(!wholeRead.raised || !wholeRead.messages.empty(), "a raised whole-tag result says why");
+  fuzzCheck(whole == wholeAgain, "reading the whole tag twice gives the same tag");
+  if (wholeRead) checkWholeTag(whole);
+  else fuzzCheck(whole == Tag{}, "a whole tag that could not be read is empty");
   return 0;
 }

@@ -350,7 +350,8 @@ bool AsfHeader::touched(Home home) const { return touched_[static_cast<std::size
 
 // Where an attribute is written: it stays in its object while that object can hold it; a new or
 // displaced one takes the first of content description, extended content description and metadata
-// library that can.
+// library that can. A new one comes behind the values its name already has: the objects are presented
+// in that order, so it takes none in front of theirs.
 AsfHeader::Home AsfHeader::placement(const Attribute& attribute, const Attribute* current) const {
   const bool fitsExtended =
       attribute.language == 0 && attribute.type != WMT_TYPE_GUID && attribute.value.size() <= maxWord;
@@ -364,8 +365,13 @@ AsfHeader::Home AsfHeader::placement(const Attribute& attribute, const Attribute
   const bool slotTaken = std::any_of(attributes_.begin(), attributes_.end(), [&](const Attribute& other) {
     return &other != current && other.home == Home::ContentDescription && other.name == attribute.name;
   });
-  if (fitsDescription && !slotTaken) return Home::ContentDescription;
-  return fitsExtended ? Home::ExtendedContent : Home::MetadataLibrary;
+  Home earliest = Home::ContentDescription;
+  if (current == nullptr)
+    for (const Attribute& other : attributes_)
+      if (other.home != Home::Computed && equalsIgnoringAsciiCase(other.name, attribute.name))
+        earliest = std::max(earliest, other.home);
+  if (fitsDescription && !slotTaken && earliest == Home::ContentDescription) return Home::ContentDescription;
+  return fitsExtended && earliest != Home::MetadataLibrary ? Home::ExtendedContent : Home::MetadataLibrary;
 }
 
 bool AsfHeader::modify(std::size_t index, WMT_ATTR_DATATYPE type, std::uint16_t language, ByteBuffer value) {

@@ -1,5 +1,7 @@
 #include "formats/id3v2/id3v2fields.h"
 
+#include <algorithm>
+
 #include "formats/id3v2/genres.h"
 #include "formats/id3v2/id3v2keys.h"
 #include "formats/id3v2/id3v2text.h"
@@ -16,8 +18,11 @@ bool isPeopleList(std::string_view identifier) {
   return identifier == "IPLS" || identifier == "TIPL" || identifier == "TMCL";
 }
 
+// A frame identifier is made of A-Z and 0-9; a frame of any other name is kept, but holds no key.
 bool isTextFrame(std::string_view identifier) {
-  return identifier.size() == 4 && identifier[0] == 'T' && !isPeopleList(identifier);
+  const auto validCharacter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  return identifier.size() == 4 && identifier[0] == 'T' &&
+         std::all_of(identifier.begin(), identifier.end(), validCharacter) && !isPeopleList(identifier);
 }
 
 std::string decoded(unsigned char encoding, std::string_view bytes) {
