@@ -78,7 +78,7 @@ bool isVorbisHeader(const std::uint8_t* bytes, std::uint8_t type) {
   return bytes[0] == type && std::memcmp(bytes + 1, "vorbis", 6) == 0;
 }
 
-bool analyseOggVorbis(const std::string& fileName, InputFile& file, OggFileInfo& info) {
+bool analyseOggVorbis(const std::string& fileName, InputFile& file, OggFileInfo& info, OggReach reach) {
   info = OggFileInfo{};
   if (!openOrRaise(fileName, file)) return false;
   info.FileSize = file.size();
@@ -99,6 +99,7 @@ bool analyseOggVorbis(const std::string& fileName, InputFile& file, OggFileInfo&
     OggPacketReader packet(file, info.SecondPage);
     readComments(packet, info);
   }
+  if (reach == OggReach::headerPages) return true;
   // Low 32 bits of the granule position: the play time the format has always shown.
   info.Samples = static_cast<std::int32_t>(
       lastPageGranule(file, info.FirstPage.serial, lastPageReach + lastPageNearest, lastPageNearest));

@@ -104,9 +104,13 @@ private:
   std::vector<std::pair<std::string, std::string>> replacedComments_;
 };
 
+// How far an analysis reads: to the last page for the play time, or the header pages alone (the tag).
+enum class OggReach { wholeStream, headerPages };
+
 // The analysis shared by reading and writing: opens the file into file (raising VelmoraError when
 // it cannot be opened) and fills info; false when it is not an Ogg Vorbis stream.
-bool analyseOggVorbis(const std::string& fileName, InputFile& file, OggFileInfo& info);
+bool analyseOggVorbis(const std::string& fileName, InputFile& file, OggFileInfo& info,
+                      OggReach reach = OggReach::wholeStream);
 
 // Rewrites the comment header with what change makes of its comments (the vendor string, every
 // comment, and the framing byte with whatever follows it in trailing): on the second page when it

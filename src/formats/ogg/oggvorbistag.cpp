@@ -12,7 +12,7 @@ std::optional<VorbisComments> readComments(const std::string& fileName) {
   InputFile file;
   OggFileInfo info;
   try {
-    if (!analyseOggVorbis(fileName, file, info) || info.Multiplexed || !info.HasComments) return std::nullopt;
+    if (!analyseOggVorbis(fileName, file, info, OggReach::headerPages) || info.Multiplexed || !info.HasComments) return std::nullopt;
   } catch (const VelmoraError&) {
     return std::nullopt;  // the tag read of the same file reports what went wrong
   }
