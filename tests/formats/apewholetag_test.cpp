@@ -277,7 +277,7 @@ TEST(ApeWholeTagItems, ZeroBytesSeparateValuesAndATagThatDoesNotFitIsNotRead) {
   appendLittleEndian(bytes, 2000, 4);
   appendLittleEndian(bytes, tag.size() + 32, 4);
   appendLittleEndian(bytes, items.size(), 4);
-  appendLittleEndian(bytes, 0, 12);
+  bytes.insert(bytes.end(), 12, 0);  // flags and the reserved bytes
   writeBytes(path, bytes);
 
   const std::optional<Tag> read = readApeWholeTag(path);
