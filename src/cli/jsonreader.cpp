@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/text.h"
+
 namespace {
 
 // Deeper documents are refused rather than risk the stack.
@@ -116,24 +118,6 @@ private:
     return true;
   }
 
-  static void appendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
   bool parseEscape(std::string& out) {
     if (position_ >= text_.size()) return fail("unexpected end");
     const char c = text_[position_++];
@@ -159,7 +143,7 @@ private:
     } else if (code >= 0xDC00 && code <= 0xDFFF) {
       return fail("lone surrogate");
     }
-    appendUtf8(out, code);
+    appendUtf8(out, static_cast<char32_t>(code));
     return true;
   }
 

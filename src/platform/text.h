@@ -33,6 +33,9 @@ std::string cutText(std::string_view text, std::size_t maxBytes);
 // hexadecimal digits after "$", "x" or "0x". Nothing may follow. Out of 32-bit range is no number.
 std::optional<std::int32_t> readInteger(std::string_view text);
 
+// Appends the code point as UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // ASCII-only lower and upper case.
 std::string lowerAscii(std::string_view text);
 std::string upperAscii(std::string_view text);
