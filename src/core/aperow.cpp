@@ -3,6 +3,7 @@
 #include "formats/ape/apepictures.h"
 #include "formats/ape/apetag.h"
 #include "formats/ape/apewholetag.h"
+#include "formats/ape/framedaudio.h"
 #include "platform/files.h"
 #include "core/dispatch.h"
 
@@ -73,6 +74,7 @@ const RowDeclaration& aperowDeclaration() {
       .readCover = readApeFrontCover,
       .readWholeTag = readByFormat<readApeWholeTag>,
       .saveTagEdit = savedByFormat<saveApeTagEdit>,
+      .audioRegion = framedAudioRegion,
       .storesKey = apeStoresKey,
   };
   return declaration;

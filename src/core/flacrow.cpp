@@ -1,6 +1,7 @@
 // The ".flac" row: the VORBIS_COMMENT block shown in the panel, play time from STREAMINFO, covers
 // in PICTURE blocks.
 #include "formats/flac/flacfile.h"
+#include "formats/flac/flacmetadata.h"
 #include "formats/ogg/vorbiskeys.h"
 #include "platform/files.h"
 #include "core/dispatch.h"
@@ -41,6 +42,7 @@ const RowDeclaration& flacrowDeclaration() {
       .readCover = readFlacFrontCover,
       .readWholeTag = readByFormat<readFlacWholeTag>,
       .saveTagEdit = savedByFormat<saveFlacTagEdit>,
+      .audioRegion = flacAudioRegion,
       .storesKey = vorbisStoresKey,
   };
   return declaration;

@@ -1,5 +1,6 @@
 // The ".mp3" row: the ID3v2 tag for the panel and the list, the MPEG frames for the play time.
 #include "analysis/mpegaudio.h"
+#include "formats/ape/framedaudio.h"
 #include "formats/id3v2/id3v2.h"
 #include "formats/id3v2/id3v2pictures.h"
 #include "formats/id3v2/id3v2wholetag.h"
@@ -76,6 +77,7 @@ const RowDeclaration& mp3rowDeclaration() {
       .readCover = readId3v2FrontCover,
       .readWholeTag = readByFormat<readId3v2WholeTag>,
       .saveTagEdit = savedByFormat<saveId3v2TagEdit>,
+      .audioRegion = framedAudioRegion,
   };
   return declaration;
 }

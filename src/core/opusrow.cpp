@@ -1,5 +1,6 @@
 // The ".opus" row: the OpusTags comments shown in the panel, play time from the last page, covers
 // in METADATA_BLOCK_PICTURE comments.
+#include "formats/ogg/oggaudio.h"
 #include "formats/ogg/opusfile.h"
 #include "formats/ogg/vorbiskeys.h"
 #include "platform/files.h"
@@ -41,6 +42,7 @@ const RowDeclaration& opusrowDeclaration() {
       .readCover = readOpusFrontCover,
       .readWholeTag = readByFormat<readOpusWholeTag>,
       .saveTagEdit = savedByFormat<saveOpusTagEdit>,
+      .audioRegion = opusAudioRegion,
       .storesKey = vorbisStoresKey,
   };
   return declaration;

@@ -93,7 +93,7 @@ bool ReplacementFile::commit() {
   const bool inPlace = session_.status().st_nlink > 1 || !fileattributes::keepOwner(session_.status(), fd_);
   // The attributes go first, so that the flush covers them too.
   if (!inPlace && !fileattributes::copy(session_.fd(), session_.status(), fd_)) return false;
-  if (!fileio::flushChecked(fd_)) return false;
+  if (!fileio::flushChecked(fd_) || !session_.newContentPasses(fd_)) return false;
   const bool committed = inPlace ? copyOverTarget() : renameOverTarget();
   FileReadScope::forget(session_.path());
   return committed;

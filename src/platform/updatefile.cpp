@@ -94,6 +94,7 @@ bool UpdateFile::truncate(std::int64_t size) {
 
 bool UpdateFile::flush() {
   if (fd_ < 0 || failed_) return false;
+  if (pending_ && !session_->newContentPasses(fd_)) return fail();
   if (!fileio::flushChecked(fd_)) return fail();
   replaced_.clear();
   flushedSize_ = size_;
