@@ -26,6 +26,7 @@
 #include "formats/ogg/oggvorbis.h"
 #include "formats/asf/wmareader.h"
 #include "platform/files.h"
+#include "core/audiocheck.h"
 #include "core/covers.h"
 #include "core/dispatch.h"
 #include "core/listing.h"
@@ -174,9 +175,11 @@ BENCHMARK_CAPTURE(listEntryOf, mp3_id3v1, ".mp3", withId3v1);
 BENCHMARK_CAPTURE(listEntryOf, ogg, ".ogg", any);
 BENCHMARK_CAPTURE(listEntryOf, wma, ".wma", any);
 
-// The ".mp3" save of the panel's fields into a tag that has room: written in place and flushed.
+// The ".mp3" save of the panel's fields into a tag that has room: written in place and flushed; with
+// the check of the audio (/1) and without it (/0).
 void BM_ID3v2_SaveInPlace(benchmark::State& state) {
   static const TagDispatch dispatch;
+  setAudioCheck(state.range(0) != 0);
   const fs::path path = work().path / "inplace.mp3";
   // A tag of more than 4096 bytes (one with a picture) is always rewritten.
   fs::copy_file(pick(".mp3", withoutPicture), path, fs::copy_options::overwrite_existing);
@@ -190,8 +193,9 @@ void BM_ID3v2_SaveInPlace(benchmark::State& state) {
     if (!row.save(path, texts)) state.SkipWithError("save failed");
   }
   if (fs::file_size(path) != size) state.SkipWithError("the save did not stay in place");
+  setAudioCheck(true);
 }
-BENCHMARK(BM_ID3v2_SaveInPlace)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ID3v2_SaveInPlace)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 constexpr std::int64_t rewriteSize = 50 << 20;
 
@@ -208,7 +212,9 @@ const fs::path& bigFile() {
 }
 
 // The rewrite of a save that cannot stay in place: new tag, then the rest of the file through the
-// safe replacement (written, flushed, renamed over the old one).
+// safe replacement (written, flushed, renamed over the old one), under the lock of the core's save;
+// with the check of the audio (/1: its checksum read from the old file and from the new one) and
+// without it (/0).
 void BM_ID3v2_Rewrite50MB(benchmark::State& state) {
   const std::string tag = [] {
     ID3v2TagInfo info;
@@ -216,11 +222,14 @@ void BM_ID3v2_Rewrite50MB(benchmark::State& state) {
     return std::string(reinterpret_cast<const char*>(info.header.data()), 10) +
            std::string(static_cast<std::size_t>(TID3v2::FullTagSize(info) - 10), '\0');
   }();
+  setAudioCheck(state.range(0) != 0);
+  const std::string path = bigFile().string();
   for (auto _ : state)
-    if (!TID3v2::RewriteFile(bigFile(), tag)) state.SkipWithError("rewrite failed");
+    if (!underOneLock(path, [&] { return TID3v2::RewriteFile(path, tag); })) state.SkipWithError("rewrite failed");
+  setAudioCheck(true);
   state.SetBytesProcessed(state.iterations() * rewriteSize);
 }
-BENCHMARK(BM_ID3v2_Rewrite50MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ID3v2_Rewrite50MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // cp of the same file, the throughput the rewrite is measured against; with sync for the flush.
 void copyWithCp(benchmark::State& state, bool flushed) {
