@@ -1,13 +1,15 @@
 // The check of the audio before a save commits, on a real file of every row: the checksum of the
 // audio stays across a save that grows the tag a lot, follows a byte of the audio but not a byte of
-// the tag; a save whose new content has a damaged audio is refused, in place and rewritten, and
-// leaves the file byte for byte as it was; with the check off such a save goes through.
+// the tag; new content with a damaged audio is not committed, in place or rewritten, and a writer
+// that would damage the audio leaves the file byte for byte as it was; with the check off no check
+// is made.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <cstdio>
 #include <optional>
 
@@ -17,6 +19,7 @@
 #include "savedvalues.h"
 #include "core/audiocheck.h"
 #include "core/covers.h"
+#include "core/dispatch.h"
 #include "core/tagsave.h"
 
 namespace {
@@ -34,6 +37,14 @@ std::optional<std::uint64_t> checksumOf(const RowDeclaration& row, const std::st
 AudioRegion regionOf(const RowDeclaration& row, const std::string& path) {
   InputFile file(path);
   return row.audioRegion(file).value_or(AudioRegion{});
+}
+
+// The middle of the largest stretch of the file's audio.
+std::int64_t audioMiddle(const RowDeclaration& row, const std::string& path) {
+  const AudioRegion region = regionOf(row, path);
+  const auto largest = std::max_element(region.begin(), region.end(),
+                                        [](const ByteRange& a, const ByteRange& b) { return a.length < b.length; });
+  return largest == region.end() ? -1 : largest->position + largest->length / 2;
 }
 
 void flipByte(const std::string& path, std::int64_t position) {
@@ -101,11 +112,10 @@ TEST_P(AudioCheck, TheChecksumStaysAcrossAGrownTagAndFollowsTheAudioAlone) {
   flipByte(path_, titleAt + 2);
   EXPECT_EQ(checksumOf(row, path_), before) << "a byte of the tag counts as audio";
 
-  // The middle of the encoder's file is its audio, whatever the layout around it.
   writeBytes(path_, original);
-  const auto middle = static_cast<std::int64_t>(original.size() / 2);
-  flipByte(path_, middle);
-  EXPECT_NE(checksumOf(row, path_), before) << "byte " << middle << " of the audio is not in its checksum";
+  const std::int64_t audioByte = audioMiddle(row, path_);
+  flipByte(path_, audioByte);
+  EXPECT_NE(checksumOf(row, path_), before) << "byte " << audioByte << " of the audio is not in its checksum";
 }
 
 // The first step of the save at which its new content (the temporary file beside the file while
@@ -159,20 +169,15 @@ private:
   long steps_ = 0;
 };
 
-// The middle of the largest stretch of the file's audio.
-std::int64_t audioMiddle(const RowDeclaration& row, const std::string& path) {
-  const AudioRegion region = regionOf(row, path);
-  const auto largest = std::max_element(region.begin(), region.end(),
-                                        [](const ByteRange& a, const ByteRange& b) { return a.length < b.length; });
-  return largest == region.end() ? -1 : largest->position + largest->length / 2;
-}
-
 struct Edit {
   const char* name;
   TagChanges changes;
 };
 
-TEST_P(AudioCheck, ASaveThatWouldDamageTheAudioIsRefusedAndLeavesTheFileAsItWas) {
+// A byte of the new content's audio is flipped at the moment the row's own save has written it all:
+// the commit refuses it. A rewrite leaves the file as it was; a change in place takes back what the
+// writer wrote, leaving only the byte flipped behind its back.
+TEST_P(AudioCheck, NewContentWhoseAudioChangedIsNotCommitted) {
   const RowDeclaration& row = *GetParam();
   const Edit edits[] = {
       {"small texts, in place where the row can", {{{KeyChange::Kind::set, "TITLE", {"T"}}}, {}, std::nullopt}},
@@ -190,16 +195,56 @@ TEST_P(AudioCheck, ASaveThatWouldDamageTheAudioIsRefusedAndLeavesTheFileAsItWas)
     ASSERT_GT(step, 0) << "the new content is never complete before the save ends";
 
     bool rewritten = false;
+    std::int64_t flipped = -1;
     filefaults::runAtStep(step, [&] {
       const std::string damaged = content.contentPath();
       rewritten = damaged != path_;
-      flipByte(damaged, audioMiddle(row, damaged));
+      flipped = audioMiddle(row, damaged);
+      flipByte(damaged, flipped);
     });
     clearFailure();
     const RowResult result = saveTagChanges(path_, edit.changes);
     filefaults::disarm();
     SCOPED_TRACE(rewritten ? "rewritten" : "in place");
-    EXPECT_FALSE(result) << "a save that damaged the audio went through";
+    EXPECT_FALSE(result) << "a save whose audio changed went through";
+    EXPECT_EQ(failureText(lastFailure()), failureText(FailureReason::audioChanged));
+    Bytes expected = original;
+    if (!rewritten) expected.at(static_cast<std::size_t>(flipped)) ^= 0x5A;
+    EXPECT_TRUE(readBytes(path_) == expected) << "what the save wrote is still there";
+    EXPECT_EQ(folderNames(folder_.path()), std::vector<std::string>{"sample" + row.extensions.front()});
+  }
+}
+
+// Writers that damage the audio, through the file layer every row's writer uses, under the lock of
+// the core's save: the one in place and the rewrite both fail, leaving the file byte for byte as it was.
+TEST_P(AudioCheck, AWriterThatWouldDamageTheAudioIsRefusedAndLeavesTheFileAsItWas) {
+  const RowDeclaration& row = *GetParam();
+  placeSample();
+  const Bytes original = readBytes(path_);
+  const std::int64_t audioByte = audioMiddle(row, path_);
+  ASSERT_GE(audioByte, 0);
+  const char damagedByte = static_cast<char>(original[static_cast<std::size_t>(audioByte)] ^ 0x5A);
+  const struct Writer {
+    const char* name;
+    std::function<bool(const std::string& path)> write;
+  } writers[] = {
+      {"in place", [&](const std::string& path) {
+         const FileEditSession edit(path);
+         UpdateFile file;
+         return file.open(edit) && file.writeAt(audioByte, &damagedByte, 1) && file.flush();
+       }},
+      {"rewritten", [&](const std::string& path) {
+         const FileEditSession edit(path);
+         InputFile source(path);
+         ReplacementFile replacement(edit);
+         return replacement.create() && replacement.copyFrom(source, 0, audioByte) &&
+                replacement.write(&damagedByte, 1) && replacement.copyFrom(source, audioByte + 1) && replacement.commit();
+       }},
+  };
+  for (const Writer& writer : writers) {
+    SCOPED_TRACE(writer.name);
+    clearFailure();
+    EXPECT_FALSE(underOneLock(path_, [&] { return writer.write(path_); })) << "the damaging write went through";
     EXPECT_EQ(failureText(lastFailure()), failureText(FailureReason::audioChanged));
     EXPECT_TRUE(readBytes(path_) == original) << "the file is not as it was";
     EXPECT_EQ(folderNames(folder_.path()), std::vector<std::string>{"sample" + row.extensions.front()});
