@@ -18,6 +18,7 @@ bool audioCheckOn();
 // the file cannot be read or its audio cannot be found.
 std::optional<std::uint64_t> audioChecksum(const RowDeclaration& row, int fd);
 
-// Makes the session refuse new content whose audio differs from the file's now, or cannot be found,
-// noting why. Nothing when the check is off, the row locates no audio or the session has a check.
+// Makes the session refuse new content whose audio differs from the file's as the save found it, or
+// cannot be found, noting why. Nothing when the check is off, the row locates no audio or the session
+// has a check.
 void checkAudioOfSave(const FileEditSession& session, const RowDeclaration& row);

@@ -179,8 +179,12 @@ void FileEditSession::checkNewContentWith(ContentCheck check) const {
   if (edit_ != nullptr) edit_->check = std::move(check);
 }
 
-bool FileEditSession::checksNewContent() const { return edit_ != nullptr && edit_->check != nullptr; }
+bool FileEditSession::checksNewContent() const { return edit_ != nullptr && edit_->check.passes != nullptr; }
+
+void FileEditSession::beforeChangeInPlace() const {
+  if (edit_ != nullptr && edit_->check.beforeChangeInPlace) edit_->check.beforeChangeInPlace();
+}
 
 bool FileEditSession::newContentPasses(int newContentFd) const {
-  return edit_ == nullptr || edit_->check == nullptr || edit_->check(newContentFd);
+  return edit_ == nullptr || edit_->check.passes == nullptr || edit_->check.passes(newContentFd);
 }

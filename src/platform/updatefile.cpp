@@ -47,6 +47,7 @@ bool UpdateFile::mayChange() {
     return fail();
   }
   if (!changed_ && !session_->unchanged()) return fail();
+  if (!changed_) session_->beforeChangeInPlace();
   changed_ = true;
   pending_ = true;
   return true;

@@ -11,8 +11,9 @@
 namespace {
 
 // Large enough that a region of many small stretches (the page bodies of an Ogg stream) costs few
-// reads, small enough to stay in the processor's cache while it is hashed.
-constexpr std::int64_t blockSize = 1 << 20;
+// reads, small enough to stay in the processor's second-level cache while it is hashed (1 MiB blocks
+// took longer, side by side).
+constexpr std::int64_t blockSize = 256 << 10;
 
 struct StateDeleter {
   void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
