@@ -74,7 +74,7 @@ const RowDeclaration& aperowDeclaration() {
       .readCover = readApeFrontCover,
       .readWholeTag = readByFormat<readApeWholeTag>,
       .saveTagEdit = savedByFormat<saveApeTagEdit>,
-      .audioRegion = framedAudioRegion,
+      .audioRegion = monkeyAudioRegion,
       .storesKey = apeStoresKey,
   };
   return declaration;

@@ -77,7 +77,7 @@ const RowDeclaration& mp3rowDeclaration() {
       .readCover = readId3v2FrontCover,
       .readWholeTag = readByFormat<readId3v2WholeTag>,
       .saveTagEdit = savedByFormat<saveId3v2TagEdit>,
-      .audioRegion = framedAudioRegion,
+      .audioRegion = mp3AudioRegion,
   };
   return declaration;
 }

@@ -116,11 +116,19 @@ TEST(FramedAudio, IsTheBytesBetweenTheId3v2TagsInFrontAndTheTagsAtTheEnd) {
   };
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.name);
-    EXPECT_EQ(regionBytes(layout.file, framedAudioRegion), layout.audio);
+    EXPECT_EQ(regionBytes(layout.file, mp3AudioRegion), layout.audio);
+    EXPECT_EQ(regionBytes(layout.file, monkeyAudioRegion), layout.audio);
   }
+  // A size 8 bytes past the end: no tag, all of it is audio.
   Bytes pastTheEnd = joined({id3v2Tag(300), audio});
-  pastTheEnd[8] = 0x7F;  // a size beyond the file: no tag, all of it is audio
-  EXPECT_EQ(regionBytes(pastTheEnd, framedAudioRegion), pastTheEnd);
+  const std::size_t claimed = pastTheEnd.size() + 8 - 10;
+  pastTheEnd[8] = static_cast<unsigned char>(claimed >> 7);
+  pastTheEnd[9] = static_cast<unsigned char>(claimed & 0x7F);
+  EXPECT_EQ(regionBytes(pastTheEnd, mp3AudioRegion), pastTheEnd);
+  EXPECT_EQ(regionBytes(pastTheEnd, monkeyAudioRegion), pastTheEnd);
+  // An APE tag appended behind it makes the ID3v2 tag fit the file; for the ".ape" row, whose saves
+  // append such tags, it stays no tag.
+  EXPECT_EQ(regionBytes(joined({pastTheEnd, apeTag(false)}), monkeyAudioRegion), pastTheEnd);
 }
 
 TEST(OggAudio, IsThePacketsBehindTheHeaderPacketsWhateverThePagesAround) {

@@ -79,12 +79,9 @@ std::int64_t lyrics3Size(TailReader& reader, std::int64_t end) {
   return begin == std::string::npos ? 0 : static_cast<std::int64_t>(tag.size() - begin);
 }
 
-}  // namespace
-
-std::optional<AudioRegion> framedAudioRegion(InputFile& file) {
-  const std::int64_t start = leadingId3v2TagsEnd(file);
-  if (start < 0) return std::nullopt;
-  TailReader reader(file, start);
+// Where the tags at the end, none reaching in front of floor, begin; -1 when a read fails.
+std::int64_t trailingTagsStart(InputFile& file, std::int64_t floor) {
+  TailReader reader(file, floor);
   std::int64_t end = file.size();
   for (;;) {
     std::int64_t size = apeTagSize(reader, end);
@@ -92,11 +89,27 @@ std::optional<AudioRegion> framedAudioRegion(InputFile& file) {
     // APE tag's own reader takes it.
     if (size == 0 && end == file.size()) size = id3v1TagSize(reader, end);
     if (size == 0) size = lyrics3Size(reader, end);
-    if (reader.failed()) return std::nullopt;
-    if (size == 0) break;
+    if (reader.failed()) return -1;
+    if (size == 0) return end;
     end -= size;
   }
+}
+
+std::optional<AudioRegion> regionBetween(std::int64_t start, std::int64_t end) {
+  if (start < 0 || end < 0) return std::nullopt;
   AudioRegion region;
   addRange(region, start, end - start);
   return region;
+}
+
+}  // namespace
+
+std::optional<AudioRegion> mp3AudioRegion(InputFile& file) {
+  const std::int64_t start = leadingId3v2TagsEnd(file, file.size());
+  return regionBetween(start, start < 0 ? -1 : trailingTagsStart(file, start));
+}
+
+std::optional<AudioRegion> monkeyAudioRegion(InputFile& file) {
+  const std::int64_t end = trailingTagsStart(file, 0);
+  return regionBetween(end < 0 ? -1 : leadingId3v2TagsEnd(file, end), end);
 }
