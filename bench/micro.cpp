@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "core/covers.h"
 #include "core/dispatch.h"
+#include "core/tagsave.h"
 #include "core/listing.h"
 
 namespace fs = std::filesystem;
@@ -174,20 +175,21 @@ BENCHMARK_CAPTURE(listEntryOf, mp3_id3v1, ".mp3", withId3v1);
 BENCHMARK_CAPTURE(listEntryOf, ogg, ".ogg", any);
 BENCHMARK_CAPTURE(listEntryOf, wma, ".wma", any);
 
-// The ".mp3" save of the panel's fields into a tag that has room: written in place and flushed.
+// The ".mp3" save of a title into a tag that has room: written in place and flushed.
 void BM_ID3v2_SaveInPlace(benchmark::State& state) {
-  static const TagDispatch dispatch;
   const fs::path path = work().path / "inplace.mp3";
   // A tag of more than 4096 bytes (one with a picture) is always rewritten.
   fs::copy_file(pick(".mp3", withoutPicture), path, fs::copy_options::overwrite_existing);
-  const FormatRow& row = *dispatch.rowFor(path);
-  audiotag texts{"Title", "Artist", "Album", "3", "2024", "Pop", "Comment", "Copyright"};
-  row.save(path, texts);  // from here on the tag has the padded size
+  const auto titled = [](const std::string& title) {
+    return TagChanges{{{KeyChange::Kind::set, "TITLE", {title}}, {KeyChange::Kind::set, "COMMENT", {"Comment"}}},
+                      {},
+                      std::nullopt};
+  };
+  saveTagChanges(path, titled("Title"));  // from here on the tag has the padded size
   const auto size = fs::file_size(path);
   int round = 0;
   for (auto _ : state) {
-    texts.Title = (++round % 2) ? "Title one" : "Title two";
-    if (!row.save(path, texts)) state.SkipWithError("save failed");
+    if (!saveTagChanges(path, titled((++round % 2) ? "Title one" : "Title two"))) state.SkipWithError("save failed");
   }
   if (fs::file_size(path) != size) state.SkipWithError("the save did not stay in place");
 }

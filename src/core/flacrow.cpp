@@ -2,7 +2,6 @@
 // in PICTURE blocks.
 #include "formats/flac/flacfile.h"
 #include "formats/ogg/vorbiskeys.h"
-#include "platform/files.h"
 #include "core/dispatch.h"
 
 namespace {
@@ -17,11 +16,6 @@ FormatRow makeFlacRow() {
     const FlacTag tag = readFlacTag(fileName);
     entry = listEntryOf(tag.duration, tag.fields);
     return RowResult::done();
-  };
-  row.save = [](const std::string& path, const audiotag& texts) {
-    // A file that is gone fails here; its read-back is what reports it.
-    if (!fileExists(path)) return RowResult::failed();
-    return saveFlacTag(path, texts, {}) ? RowResult::done() : RowResult::failed();
   };
   row.remove = [](const std::string& path) {
     return removeFlacTag(path) ? RowResult::done() : RowResult::failed();
@@ -38,10 +32,11 @@ const RowDeclaration& flacrowDeclaration() {
       .caption = "FLAC",
       .place = 5,
       .make = makeFlacRow,
-      .readCover = readFlacFrontCover,
+      .carriesPictures = true,
       .readWholeTag = readByFormat<readFlacWholeTag>,
       .saveTagEdit = savedByFormat<saveFlacTagEdit>,
       .storesKey = vorbisStoresKey,
+      .panelFallbacks = {{"COMMENT", "DESCRIPTION"}},
   };
   return declaration;
 }

@@ -3,7 +3,6 @@
 // lies in the same atoms, and a save touches no track.
 #include "formats/mp4/mp4file.h"
 #include "formats/mp4/mp4wholetag.h"
-#include "platform/files.h"
 #include "core/dispatch.h"
 
 namespace {
@@ -21,11 +20,6 @@ FormatRow makeM4aRow() {
     entry = listEntryOf(mp4->Duration(), mp4->Tag);
     return RowResult::done();
   };
-  row.save = [mp4](const std::string& path, const audiotag& texts) {
-    if (!fileExists(path)) return RowResult::failed();
-    mp4->Tag = texts;
-    return mp4->SaveTag(path) ? RowResult::done() : RowResult::failed();
-  };
   row.remove = [mp4](const std::string& path) {
     return mp4->RemoveTag(path) ? RowResult::done() : RowResult::failed();
   };
@@ -41,7 +35,7 @@ const RowDeclaration& m4arowDeclaration() {
       .caption = "M4A",
       .place = 7,
       .make = makeM4aRow,
-      .readCover = readMp4FrontCover,
+      .carriesPictures = true,
       .readWholeTag = readByFormat<readMp4WholeTag>,
       .saveTagEdit = savedByFormat<saveMp4TagEdit>,
   };

@@ -2,7 +2,6 @@
 // in METADATA_BLOCK_PICTURE comments.
 #include "formats/ogg/opusfile.h"
 #include "formats/ogg/vorbiskeys.h"
-#include "platform/files.h"
 #include "core/dispatch.h"
 
 namespace {
@@ -17,11 +16,6 @@ FormatRow makeOpusRow() {
     const OpusTag tag = readOpusTag(fileName);
     entry = listEntryOf(tag.duration, tag.fields);
     return RowResult::done();
-  };
-  row.save = [](const std::string& path, const audiotag& texts) {
-    // A file that is gone fails here; its read-back is what reports it.
-    if (!fileExists(path)) return RowResult::failed();
-    return saveOpusTag(path, texts, {}) ? RowResult::done() : RowResult::failed();
   };
   row.remove = [](const std::string& path) {
     return removeOpusTag(path) ? RowResult::done() : RowResult::failed();
@@ -38,10 +32,11 @@ const RowDeclaration& opusrowDeclaration() {
       .caption = "OPUS",
       .place = 6,
       .make = makeOpusRow,
-      .readCover = readOpusFrontCover,
+      .carriesPictures = true,
       .readWholeTag = readByFormat<readOpusWholeTag>,
       .saveTagEdit = savedByFormat<saveOpusTagEdit>,
       .storesKey = vorbisStoresKey,
+      .panelFallbacks = {{"COMMENT", "DESCRIPTION"}},
   };
   return declaration;
 }
