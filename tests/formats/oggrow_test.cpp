@@ -88,3 +88,18 @@ TEST(OggRow, SaveTakesThePanelTextsButNeverTheVendor) {
   EXPECT_FALSE(row->remove(path)) << "a remove that changed nothing says so";
   EXPECT_EQ(readBytes(path), toBytes("not an Ogg file at all, long enough to be looked at"));
 }
+
+TEST(OggRow, AnEmptiedCommentBoxTakesTheDescriptionItShowedAlong) {
+  TempFolder folder;
+  TagDispatch dispatch;
+  const std::string path = folder.file("a.ogg");
+  writeBytes(path, vorbisFile(specWith({"DESCRIPTION=d", "OTHER=o"})));
+  audiotag shown;
+  dispatch.readTag(path, shown);
+  ASSERT_EQ(shown.Comment, "d");
+  shown.Comment.clear();
+  ASSERT_TRUE(savePanelTexts(path, shown));
+  EXPECT_EQ(commentsOf(packetsOf(pagesOf(readBytes(path)))[1]).comments, std::vector<std::string>{"OTHER=o"});
+  dispatch.readTag(path, shown);
+  EXPECT_EQ(shown.Comment, "");
+}
