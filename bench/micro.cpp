@@ -1,6 +1,6 @@
 // Micro-benchmarks of the readers and writers on warm files: each reader, the ".mp3" list entry,
-// an in-place ID3v2 save, the rewrite of a 50 MB file beside cp, and a 500 KB cover set on 1 000
-// MP3 files.
+// an in-place ID3v2 save (of a corpus file and of a 50 MB one), the rewrite of a 50 MB file beside
+// cp, the saves with and without the check of the audio, and a 500 KB cover set on 1 000 MP3 files.
 //   velmora_bench [--benchmark_filter=...]
 // Files come from bench/make-corpus (run into a temporary folder unless VELMORA_BENCH_CORPUS names
 // a folder it made); the writers work in VELMORA_BENCH_TMP (default /tmp), a real disk, flushes
@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "formats/ogg/oggvorbis.h"
 #include "formats/asf/wmareader.h"
 #include "platform/files.h"
+#include "core/audiocheck.h"
 #include "core/covers.h"
 #include "core/dispatch.h"
 #include "core/tagsave.h"
@@ -175,11 +177,32 @@ BENCHMARK_CAPTURE(listEntryOf, mp3_id3v1, ".mp3", withId3v1);
 BENCHMARK_CAPTURE(listEntryOf, ogg, ".ogg", any);
 BENCHMARK_CAPTURE(listEntryOf, wma, ".wma", any);
 
-// The ".mp3" save of a title into a tag that has room: written in place and flushed.
-void BM_ID3v2_SaveInPlace(benchmark::State& state) {
+constexpr std::int64_t rewriteSize = 50 << 20;
+
+// The file followed by random bytes up to 50 MB, standing for its audio.
+fs::path grownTo50MB(const fs::path& source, const std::string& name) {
+  const fs::path made = work().path / name;
+  std::string bytes = readFile(source);
+  std::mt19937 random(7);
+  while (static_cast<std::int64_t>(bytes.size()) < rewriteSize) bytes += static_cast<char>(random());
+  writeFile(made, bytes);
+  return made;
+}
+
+const fs::path& bigFile() {
+  static const fs::path path = grownTo50MB(mp3WithPicture(), "big.mp3");
+  return path;
+}
+
+// The ".mp3" save of a title into a tag that has room: written in place and flushed; with
+// the check of the audio (/1) and without it (/0), on a corpus file and on one of 50 MB.
+void saveInPlace(benchmark::State& state, bool large) {
+  setAudioCheck(state.range(0) != 0);
   const fs::path path = work().path / "inplace.mp3";
   // A tag of more than 4096 bytes (one with a picture) is always rewritten.
-  fs::copy_file(pick(".mp3", withoutPicture), path, fs::copy_options::overwrite_existing);
+  const fs::path source = pick(".mp3", withoutPicture);
+  if (large) grownTo50MB(source, path.filename());
+  else fs::copy_file(source, path, fs::copy_options::overwrite_existing);
   const auto titled = [](const std::string& title) {
     return TagChanges{{{KeyChange::Kind::set, "TITLE", {title}}, {KeyChange::Kind::set, "COMMENT", {"Comment"}}},
                       {},
@@ -192,25 +215,15 @@ void BM_ID3v2_SaveInPlace(benchmark::State& state) {
     if (!saveTagChanges(path, titled((++round % 2) ? "Title one" : "Title two"))) state.SkipWithError("save failed");
   }
   if (fs::file_size(path) != size) state.SkipWithError("the save did not stay in place");
+  setAudioCheck(true);
 }
-BENCHMARK(BM_ID3v2_SaveInPlace)->Unit(benchmark::kMicrosecond);
-
-constexpr std::int64_t rewriteSize = 50 << 20;
-
-const fs::path& bigFile() {
-  static const fs::path path = [] {
-    const fs::path made = work().path / "big.mp3";
-    std::string bytes = readFile(mp3WithPicture());
-    std::mt19937 random(7);
-    while (static_cast<std::int64_t>(bytes.size()) < rewriteSize) bytes += static_cast<char>(random());
-    writeFile(made, bytes);
-    return made;
-  }();
-  return path;
-}
+BENCHMARK_CAPTURE(saveInPlace, corpus_file, false)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(saveInPlace, file_of_50MB, true)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The rewrite of a save that cannot stay in place: new tag, then the rest of the file through the
-// safe replacement (written, flushed, renamed over the old one).
+// safe replacement (written, flushed, renamed over the old one), under the lock of the core's save;
+// with the check of the audio (/1: its checksum read from the old file and from the new one) and
+// without it (/0).
 void BM_ID3v2_Rewrite50MB(benchmark::State& state) {
   const std::string tag = [] {
     ID3v2TagInfo info;
@@ -218,11 +231,39 @@ void BM_ID3v2_Rewrite50MB(benchmark::State& state) {
     return std::string(reinterpret_cast<const char*>(info.header.data()), 10) +
            std::string(static_cast<std::size_t>(TID3v2::FullTagSize(info) - 10), '\0');
   }();
+  setAudioCheck(state.range(0) != 0);
+  const std::string path = bigFile().string();
   for (auto _ : state)
-    if (!TID3v2::RewriteFile(bigFile(), tag)) state.SkipWithError("rewrite failed");
+    if (!underOneLock(path, [&] { return TID3v2::RewriteFile(path, tag); })) state.SkipWithError("rewrite failed");
+  setAudioCheck(true);
   state.SetBytesProcessed(state.iterations() * rewriteSize);
 }
-BENCHMARK(BM_ID3v2_Rewrite50MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ID3v2_Rewrite50MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same two rewrites one after the other in each round, so that a machine whose load drifts
+// weighs on both alike: the time of each (counters, per round) and what the check adds, in percent.
+void BM_ID3v2_Rewrite50MB_CheckedBesideUnchecked(benchmark::State& state) {
+  const std::string path = bigFile().string();
+  ID3v2TagInfo info;
+  TID3v2::LoadTagHeader(path, info);
+  const std::string tag = std::string(reinterpret_cast<const char*>(info.header.data()), 10) +
+                          std::string(static_cast<std::size_t>(TID3v2::FullTagSize(info) - 10), '\0');
+  double seconds[2] = {0, 0};
+  for (auto _ : state) {
+    for (const bool checked : {false, true}) {
+      setAudioCheck(checked);
+      const auto start = std::chrono::steady_clock::now();
+      if (!underOneLock(path, [&] { return TID3v2::RewriteFile(path, tag); })) state.SkipWithError("rewrite failed");
+      seconds[checked] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  setAudioCheck(true);
+  const auto rounds = static_cast<double>(state.iterations());
+  state.counters["unchecked_ms"] = seconds[0] * 1000 / rounds;
+  state.counters["checked_ms"] = seconds[1] * 1000 / rounds;
+  state.counters["cost_percent"] = (seconds[1] / seconds[0] - 1) * 100;
+}
+BENCHMARK(BM_ID3v2_Rewrite50MB_CheckedBesideUnchecked)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
 // cp of the same file, the throughput the rewrite is measured against; with sync for the flush.
 void copyWithCp(benchmark::State& state, bool flushed) {

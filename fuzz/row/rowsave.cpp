@@ -1,14 +1,21 @@
 // A row's whole-tag save and its remove on one arbitrary file: either the save fails and the file is
-// byte-identical, or every key it changed reads back with exactly the values it was given; the remove
-// that follows reads back cleanly; never a "~" file left.
+// byte-identical, or every key it changed reads back with exactly the values it was given and the
+// audio keeps its checksum; the remove that follows reads back cleanly and keeps the audio too; never
+// a "~" file left. The core's check of the audio is on for half the inputs and off for the others,
+// where a writer that would change the audio is caught here rather than refused.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/errors.h"
 #include "rowcommon.h"
+#include "core/audiocheck.h"
 #include "core/panelview.h"
 #include "core/tagsave.h"
 
@@ -128,6 +135,15 @@ void checkReadsBack(const FormatRow& row, const std::string& path, const Tag& be
   }
 }
 
+// The checksum of the file's audio as the row locates it; nothing when it cannot be found.
+std::optional<std::uint64_t> audioOf(const FormatRow& row, const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const std::optional<std::uint64_t> checksum = audioChecksum(*row.declaration, fd);
+  ::close(fd);
+  return checksum;
+}
+
 bool run(const auto& operation) {
   try {
     return operation();
@@ -147,9 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t hash = 2166136261u;
   for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
   const TagChanges changes = changeSet(row, path, hash % changeSetCount);
+  setAudioCheck((hash / changeSetCount) % 2 == 0);
 
   Tag before;
   const bool readBefore = static_cast<bool>(readWholeTag(path, before));
+  const std::optional<std::uint64_t> audioBefore = audioOf(row, path);
   SavedTag saved;
   const RowResult result = saveTagChanges(path, changes, &saved);
   fuzzCheck(!result.raised || !result.messages.empty(), "a raised result says why");
@@ -158,11 +176,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzCheck(file.contents() == original, "a failed save leaves the file byte-identical");
   } else {
     fuzzCheck(readBefore && saved.before == before, "the save starts from the tag the file holds");
+    fuzzCheck(audioOf(row, path) == audioBefore, "a save keeps the checksum of the audio");
     checkReadsBack(row, path, before, changes, file.contents().size());
   }
 
   // A second tag of the same kind under the first may come to light, so the record need not be empty.
-  run([&] { row.remove(path); return true; });
+  const std::optional<std::uint64_t> audioBeforeRemoval = audioOf(row, path);
+  if (run([&] { return static_cast<bool>(row.remove(path)); }))
+    fuzzCheck(audioOf(row, path) == audioBeforeRemoval, "a removal keeps the checksum of the audio");
   fuzzCheck(!file.hasLeftovers(), "no file is left beside the stripped one");
   audiotag stripped;
   run([&] { row.readTag(path, stripped); return true; });

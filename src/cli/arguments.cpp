@@ -11,11 +11,12 @@ const char* const usageText =
     "                                [--genre G] [--comment C] [--copyright C]\n"
     "                                [--album-artist A] [--disc D] [--composer C] [--track-total T]\n"
     "                                [--set KEY=VALUE]... [--add KEY=VALUE]... [--unset KEY]...\n"
-    "       velmora-tag remove FILE...\n"
-    "       velmora-tag copy [--pictures] SOURCE TARGET...\n"
+    "                                [--no-verify]\n"
+    "       velmora-tag remove [--no-verify] FILE...\n"
+    "       velmora-tag copy [--pictures] [--no-verify] SOURCE TARGET...\n"
     "       velmora-tag export --json FILE...\n"
-    "       velmora-tag import --json FILE.json\n"
-    "       velmora-tag cover FILE... [--set IMAGE | --remove | --extract OUT]\n"
+    "       velmora-tag import --json [--no-verify] FILE.json\n"
+    "       velmora-tag cover FILE... [--set IMAGE | --remove | --extract OUT] [--no-verify]\n"
     "       velmora-tag --help | --version\n"
     "Options may come before or after the files; \"--\" ends them. See velmora-tag(1).\n";
 
@@ -103,11 +104,13 @@ bool allowed(const Arguments& parsed, std::string& error) {
     return false;
   }
   const bool takesJson = command == "list" || command == "show" || command == "export" || command == "import";
+  const bool changesFiles = command == "save" || command == "remove" || command == "copy" || command == "import";
   if (parsed.recursive && command != "list") error = "-r is for list only";
   else if (parsed.json && !takesJson) error = "--json is for list, show, export and import only";
   else if (!parsed.json && (command == "export" || command == "import")) error = command + " needs --json";
   else if (parsed.all && command != "show") error = "--all is for show only";
   else if (parsed.pictures && command != "copy") error = "--pictures is for copy only";
+  else if (!parsed.verify && !changesFiles) error = "--no-verify is for save, remove, copy and import only";
   else if ((!parsed.fields.empty() || !parsed.extendedFields.empty()) && command != "save")
     error = "field options are for save only";
   else if (!parsed.keyChanges.empty() && command != "save") error = "--set, --add and --unset are for save only";
@@ -140,6 +143,8 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, st
       parsed.all = true;
     } else if (arg == "--pictures") {
       parsed.pictures = true;
+    } else if (arg == "--no-verify") {
+      parsed.verify = false;
     } else if (arg == "-r" || arg == "--recursive") {
       parsed.recursive = true;
     } else if (arg.rfind("--", 0) == 0) {

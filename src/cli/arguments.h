@@ -22,6 +22,7 @@ struct Arguments {
   bool pictures = false;  // copy: the pictures too
   bool recursive = false;
   bool json = false;
+  bool verify = true;     // save, remove, copy, import: the audio check before each commit
   bool help = false;
   bool version = false;
 };

@@ -7,6 +7,7 @@
 #include "formats/common/imageheader.h"
 #include "platform/failurereason.h"
 #include "platform/files.h"
+#include "core/audiocheck.h"
 #include "core/covers.h"
 
 namespace {
@@ -15,6 +16,7 @@ struct CoverArguments {
   std::vector<std::string> files;
   std::string option;  // empty, "--set", "--remove" or "--extract"
   std::string operand;
+  bool verify = true;
 };
 
 std::optional<CoverArguments> parseArguments(const std::vector<std::string>& args) {
@@ -28,6 +30,8 @@ std::optional<CoverArguments> parseArguments(const std::vector<std::string>& arg
     } else if (arg == "--remove") {
       if (!parsed.option.empty()) return std::nullopt;
       parsed.option = arg;
+    } else if (arg == "--no-verify") {
+      parsed.verify = false;
     } else {
       parsed.files.push_back(arg);
     }
@@ -104,6 +108,7 @@ bool editCover(const std::string& file, const PictureEdit& edit) {
 int coverCommand(const std::vector<std::string>& args) {
   const std::optional<CoverArguments> parsed = parseArguments(args);
   if (!parsed) return 2;
+  setAudioCheck(parsed->verify);
   PictureEdit edit;
   if (parsed->option == "--set") {
     CoverImage cover = frontCoverFromImageFile(parsed->operand);

@@ -10,6 +10,7 @@
 #include "cli/diagnostics.h"
 #include "cli/escaping.h"
 #include "cli/tagcommands.h"
+#include "core/audiocheck.h"
 
 int main(int argc, char** argv) {
   // "cover" reads its own options.
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     std::cout << "velmora-tag " << VELMORA_VERSION << '\n';
     return 0;
   }
+  setAudioCheck(arguments->verify);
   try {
     const TagDispatch dispatch;
     if (arguments->command == "list") return listFolder(dispatch, *arguments);

@@ -3,6 +3,7 @@
 #include "formats/ape/apepictures.h"
 #include "formats/ape/apetag.h"
 #include "formats/ape/apewholetag.h"
+#include "formats/ape/framedaudio.h"
 #include "core/dispatch.h"
 
 namespace {
@@ -59,6 +60,7 @@ const RowDeclaration& aperowDeclaration() {
       .carriesPictures = true,
       .readWholeTag = readByFormat<readApeWholeTag>,
       .saveTagEdit = savedByFormat<saveApeTagEdit>,
+      .audioRegion = framedAudioRegion,
       .storesKey = apeStoresKey,
   };
   return declaration;

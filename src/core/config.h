@@ -21,6 +21,9 @@ struct config {
   bool sortDown = true;
   // Whether leaving unsaved edits of the tag page asks first.
   bool askBeforeDiscardingEdits = true;
+  // Whether each save checks, before it commits, that the audio of the file stays as it was; the
+  // window hands it to the core (setAudioCheck).
+  bool verifyAudio = true;
 
   bool lists(const std::string& settingsKey) const {
     const auto type = fileTypes.find(settingsKey);

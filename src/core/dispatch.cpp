@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "core/audiocheck.h"
 
 // Generated from the row files (rowtable.cpp.in).
 const std::vector<const RowDeclaration*>& rowFileDeclarations();
@@ -61,6 +62,7 @@ void heldWhileRunning(std::function<RowResult(const std::string&, Arguments...)>
 RowResult underOneLock(const std::string& path, const std::function<RowResult()>& operation) {
   const FileEditSession held(path);
   if (!held.isOpen() && fileExists(path)) return RowResult::failed();
+  if (const RowDeclaration* row = declarationFor(path)) checkAudioOfSave(held, *row);
   return operation();
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/common/audioregion.h"
 #include "formats/common/audiotag.h"
 #include "formats/common/picture.h"
 #include "formats/common/tag.h"
@@ -65,6 +66,9 @@ struct RowDeclaration {
   // Applies the edit, its values final, through the row's own safe save: the keys it names get their
   // values, everything else the file holds stays. Failed, the file untouched, on failure.
   std::function<RowResult(const std::string& fileName, const TagEdit& edit)> saveTagEdit{};
+  // Where the audio of a file of the row's format lies: what a save leaves byte for byte as it was,
+  // checked before the save commits. Nothing when the file's layout cannot be read.
+  std::function<std::optional<AudioRegion>(InputFile& file)> audioRegion{};
   // Whether the row's tags have a place for the key: an edit naming one without is refused before
   // anything is written.
   std::function<bool(std::string_view key)> storesKey = [](std::string_view) { return true; };
@@ -99,8 +103,9 @@ const std::vector<const RowDeclaration*>& declaredRows();
 bool IsAudioExtension(const std::string& extension);
 
 // Runs a read-modify-write of the file under one lock, so that what it reads and keeps is what it
-// writes over: the sessions of the row's own save join this one. Failed, without running it, when an
-// existing file cannot be locked for writing; a missing file is left to the operation to report.
+// writes over: the sessions of the row's own save join this one, and what they commit must keep the
+// audio of the file (see audiocheck.h). Failed, without running it, when an existing file cannot be
+// locked for writing; a missing file is left to the operation to report.
 RowResult underOneLock(const std::string& path, const std::function<RowResult()>& operation);
 bool underOneLock(const std::string& path, const std::function<bool()>& operation);
 

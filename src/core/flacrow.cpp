@@ -1,6 +1,7 @@
 // The ".flac" row: the VORBIS_COMMENT block shown in the panel, play time from STREAMINFO, covers
 // in PICTURE blocks.
 #include "formats/flac/flacfile.h"
+#include "formats/flac/flacmetadata.h"
 #include "formats/ogg/vorbiskeys.h"
 #include "core/dispatch.h"
 
@@ -35,6 +36,7 @@ const RowDeclaration& flacrowDeclaration() {
       .carriesPictures = true,
       .readWholeTag = readByFormat<readFlacWholeTag>,
       .saveTagEdit = savedByFormat<saveFlacTagEdit>,
+      .audioRegion = flacAudioRegion,
       .storesKey = vorbisStoresKey,
       .panelFallbacks = {{"COMMENT", "DESCRIPTION"}},
   };

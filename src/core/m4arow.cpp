@@ -1,6 +1,7 @@
 // The ".m4a" row (also ".m4b" and ".mp4"): the iTunes-style tag of an MP4 file in the panel, play time
 // from its movie header. An ".mp4" with a video track is listed and tagged like any other: its tag
 // lies in the same atoms, and a save touches no track.
+#include "formats/mp4/mp4atoms.h"
 #include "formats/mp4/mp4file.h"
 #include "formats/mp4/mp4wholetag.h"
 #include "core/dispatch.h"
@@ -38,6 +39,7 @@ const RowDeclaration& m4arowDeclaration() {
       .carriesPictures = true,
       .readWholeTag = readByFormat<readMp4WholeTag>,
       .saveTagEdit = savedByFormat<saveMp4TagEdit>,
+      .audioRegion = mp4AudioRegion,
   };
   return declaration;
 }

@@ -1,5 +1,6 @@
 // The ".mp3" row: the ID3v2 tag for the panel and the list, the MPEG frames for the play time.
 #include "analysis/mpegaudio.h"
+#include "formats/ape/framedaudio.h"
 #include "formats/id3v2/id3v2.h"
 #include "formats/id3v2/id3v2pictures.h"
 #include "formats/id3v2/id3v2wholetag.h"
@@ -59,6 +60,7 @@ const RowDeclaration& mp3rowDeclaration() {
       .carriesPictures = true,
       .readWholeTag = readByFormat<readId3v2WholeTag>,
       .saveTagEdit = savedByFormat<saveId3v2TagEdit>,
+      .audioRegion = framedAudioRegion,
       // Any comment, described or not, fills an empty Comment box.
       .panelFallbacks = {{"TITLE", "GROUPING"},
                          {"ARTIST", "ORIGINALARTIST"},

@@ -1,5 +1,6 @@
 // The ".ogg" row: Vorbis comments shown in the panel (the vendor string in the Copyright box),
 // play time from the last page, save and remove through the row's TOggVorbis.
+#include "formats/ogg/oggaudio.h"
 #include "formats/ogg/oggvorbis.h"
 #include "formats/ogg/oggvorbistag.h"
 #include "formats/ogg/vorbiskeys.h"
@@ -60,6 +61,7 @@ const RowDeclaration& oggrowDeclaration() {
       .carriesPictures = true,
       .readWholeTag = readByFormat<readOggWholeTag>,
       .saveTagEdit = savedByFormat<saveOggTagEdit>,
+      .audioRegion = vorbisAudioRegion,
       .storesKey = vorbisStoresKey,
       .copyrightBoxShowsOther = true,
       .panelFallbacks = {{"COMMENT", "DESCRIPTION"}},

@@ -1,5 +1,6 @@
 // The ".opus" row: the OpusTags comments shown in the panel, play time from the last page, covers
 // in METADATA_BLOCK_PICTURE comments.
+#include "formats/ogg/oggaudio.h"
 #include "formats/ogg/opusfile.h"
 #include "formats/ogg/vorbiskeys.h"
 #include "core/dispatch.h"
@@ -35,6 +36,7 @@ const RowDeclaration& opusrowDeclaration() {
       .carriesPictures = true,
       .readWholeTag = readByFormat<readOpusWholeTag>,
       .saveTagEdit = savedByFormat<saveOpusTagEdit>,
+      .audioRegion = opusAudioRegion,
       .storesKey = vorbisStoresKey,
       .panelFallbacks = {{"COMMENT", "DESCRIPTION"}},
   };

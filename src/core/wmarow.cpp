@@ -1,4 +1,5 @@
 // The ".wma" row: every operation works on a fresh record of the file's attributes.
+#include "formats/asf/asfheader.h"
 #include "formats/asf/wmakeys.h"
 #include "formats/asf/wmapictures.h"
 #include "formats/asf/wmareader.h"
@@ -79,6 +80,7 @@ const RowDeclaration& wmarowDeclaration() {
       .carriesPictures = true,
       .readWholeTag = readWmaTag,
       .saveTagEdit = saveWmaEdit,
+      .audioRegion = asfAudioRegion,
       .storesKey = wmaStoresKey,
   };
   return declaration;

@@ -42,6 +42,8 @@ std::string failureText(FailureReason reason) {
     case FailureReason::inUse: return "The file is in use by another program";
     case FailureReason::damagedTag: return "The tag of the file is damaged";
     case FailureReason::pictureTooLarge: return "The picture is too large for the tag of the file";
+    case FailureReason::audioChanged: return "The audio of the file would change";
+    case FailureReason::audioNotFound: return "The audio of the file could not be found";
   }
   return {};
 }

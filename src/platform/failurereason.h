@@ -13,6 +13,8 @@ enum class FailureReason {
   inUse,
   damagedTag,
   pictureTooLarge,
+  audioChanged,
+  audioNotFound,
 };
 
 // Keeps the first reason noted since the last clear: a later failure is usually the clean-up's.

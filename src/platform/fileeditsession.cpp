@@ -18,6 +18,7 @@ struct FileEditSession::Edit {
   std::string path;
   int fd = -1;
   struct stat recorded {};  // when locked
+  ContentCheck check;
 
   ~Edit() {
     if (fd >= 0) ::close(fd);  // drops the lock
@@ -172,4 +173,18 @@ void FileEditSession::continueWith(int replacementFd) const {
 
 void FileEditSession::recordOwnChange() const {
   if (edit_ != nullptr) ::fstat(edit_->fd, &edit_->recorded);
+}
+
+void FileEditSession::checkNewContentWith(ContentCheck check) const {
+  if (edit_ != nullptr) edit_->check = std::move(check);
+}
+
+bool FileEditSession::checksNewContent() const { return edit_ != nullptr && edit_->check.passes != nullptr; }
+
+void FileEditSession::beforeChangeInPlace() const {
+  if (edit_ != nullptr && edit_->check.beforeChangeInPlace) edit_->check.beforeChangeInPlace();
+}
+
+bool FileEditSession::newContentPasses(int newContentFd) const {
+  return edit_ == nullptr || edit_->check.passes == nullptr || edit_->check.passes(newContentFd);
 }

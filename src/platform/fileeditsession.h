@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "platform/fileidentity.h"
@@ -40,6 +41,21 @@ public:
   void continueWith(int replacementFd) const;
   // The same after a change in place: the file's new size and change time become the recorded ones.
   void recordOwnChange() const;
+  // A check of the new content before it takes the file's place (the replacement's rename or copy
+  // over the file, the in-place flush), given the new content's descriptor; false refuses it, the
+  // file staying as it was. What it needs of the old content it may read as late as the file's first
+  // change in place, of which it is told. It lasts as long as the session, joined sessions included.
+  struct ContentCheck {
+    std::function<void()> beforeChangeInPlace;
+    std::function<bool(int newContentFd)> passes;
+  };
+  void checkNewContentWith(ContentCheck check) const;
+  bool checksNewContent() const;
+  // Called by a change in place before its first byte.
+  void beforeChangeInPlace() const;
+  // True when there is no check, or the new content passes it.
+  bool newContentPasses(int newContentFd) const;
+
   // How long a session waits for the lock another program holds (10 s unless a test shortens it).
   static void setLockWaitLimit(std::chrono::milliseconds limit);
   // While set, a wait for a lock on this thread also ends, failing, once the flag is raised.

@@ -95,6 +95,8 @@ bool flushChecked(int fd) {
   return true;
 }
 
+void startFlush(int fd) { ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 bool reserveChecked(int fd, std::int64_t position, std::int64_t count) {
   if (!filefaults::stepSucceeds()) return failed();
   if (count <= 0) return true;

@@ -16,6 +16,9 @@ std::int32_t readChecked(int fd, std::int64_t position, void* buffer, std::int32
 bool writeAll(int fd, std::int64_t position, const void* buffer, std::int64_t count);
 bool writeChecked(int fd, std::int64_t position, const void* buffer, std::int64_t count);
 bool flushChecked(int fd);
+// Starts writing the file's changed pages to the disk without waiting for them, so that work done
+// before the flush that follows overlaps the writing; no step, since that flush reports any failure.
+void startFlush(int fd);
 // Reserves the disk space for count bytes at position without changing the file's size, so that
 // writing them cannot run out of space part way; a file system that cannot reserve is written as it is.
 bool reserveChecked(int fd, std::int64_t position, std::int64_t count);

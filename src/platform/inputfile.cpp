@@ -24,6 +24,17 @@ bool InputFile::open(const std::string& path) {
   return fd_ >= 0;
 }
 
+bool InputFile::openDescriptor(int fd) {
+  close();
+  position_ = 0;
+  const auto identity = FileIdentity::ofDescriptor(fd);
+  if (!identity) return false;
+  fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) return fileio::failed();
+  size_ = identity->size;
+  return true;
+}
+
 void InputFile::close() {
   if (shared_ != nullptr) SharedReadFile::release(shared_);
   else if (fd_ >= 0) ::close(fd_);

@@ -21,6 +21,8 @@ public:
   ~InputFile() { close(); }
 
   bool open(const std::string& path);
+  // Reads the file another descriptor has open, through a copy of that descriptor.
+  bool openDescriptor(int fd);
   void close();
   bool isOpen() const { return fd_ >= 0; }
   std::int64_t size() const { return size_; }

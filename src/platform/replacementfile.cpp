@@ -91,9 +91,11 @@ bool ReplacementFile::commit() {
   // A file with several names keeps its inode, and so does one whose owner or group the new content
   // cannot get (a group member's save): renamed into place, it would change hands.
   const bool inPlace = session_.status().st_nlink > 1 || !fileattributes::keepOwner(session_.status(), fd_);
-  // The attributes go first, so that the flush covers them too.
+  // The attributes go first, so that the flush covers them too. The disk takes the new content
+  // while the session's check reads it.
   if (!inPlace && !fileattributes::copy(session_.fd(), session_.status(), fd_)) return false;
-  if (!fileio::flushChecked(fd_)) return false;
+  fileio::startFlush(fd_);
+  if (!session_.newContentPasses(fd_) || !fileio::flushChecked(fd_)) return false;
   const bool committed = inPlace ? copyOverTarget() : renameOverTarget();
   FileReadScope::forget(session_.path());
   return committed;

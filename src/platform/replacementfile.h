@@ -25,7 +25,8 @@ public:
   bool write(const void* buffer, std::int32_t count);
   // Copies count bytes of source starting at position (all of the rest when count < 0).
   bool copyFrom(InputFile& source, std::int64_t position, std::int64_t count = -1);
-  // Fails, leaving the file as it is, when the file changed since the session recorded it.
+  // Fails, leaving the file as it is, when the file changed since the session recorded it or the
+  // session's check refuses the new content.
   bool commit();
 
 private:

@@ -47,6 +47,7 @@ bool UpdateFile::mayChange() {
     return fail();
   }
   if (!changed_ && !session_->unchanged()) return fail();
+  if (!changed_) session_->beforeChangeInPlace();
   changed_ = true;
   pending_ = true;
   return true;
@@ -94,6 +95,7 @@ bool UpdateFile::truncate(std::int64_t size) {
 
 bool UpdateFile::flush() {
   if (fd_ < 0 || failed_) return false;
+  if (pending_ && !session_->newContentPasses(fd_)) return fail();
   if (!fileio::flushChecked(fd_)) return fail();
   replaced_.clear();
   flushedSize_ = size_;

@@ -29,7 +29,8 @@ public:
   // was at the last flush, and every further change is refused.
   bool writeAt(std::int64_t position, const void* buffer, std::int32_t count);
   bool truncate(std::int64_t size);
-  // Flushes the written bytes to the disk; from then on they stay.
+  // Flushes the written bytes to the disk once the session's check passes the changed file (else
+  // takes them back); from then on they stay.
   bool flush();
 
 private:

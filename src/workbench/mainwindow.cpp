@@ -30,6 +30,7 @@
 #include "workbench/folderscan.h"
 #include "workbench/foldertree.h"
 #include "workbench/listcolumns.h"
+#include "core/audiocheck.h"
 #include "core/listing.h"
 #include "workbench/paneledits.h"
 #include "workbench/settings.h"
@@ -71,6 +72,7 @@ TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), scanFolder_(workingFolder()), dateTexts_(QLocale::system()) {
   AppConfig = config{};
   LoadConfig(AppConfig);
+  setAudioCheck(AppConfig.verifyAudio);
   createControls();
   connectHandlers();
   ClearAll();

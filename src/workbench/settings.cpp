@@ -17,6 +17,7 @@ constexpr const char* Maker = "Quenmar";
 constexpr const char* Program = "Velmora";
 constexpr const char* Group = "Settings";
 constexpr const char* AskBeforeDiscardingKey = "askBeforeDiscardingEdits";
+constexpr const char* VerifyAudioKey = "verifyAudio";
 
 std::string programFolder() { return (QCoreApplication::applicationDirPath() + '/').toStdString(); }
 
@@ -100,6 +101,7 @@ void LoadConfig(config& settings) {
   settings.sortColumn = readNumber(store, "sortColumn", 0);
   settings.sortDown = readFlag(store, "sortDown", true);
   settings.askBeforeDiscardingEdits = readFlag(store, AskBeforeDiscardingKey, true);
+  settings.verifyAudio = readFlag(store, VerifyAudioKey, true);
 }
 
 void SaveConfig(const config& settings) {
@@ -117,6 +119,7 @@ void SaveConfig(const config& settings) {
   store.setValue("sortColumn", settings.sortColumn);
   store.setValue("sortDown", settings.sortDown ? 1 : 0);
   store.setValue(AskBeforeDiscardingKey, settings.askBeforeDiscardingEdits ? 1 : 0);
+  store.setValue(VerifyAudioKey, settings.verifyAudio ? 1 : 0);
   store.endGroup();
   store.sync();
 }

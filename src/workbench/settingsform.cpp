@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/font_qt.h"
+#include "core/audiocheck.h"
 #include "core/config.h"
 #include "core/dispatch.h"
 
@@ -66,9 +67,15 @@ TsettingsForm::TsettingsForm(config& settings, QWidget* parent)
   AskBeforeDiscardingBox = new QCheckBox("Ask before discarding edits", editing);
   connect(AskBeforeDiscardingBox, &QCheckBox::clicked, this,
           [&settings](bool checked) { settings.askBeforeDiscardingEdits = checked; });
+  VerifyAudioBox = new QCheckBox("Verify the audio after each save", editing);
+  connect(VerifyAudioBox, &QCheckBox::clicked, this, [&settings](bool checked) {
+    settings.verifyAudio = checked;
+    setAudioCheck(checked);
+  });
   auto* editingLayout = new QVBoxLayout(editing);
   editingLayout->setContentsMargins(16, 16, 16, 16);
   editingLayout->addWidget(AskBeforeDiscardingBox);
+  editingLayout->addWidget(VerifyAudioBox);
   editingLayout->addStretch();
   PageControl1->addTab(editing, "Editing");
 
@@ -93,6 +100,7 @@ void TsettingsForm::FormCreate() {
   for (const auto& [key, box] : typeBoxes_) box->setChecked(settings_.lists(key));
   SubfoldersBox->setChecked(settings_.includeSubfolders);
   AskBeforeDiscardingBox->setChecked(settings_.askBeforeDiscardingEdits);
+  VerifyAudioBox->setChecked(settings_.verifyAudio);
   Button1->setFocus();
 }
 

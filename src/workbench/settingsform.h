@@ -1,5 +1,6 @@
 // The settings dialog: which file types the list shows, one check box per dispatch row, whether
-// unsaved edits are asked about, and whether the list takes in the sub-folders.
+// unsaved edits are asked about, whether saves verify the audio, and whether the list takes in the
+// sub-folders.
 #pragma once
 
 #include <QDialog>
@@ -30,8 +31,9 @@ public:
   QCheckBox* APEBox;
   // "Include sub-folders", on the "Folders" page.
   QCheckBox* SubfoldersBox;
-  // On the "Editing" page.
+  // On the "Editing" page; the audio check is handed to the core as it is clicked.
   QCheckBox* AskBeforeDiscardingBox;
+  QCheckBox* VerifyAudioBox;
   QPushButton* Button1;
 
 private:

@@ -178,6 +178,8 @@ TEST_F(VelmoraTag, LaterRowsSaveShowListAndRemove) {
     SCOPED_TRACE(name);
     EXPECT_EQ(runTool(folder, {"show", name}).out, fields("Old title", "Old artist"));
     EXPECT_EQ(runTool(folder, {"save", name, "--title", "New", "--album", "A"}).out, fields("New", "Old artist", "A"));
+    EXPECT_EQ(runTool(folder, {"save", "--no-verify", name, "--title", "Unchecked"}).out,
+              fields("Unchecked", "Old artist", "A"));
     EXPECT_EQ(runTool(folder, {"remove", name}).status, 0);
     EXPECT_EQ(runTool(folder, {"show", name}).out, fields("", ""));
   }
@@ -405,6 +407,8 @@ TEST_F(VelmoraTag, WholeTagCommandsRefuseWhatTheyCannotDo) {
       {{"save", "a.wma", "--set", "=x"}, 2, "--set"},
       {{"save", "a.wma", "--unset", "A=B"}, 2, "--unset"},
       {{"show", "--all", "--pictures", "a.wma"}, 2, "--pictures"},
+      {{"show", "--no-verify", "a.wma"}, 2, "--no-verify"},
+      {{"export", "--json", "--no-verify", "a.wma"}, 2, "--no-verify"},
       {{"show", "--set", "A=B", "a.wma"}, 2, "--set"},
       {{"export", "a.wma"}, 2, "--json"},
       {{"import", "--json", "bad.json", "broken.json"}, 2, "import"},

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "guisupport.h"
+#include "core/audiocheck.h"
 #include "workbench/settingsform.h"
 
 namespace {
@@ -101,6 +102,26 @@ TEST_F(Settings, TheDialogShowsTheFlagsAndWritesEachClickAtOnce) {
   EXPECT_FALSE(dialog.isVisible());
   dialog.show();
   EXPECT_TRUE(dialog.MP3Box->isChecked()) << "the boxes are kept for the next showing";
+}
+
+TEST_F(Settings, TheAudioCheckIsOnByDefaultAndItsBoxTurnsTheCoresCheckOff) {
+  config loaded;
+  LoadConfig(loaded);
+  EXPECT_TRUE(loaded.verifyAudio);
+  TsettingsForm dialog(loaded, nullptr);
+  ASSERT_EQ(dialog.VerifyAudioBox->text(), "Verify the audio after each save");
+  EXPECT_TRUE(dialog.VerifyAudioBox->isChecked());
+  dialog.show();
+  dialog.VerifyAudioBox->click();
+  EXPECT_FALSE(loaded.verifyAudio);
+  EXPECT_FALSE(audioCheckOn()) << "the core still checks";
+  SaveConfig(loaded);
+  EXPECT_EQ(storedSetting("verifyAudio").toInt(), 0);
+  config reloaded;
+  LoadConfig(reloaded);
+  EXPECT_FALSE(reloaded.verifyAudio);
+  dialog.VerifyAudioBox->click();
+  EXPECT_TRUE(audioCheckOn());
 }
 
 TEST_F(Settings, EveryRowHasItsBoxAndItsValueUnderTheKeysOfTheFourTypes) {

@@ -24,6 +24,7 @@ constexpr Guid guid(const char (&text)[37]) {
 }
 
 constexpr Guid headerGuid = guid("75B22630-668E-11CF-A6D9-00AA0062CE6C");
+constexpr Guid dataGuid = guid("75B22636-668E-11CF-A6D9-00AA0062CE6C");
 constexpr Guid filePropertiesGuid = guid("8CABDCA1-A947-11CF-8EE4-00C00C205365");
 constexpr Guid contentDescriptionGuid = guid("75B22633-668E-11CF-A6D9-00AA0062CE6C");
 constexpr Guid extendedContentGuid = guid("D2D0A440-E307-11D2-97F0-00A0C95EA850");
@@ -171,6 +172,27 @@ ByteBuffer objectWithBody(const Guid& kind, const ByteBuffer& body) {
 ByteBuffer paddingObject(std::size_t size) { return objectWithBody(paddingGuid, ByteBuffer(size - objectHeaderSize, 0)); }
 
 }  // namespace
+
+std::optional<AudioRegion> asfAudioRegion(InputFile& file) {
+  ByteBuffer object(objectHeaderSize);
+  const auto objectSize = static_cast<std::int64_t>(objectHeaderSize);
+  if (file.size() < objectSize || !file.readAt(0, object.data(), static_cast<std::int32_t>(objectHeaderSize)))
+    return std::nullopt;
+  const std::uint64_t headerSize = littleEndian(object.data() + 16, 8);
+  if (!isGuid(object, 0, headerGuid) || headerSize < headerObjectSize || headerSize > static_cast<std::uint64_t>(file.size()))
+    return std::nullopt;
+  const auto start = static_cast<std::int64_t>(headerSize);
+  std::int64_t end = file.size();
+  if (end - start >= objectSize) {
+    if (!file.readAt(start, object.data(), static_cast<std::int32_t>(objectHeaderSize))) return std::nullopt;
+    const std::uint64_t dataSize = littleEndian(object.data() + 16, 8);
+    if (isGuid(object, 0, dataGuid) && dataSize >= objectHeaderSize && dataSize <= static_cast<std::uint64_t>(end - start))
+      end = start + static_cast<std::int64_t>(dataSize);
+  }
+  AudioRegion region;
+  addRange(region, start, end - start);
+  return region;
+}
 
 std::optional<AsfHeader> AsfHeader::read(InputFile& file) {
   std::uint8_t head[headerObjectSize];

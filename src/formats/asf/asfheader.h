@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/common/audioregion.h"
 #include "platform/byteorder.h"
 
 class InputFile;
@@ -23,6 +24,10 @@ enum WMT_ATTR_DATATYPE : std::uint16_t {
   WMT_TYPE_WORD = 5,
   WMT_TYPE_GUID = 6,
 };
+
+// The Data object behind the header: its packets are the audio. All behind the header when no Data
+// object of a size that fits the file follows it. Nothing when the header's own size cannot be read.
+std::optional<AudioRegion> asfAudioRegion(InputFile& file);
 
 class AsfHeader {
 public:

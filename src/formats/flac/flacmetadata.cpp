@@ -41,6 +41,14 @@ std::optional<FlacMetadata> readFlacMetadata(InputFile& file, bool loadEveryBloc
   return metadata;
 }
 
+std::optional<AudioRegion> flacAudioRegion(InputFile& file) {
+  const std::optional<FlacMetadata> metadata = readFlacMetadata(file, false);
+  if (!metadata) return std::nullopt;
+  AudioRegion region;
+  addRange(region, metadata->audioStart, file.size() - metadata->audioStart);
+  return region;
+}
+
 ByteBuffer flacMetadataBytes(const std::vector<FlacBlock>& blocks) {
   ByteBuffer out{'f', 'L', 'a', 'C'};
   for (std::size_t i = 0; i < blocks.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "formats/common/audioregion.h"
 #include "platform/byteorder.h"
 #include "platform/files.h"
 
@@ -35,6 +36,9 @@ struct FlacMetadata {
 // Nothing unless the stream marker, a STREAMINFO block of its 34 bytes first, and every block up to
 // the one marked last lie inside the file.
 std::optional<FlacMetadata> readFlacMetadata(InputFile& file, bool loadEveryBlock);
+
+// The audio frames: everything behind the last metadata block. Nothing when the metadata cannot be read.
+std::optional<AudioRegion> flacAudioRegion(InputFile& file);
 
 // The metadata as stored, from the stream marker on: the last block marked so.
 ByteBuffer flacMetadataBytes(const std::vector<FlacBlock>& blocks);

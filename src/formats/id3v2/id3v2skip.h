@@ -9,3 +9,8 @@
 // The whole size of an ID3v2 tag at the start of the file (a footer included); 0 when there is none
 // or it would end beyond the file.
 std::int32_t leadingId3v2Size(InputFile& file);
+// The same of a tag at position; -1 when the read fails.
+std::int32_t id3v2SizeAt(InputFile& file, std::int64_t position);
+// Where the ID3v2 tags standing one behind the other at the start of the file end; -1 when a read
+// fails.
+std::int64_t leadingId3v2TagsEnd(InputFile& file);

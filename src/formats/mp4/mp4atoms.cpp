@@ -83,6 +83,19 @@ std::optional<Mp4Children> topLevelAtoms(InputFile& file) {
   return read ? std::optional<Mp4Children>(children) : std::nullopt;
 }
 
+std::optional<AudioRegion> mp4AudioRegion(InputFile& file) {
+  const std::optional<Mp4Children> top = topLevelAtoms(file);
+  if (!top) return std::nullopt;
+  AudioRegion region;
+  for (const Mp4Atom& atom : top->atoms)
+    if (atom.is("mdat")) addRange(region, atom.bodyStart(), atom.size - atom.headerSize);
+  if (!top->whole) {
+    const std::int64_t walked = top->atoms.empty() ? 0 : top->atoms.back().end();
+    addRange(region, walked, file.size() - walked);
+  }
+  return region;
+}
+
 ByteBuffer mp4Atom(std::string_view type, ByteSpan body) {
   ByteBuffer atom;
   atom.reserve(body.size() + 8);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/common/audioregion.h"
 #include "platform/byteorder.h"
 
 class InputFile;
@@ -48,6 +49,10 @@ std::int64_t childrenStart(ByteSpan bytes, const Mp4Atom& container);
 
 // The atoms at the top of the file, positions in the file; nothing when a read fails.
 std::optional<Mp4Children> topLevelAtoms(InputFile& file);
+
+// The media data: the bodies of the top-level "mdat" atoms, and all behind a top-level header that
+// cannot be trusted, which a save copies as it is. Nothing when a read fails.
+std::optional<AudioRegion> mp4AudioRegion(InputFile& file);
 
 // An atom of the type with the body, as written: a 32-bit size.
 ByteBuffer mp4Atom(std::string_view type, ByteSpan body);
