@@ -30,6 +30,7 @@
 #include "core/audiocheck.h"
 #include "core/covers.h"
 #include "core/dispatch.h"
+#include "core/tagsave.h"
 #include "core/listing.h"
 
 namespace fs = std::filesystem;
@@ -193,24 +194,25 @@ const fs::path& bigFile() {
   return path;
 }
 
-// The ".mp3" save of the panel's fields into a tag that has room: written in place and flushed; with
+// The ".mp3" save of a title into a tag that has room: written in place and flushed; with
 // the check of the audio (/1) and without it (/0), on a corpus file and on one of 50 MB.
 void saveInPlace(benchmark::State& state, bool large) {
-  static const TagDispatch dispatch;
   setAudioCheck(state.range(0) != 0);
   const fs::path path = work().path / "inplace.mp3";
   // A tag of more than 4096 bytes (one with a picture) is always rewritten.
   const fs::path source = pick(".mp3", withoutPicture);
   if (large) grownTo50MB(source, path.filename());
   else fs::copy_file(source, path, fs::copy_options::overwrite_existing);
-  const FormatRow& row = *dispatch.rowFor(path);
-  audiotag texts{"Title", "Artist", "Album", "3", "2024", "Pop", "Comment", "Copyright"};
-  row.save(path, texts);  // from here on the tag has the padded size
+  const auto titled = [](const std::string& title) {
+    return TagChanges{{{KeyChange::Kind::set, "TITLE", {title}}, {KeyChange::Kind::set, "COMMENT", {"Comment"}}},
+                      {},
+                      std::nullopt};
+  };
+  saveTagChanges(path, titled("Title"));  // from here on the tag has the padded size
   const auto size = fs::file_size(path);
   int round = 0;
   for (auto _ : state) {
-    texts.Title = (++round % 2) ? "Title one" : "Title two";
-    if (!row.save(path, texts)) state.SkipWithError("save failed");
+    if (!saveTagChanges(path, titled((++round % 2) ? "Title one" : "Title two"))) state.SkipWithError("save failed");
   }
   if (fs::file_size(path) != size) state.SkipWithError("the save did not stay in place");
   setAudioCheck(true);

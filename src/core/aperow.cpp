@@ -4,7 +4,6 @@
 #include "formats/ape/apetag.h"
 #include "formats/ape/apewholetag.h"
 #include "formats/ape/framedaudio.h"
-#include "platform/files.h"
 #include "core/dispatch.h"
 
 namespace {
@@ -43,19 +42,6 @@ FormatRow makeApeRow() {
     return RowResult::done();
   };
   // Every field is set, so nothing another file left in the object is written.
-  row.save = [objects](const std::string& path, const audiotag& texts) {
-    TAPEtag& apeTag = objects->apeTag;
-    if (!fileExists(path)) return RowResult::failed();
-    apeTag.SetTitle(texts.Title);
-    apeTag.SetArtist(texts.Artist);
-    apeTag.SetAlbum(texts.Album);
-    apeTag.SetTrack(static_cast<std::uint8_t>(trackNumberFromEdit(texts.Track)));
-    apeTag.SetYear(texts.Year);
-    apeTag.SetGenre(texts.Genre);
-    apeTag.SetComment(texts.Comment);
-    apeTag.SetCopyright(texts.Copyright);
-    return apeTag.SaveTag(path) ? RowResult::done() : RowResult::failed();
-  };
   row.remove = [objects](const std::string& path) {
     return objects->apeTag.RemoveTag(path) ? RowResult::done() : RowResult::failed();
   };
@@ -71,7 +57,7 @@ const RowDeclaration& aperowDeclaration() {
       .caption = "APE",
       .place = 4,
       .make = makeApeRow,
-      .readCover = readApeFrontCover,
+      .carriesPictures = true,
       .readWholeTag = readByFormat<readApeWholeTag>,
       .saveTagEdit = savedByFormat<saveApeTagEdit>,
       .audioRegion = monkeyAudioRegion,

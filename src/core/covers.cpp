@@ -1,22 +1,20 @@
 #include "core/covers.h"
 
+#include "formats/common/pictureedit.h"
 #include "core/dispatch.h"
 #include "core/tagsave.h"
 
-namespace {
-
-const RowDeclaration* coverRowFor(const std::string& fileName) {
+bool rowHasCovers(const std::string& fileName) {
   const RowDeclaration* declaration = declarationFor(fileName);
-  return declaration && declaration->readCover && declaration->saveTagEdit ? declaration : nullptr;
+  return declaration && declaration->carriesPictures;
 }
 
-}  // namespace
-
-bool rowHasCovers(const std::string& fileName) { return coverRowFor(fileName) != nullptr; }
-
 std::optional<Picture> readFrontCover(const std::string& fileName) {
-  const RowDeclaration* row = coverRowFor(fileName);
-  return row ? row->readCover(fileName) : std::nullopt;
+  Tag tag;
+  if (!rowHasCovers(fileName) || !readWholeTag(fileName, tag) || tag.pictures.empty()) return std::nullopt;
+  std::vector<std::uint8_t> types;
+  for (const Picture& picture : tag.pictures) types.push_back(picture.type);
+  return std::move(tag.pictures[shownPictureIndex(types)]);
 }
 
 bool saveCoverEdit(const std::string& fileName, const PictureEdit& edit) {

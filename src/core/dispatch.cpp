@@ -76,9 +76,7 @@ TagDispatch::TagDispatch() {
     row.declaration = declaration;
     catchRaised(row.readTag);
     catchRaised(row.listEntry);
-    heldWhileRunning(row.save);
     heldWhileRunning(row.remove);
-    catchRaised(row.save);
     catchRaised(row.remove);
     rows_.push_back(std::move(row));
   }
@@ -102,11 +100,6 @@ RowResult TagDispatch::readTag(const std::string& fileName, audiotag& tag) const
   cleartag(tag);
   const FormatRow* row = rowFor(fileName);
   return row ? row->readTag(fileName, tag) : RowResult::notThisFormat();
-}
-
-RowResult TagDispatch::save(const std::string& path, const audiotag& texts) const {
-  const FormatRow* row = rowFor(path);
-  return row ? row->save(path, texts) : RowResult::notThisFormat();
 }
 
 RowResult TagDispatch::remove(const std::string& path) const {

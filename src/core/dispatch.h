@@ -14,7 +14,7 @@
 #include "formats/common/picture.h"
 #include "formats/common/tag.h"
 #include "core/config.h"
-#include "core/rowresult.h"
+#include "formats/common/rowresult.h"
 
 // What a list row needs of a file: play time in seconds, and the title and artist of its tag; the
 // list's optional columns show the album, track, year and genre.
@@ -33,15 +33,18 @@ ListEntry listEntryOf(double duration, const audiotag& tag);
 
 struct RowDeclaration;
 
-// The four operations of one row. The row's format objects live as long as the row. In the table, an
+struct PanelFallback {
+  std::string boxKey;
+  std::string shownKey;
+};
+
+// The three operations of one row. The row's format objects live as long as the row. In the table, an
 // error that a format raises comes back as a raised result.
 struct FormatRow {
   const RowDeclaration* declaration = nullptr;
   // Empties the record, then fills it from the file's tag.
   std::function<RowResult(const std::string& fileName, audiotag& tag)> readTag;
   std::function<RowResult(const std::string& fileName, ListEntry& entry)> listEntry;
-  // Writes the eight panel texts as the file's tag.
-  std::function<RowResult(const std::string& path, const audiotag& texts)> save;
   std::function<RowResult(const std::string& path)> remove;
 };
 
@@ -54,12 +57,11 @@ struct RowDeclaration {
   std::string caption;                  // its check box in the Options dialog
   int place = 0;                        // rows are ordered by it: the Options dialog's reading order
   std::function<FormatRow()> make{};
-  // Cover art, for a row whose tags carry pictures. Each call works on format objects of its own, so
-  // any thread may call them. The front cover, else the first picture; none when there is none.
-  std::function<std::optional<Picture>(const std::string& fileName)> readCover{};
+  // The row's tags carry pictures: its files have covers.
+  bool carriesPictures = false;
   // The whole tag: every field under its key, every picture. Failed when the file is not of the row's
-  // format or its tag could not be read whole. Like the cover operations, each call works on format
-  // objects of its own.
+  // format or its tag could not be read whole. Each call works on format objects of its own, so any
+  // thread may call it.
   std::function<RowResult(const std::string& fileName, Tag& tag)> readWholeTag{};
   // Applies the edit, its values final, through the row's own safe save: the keys it names get their
   // values, everything else the file holds stays. Failed, the file untouched, on failure.
@@ -72,6 +74,10 @@ struct RowDeclaration {
   std::function<bool(std::string_view key)> storesKey = [](std::string_view) { return true; };
   // The panel's Copyright box shows something else than the COPYRIGHT key, and is not saved.
   bool copyrightBoxShowsOther = false;
+  // What a panel box shows when its own key is missing, by the box's key: a box saved empty removes
+  // these too, or it would read back as one of them. A name ending in ':' stands for every key that
+  // begins with it.
+  std::vector<PanelFallback> panelFallbacks{};
 };
 
 // A row's read and save of the whole tag from a format's that answer yes or no and say nothing more.
@@ -116,7 +122,6 @@ public:
 
   // The row's operation; notThisFormat when no row takes the file's extension.
   RowResult readTag(const std::string& fileName, audiotag& tag) const;
-  RowResult save(const std::string& path, const audiotag& texts) const;
   RowResult remove(const std::string& path) const;
 
 private:

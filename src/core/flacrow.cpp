@@ -3,7 +3,6 @@
 #include "formats/flac/flacfile.h"
 #include "formats/flac/flacmetadata.h"
 #include "formats/ogg/vorbiskeys.h"
-#include "platform/files.h"
 #include "core/dispatch.h"
 
 namespace {
@@ -18,11 +17,6 @@ FormatRow makeFlacRow() {
     const FlacTag tag = readFlacTag(fileName);
     entry = listEntryOf(tag.duration, tag.fields);
     return RowResult::done();
-  };
-  row.save = [](const std::string& path, const audiotag& texts) {
-    // A file that is gone fails here; its read-back is what reports it.
-    if (!fileExists(path)) return RowResult::failed();
-    return saveFlacTag(path, texts, {}) ? RowResult::done() : RowResult::failed();
   };
   row.remove = [](const std::string& path) {
     return removeFlacTag(path) ? RowResult::done() : RowResult::failed();
@@ -39,11 +33,12 @@ const RowDeclaration& flacrowDeclaration() {
       .caption = "FLAC",
       .place = 5,
       .make = makeFlacRow,
-      .readCover = readFlacFrontCover,
+      .carriesPictures = true,
       .readWholeTag = readByFormat<readFlacWholeTag>,
       .saveTagEdit = savedByFormat<saveFlacTagEdit>,
       .audioRegion = flacAudioRegion,
       .storesKey = vorbisStoresKey,
+      .panelFallbacks = {{"COMMENT", "DESCRIPTION"}},
   };
   return declaration;
 }

@@ -4,7 +4,6 @@
 #include "formats/mp4/mp4atoms.h"
 #include "formats/mp4/mp4file.h"
 #include "formats/mp4/mp4wholetag.h"
-#include "platform/files.h"
 #include "core/dispatch.h"
 
 namespace {
@@ -22,11 +21,6 @@ FormatRow makeM4aRow() {
     entry = listEntryOf(mp4->Duration(), mp4->Tag);
     return RowResult::done();
   };
-  row.save = [mp4](const std::string& path, const audiotag& texts) {
-    if (!fileExists(path)) return RowResult::failed();
-    mp4->Tag = texts;
-    return mp4->SaveTag(path) ? RowResult::done() : RowResult::failed();
-  };
   row.remove = [mp4](const std::string& path) {
     return mp4->RemoveTag(path) ? RowResult::done() : RowResult::failed();
   };
@@ -42,7 +36,7 @@ const RowDeclaration& m4arowDeclaration() {
       .caption = "M4A",
       .place = 7,
       .make = makeM4aRow,
-      .readCover = readMp4FrontCover,
+      .carriesPictures = true,
       .readWholeTag = readByFormat<readMp4WholeTag>,
       .saveTagEdit = savedByFormat<saveMp4TagEdit>,
       .audioRegion = mp4AudioRegion,

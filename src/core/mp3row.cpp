@@ -4,7 +4,6 @@
 #include "formats/id3v2/id3v2.h"
 #include "formats/id3v2/id3v2pictures.h"
 #include "formats/id3v2/id3v2wholetag.h"
-#include "platform/files.h"
 #include "core/dispatch.h"
 
 namespace {
@@ -43,22 +42,6 @@ FormatRow makeMp3Row() {
     entry = listEntryOf(objects->mpeg.Duration(), tag);
     return RowResult::done();
   };
-  row.save = [objects](const std::string& path, const audiotag& texts) {
-    TID3v2& id3v2 = objects->id3v2;
-    if (!fileExists(path)) return RowResult::failed();
-    // Read first so that the fields the panel does not show (composer, ...) are this file's;
-    // a read cut short would drop them.
-    if (!id3v2.ReadTag(path) || id3v2.ReadFailed()) return RowResult::failed();
-    id3v2.SetTitle(texts.Title);
-    id3v2.SetArtist(texts.Artist);
-    id3v2.SetAlbum(texts.Album);
-    id3v2.SetYear(texts.Year);
-    id3v2.SetGenre(texts.Genre);
-    id3v2.SetComment(texts.Comment);
-    id3v2.SetCopyright(texts.Copyright);
-    id3v2.SetTrack(static_cast<std::uint16_t>(trackNumberFromEdit(texts.Track)));
-    return id3v2.SaveTag(path) ? RowResult::done() : RowResult::failed();
-  };
   row.remove = [objects](const std::string& path) {
     return objects->id3v2.RemoveTag(path) ? RowResult::done() : RowResult::failed();
   };
@@ -74,10 +57,15 @@ const RowDeclaration& mp3rowDeclaration() {
       .caption = "MP3",
       .place = 1,
       .make = makeMp3Row,
-      .readCover = readId3v2FrontCover,
+      .carriesPictures = true,
       .readWholeTag = readByFormat<readId3v2WholeTag>,
       .saveTagEdit = savedByFormat<saveId3v2TagEdit>,
       .audioRegion = mp3AudioRegion,
+      // Any comment, described or not, fills an empty Comment box.
+      .panelFallbacks = {{"TITLE", "GROUPING"},
+                         {"ARTIST", "ORIGINALARTIST"},
+                         {"ALBUM", "ORIGINALALBUM"},
+                         {"COMMENT", "COMMENT:"}},
   };
   return declaration;
 }

@@ -4,7 +4,6 @@
 #include "formats/ogg/oggvorbis.h"
 #include "formats/ogg/oggvorbistag.h"
 #include "formats/ogg/vorbiskeys.h"
-#include "platform/files.h"
 #include "core/dispatch.h"
 
 namespace {
@@ -44,18 +43,6 @@ FormatRow makeOggRow() {
     }
     return RowResult::done();
   };
-  row.save = [ogg](const std::string& path, const audiotag& texts) {
-    // A file that is gone fails here; its read-back is what reports it.
-    if (!fileExists(path)) return RowResult::failed();
-    ogg->Title = texts.Title;
-    ogg->Artist = texts.Artist;
-    ogg->Album = texts.Album;
-    ogg->Track = static_cast<std::uint16_t>(trackNumberFromEdit(texts.Track));
-    ogg->Year = texts.Year;
-    ogg->Genre = texts.Genre;
-    ogg->Comment = texts.Comment;
-    return ogg->SaveTag(path) ? RowResult::done() : RowResult::failed();
-  };
   row.remove = [ogg](const std::string& path) {
     return ogg->RemoveTag(path) ? RowResult::done() : RowResult::failed();
   };
@@ -71,12 +58,13 @@ const RowDeclaration& oggrowDeclaration() {
       .caption = "OGG",
       .place = 3,
       .make = makeOggRow,
-      .readCover = readOggFrontCover,
+      .carriesPictures = true,
       .readWholeTag = readByFormat<readOggWholeTag>,
       .saveTagEdit = savedByFormat<saveOggTagEdit>,
       .audioRegion = vorbisAudioRegion,
       .storesKey = vorbisStoresKey,
       .copyrightBoxShowsOther = true,
+      .panelFallbacks = {{"COMMENT", "DESCRIPTION"}},
   };
   return declaration;
 }

@@ -3,7 +3,6 @@
 #include "formats/ogg/oggaudio.h"
 #include "formats/ogg/opusfile.h"
 #include "formats/ogg/vorbiskeys.h"
-#include "platform/files.h"
 #include "core/dispatch.h"
 
 namespace {
@@ -18,11 +17,6 @@ FormatRow makeOpusRow() {
     const OpusTag tag = readOpusTag(fileName);
     entry = listEntryOf(tag.duration, tag.fields);
     return RowResult::done();
-  };
-  row.save = [](const std::string& path, const audiotag& texts) {
-    // A file that is gone fails here; its read-back is what reports it.
-    if (!fileExists(path)) return RowResult::failed();
-    return saveOpusTag(path, texts, {}) ? RowResult::done() : RowResult::failed();
   };
   row.remove = [](const std::string& path) {
     return removeOpusTag(path) ? RowResult::done() : RowResult::failed();
@@ -39,11 +33,12 @@ const RowDeclaration& opusrowDeclaration() {
       .caption = "OPUS",
       .place = 6,
       .make = makeOpusRow,
-      .readCover = readOpusFrontCover,
+      .carriesPictures = true,
       .readWholeTag = readByFormat<readOpusWholeTag>,
       .saveTagEdit = savedByFormat<saveOpusTagEdit>,
       .audioRegion = opusAudioRegion,
       .storesKey = vorbisStoresKey,
+      .panelFallbacks = {{"COMMENT", "DESCRIPTION"}},
   };
   return declaration;
 }

@@ -16,16 +16,41 @@ constexpr const char* discTotalKey = "DISCTOTAL";
 
 }  // namespace
 
+namespace {
+
+// The keys behind the fall-backs of the box's key, those named by a prefix as the file holds them.
+std::vector<std::string> fallbackKeys(const RowDeclaration& row, std::string_view boxKey, const std::string& path,
+                                      std::optional<Tag>& fileTag) {
+  std::vector<std::string> keys;
+  for (const PanelFallback& fallback : row.panelFallbacks) {
+    if (fallback.boxKey != boxKey) continue;
+    if (fallback.shownKey.back() != ':') {
+      keys.push_back(fallback.shownKey);
+      continue;
+    }
+    if (!fileTag && !readWholeTag(path, fileTag.emplace())) fileTag = Tag{};
+    for (const TagField& field : fileTag->fields)
+      if (field.key.rfind(fallback.shownKey, 0) == 0) keys.push_back(field.key);
+  }
+  return keys;
+}
+
+}  // namespace
+
 std::vector<KeyChange> panelChanges(const std::string& path, const audiotag& panel, const EditedFields& edited) {
   const RowDeclaration* row = declarationFor(path);
   const std::size_t copyrightField = TagFieldCount - 1;
   const std::size_t trackField = 3;
+  std::optional<Tag> fileTag;
   std::vector<KeyChange> changes;
   for (std::size_t field = 0; field < TagFieldCount; ++field) {
     if (!edited[field] || (field == copyrightField && row && row->copyrightBoxShowsOther)) continue;
     std::string text = trimText(audiotagField(panel, field));
     if (field == trackField) text = trackText(static_cast<std::uint32_t>(std::max(0, trackNumberFromEdit(text))));
     changes.push_back(changeTo(AudiotagFieldKeys[field], text));
+    if (text.empty() && row)
+      for (std::string& key : fallbackKeys(*row, AudiotagFieldKeys[field], path, fileTag))
+        changes.push_back({KeyChange::Kind::unset, std::move(key), {}});
   }
   return changes;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "formats/common/tag.h"
-#include "core/rowresult.h"
+#include "formats/common/rowresult.h"
 
 class TagDispatch;
 

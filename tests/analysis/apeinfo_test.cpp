@@ -1,3 +1,4 @@
+#include "panelsave.h"
 #include "analysis/apeinfo.h"
 
 #include <cmath>
@@ -209,7 +210,7 @@ TEST(Monkey, ListEntryGivesPlayTimeAndTagNames) {
   audiotag texts;
   texts.Title = "Song";
   texts.Artist = "Band";
-  ASSERT_TRUE(row->save(path, texts));
+  ASSERT_TRUE(savePanelTexts(path, texts));
   config settings;
   ListEntry entry;
   EXPECT_EQ(takeListEntry(dispatch, settings, path, entry).status, RowResult::Status::notThisFormat);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "panelsave.h"
 #include "../formats/mp4fixtures.h"
 #include "../formats/oggfixtures.h"
 #include "asffixture.h"
@@ -94,7 +95,7 @@ protected:
     audiotag tag;
     tag.Title = title;
     tag.Artist = artist;
-    ASSERT_TRUE(dispatch.save(dir + "/" + name, tag)) << name;
+    ASSERT_TRUE(savePanelTexts(dir + "/" + name, tag)) << name;
   }
 
   TempFolder root;

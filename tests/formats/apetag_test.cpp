@@ -1,3 +1,4 @@
+#include "panelsave.h"
 #include "formats/ape/apetag.h"
 
 #include <sys/stat.h>
@@ -485,12 +486,12 @@ TEST(ApeTag, RowReadsSavesAndRemoves) {
     audiotag texts;
     texts.Title = "T";
     texts.Track = c.trackEdit;
-    ASSERT_TRUE(row->save(path, texts));
+    ASSERT_TRUE(savePanelTexts(path, texts));
     row->readTag(path, tag);
     EXPECT_EQ(tag.Track, c.trackBack) << c.trackEdit;
   }
   // Nothing of an earlier save is carried to the next.
-  ASSERT_TRUE(row->save(path, audiotag{}));
+  ASSERT_TRUE(savePanelTexts(path, audiotag{}));
   Bytes footerOnly;
   appendFrame(footerOnly, 1000, 32, 0, 0);
   EXPECT_EQ(readBytes(path), join({audio, footerOnly}));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/covers.h"
+#include "panelsave.h"
 #include "flacfixtures.h"
 #include "formats/flac/pictureblocks.h"
 
@@ -99,7 +101,7 @@ TEST_F(FlacFile, ASaveThatFitsThePaddingRewritesOnlyTheMetadataInPlace) {
   audiotag fields = readFlacTag(path).fields;
   fields.Title = "New title";
   fields.Album = "Album";
-  ASSERT_TRUE(saveFlacTag(path, fields, {}));
+  ASSERT_TRUE(savePanelTexts(path, fields));
   const Bytes after = readBytes(path);
   ASSERT_EQ(after.size(), before.size());
   const Parsed parsed = parse(after);
@@ -127,7 +129,7 @@ TEST_F(FlacFile, ASaveBeyondThePaddingRebuildsTheFileWithFreshPadding) {
     write(before);
     audiotag fields;
     fields.Comment = std::string(2000, 'c');
-    ASSERT_TRUE(saveFlacTag(path, fields, {}));
+    ASSERT_TRUE(savePanelTexts(path, fields));
     const Bytes after = readBytes(path);
     const std::size_t start = before.size() - file(richBlocks(paddingSize)).size();
     EXPECT_TRUE(std::equal(before.begin(), before.begin() + static_cast<long>(start), after.begin())) << "ID3v2 kept";
@@ -147,7 +149,7 @@ TEST_F(FlacFile, AMetadataOfExactlyTheOldSizeNeedsNoPadding) {
   write(file({{0, streamInfo()}, {vorbisComment, comments("v", {"TITLE=Old"})}}));
   audiotag fields;
   fields.Title = "New";
-  ASSERT_TRUE(saveFlacTag(path, fields, {}));
+  ASSERT_TRUE(savePanelTexts(path, fields));
   const Parsed parsed = parse(readBytes(path));
   EXPECT_EQ(parsed.blocks.size(), 2u);
   EXPECT_EQ(readBytes(path).size(), file({{0, streamInfo()}, {vorbisComment, comments("v", {"TITLE=Old"})}}).size());
@@ -157,7 +159,7 @@ TEST_F(FlacFile, AFileWithoutCommentBlockGetsOneBehindStreamInfo) {
   write(file({{0, streamInfo()}, {application, patterned(8, 1)}}));
   audiotag fields;
   fields.Artist = "Someone";
-  ASSERT_TRUE(saveFlacTag(path, fields, {}));
+  ASSERT_TRUE(savePanelTexts(path, fields));
   const Parsed parsed = parse(readBytes(path));
   ASSERT_GE(parsed.blocks.size(), 3u);
   EXPECT_EQ(parsed.blocks[1].type, vorbisComment);
@@ -172,7 +174,7 @@ TEST_F(FlacFile, WhatCannotBeReadWholeIsNotWritten) {
     write(bytes);
     audiotag fields;
     fields.Title = "x";
-    EXPECT_FALSE(saveFlacTag(path, fields, {}));
+    EXPECT_FALSE(savePanelTexts(path, fields));
     EXPECT_FALSE(removeFlacTag(path));
     EXPECT_EQ(readBytes(path), bytes);
   }
@@ -189,17 +191,17 @@ TEST_F(FlacFile, RemoveEmptiesTheCommentsAndKeepsVendorAndPictures) {
 
 TEST_F(FlacFile, CoversArePictureBlocksOfTypeThree) {
   write(file(richBlocks(100)));
-  EXPECT_EQ(readFlacFrontCover(path), cover(PictureOther, 7)) << "the first picture when none is front";
+  EXPECT_EQ(readFrontCover(path), cover(PictureOther, 7)) << "the first picture when none is front";
   const Picture front = cover(PictureFrontCover, 1, 500000);
-  ASSERT_TRUE(saveFlacTag(path, std::nullopt, {PictureEdit::Action::SetFront, front}));
-  EXPECT_EQ(readFlacFrontCover(path), front);
+  ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::SetFront, front}));
+  EXPECT_EQ(readFrontCover(path), front);
   EXPECT_EQ(readFlacTag(path).fields.Title, "Old") << "the fields stay";
   Parsed parsed = parse(readBytes(path));
   ASSERT_EQ(blocksOfType(parsed, picture).size(), 2u);
   const Picture replaced = cover(PictureFrontCover, 2, 50);
-  ASSERT_TRUE(saveFlacTag(path, std::nullopt, {PictureEdit::Action::SetFront, replaced}));
-  EXPECT_EQ(readFlacFrontCover(path), replaced);
-  ASSERT_TRUE(saveFlacTag(path, std::nullopt, {PictureEdit::Action::RemoveShown, {}}));
+  ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::SetFront, replaced}));
+  EXPECT_EQ(readFrontCover(path), replaced);
+  ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::RemoveShown, {}}));
   parsed = parse(readBytes(path));
   ASSERT_EQ(blocksOfType(parsed, picture).size(), 1u);
   EXPECT_EQ(blocksOfType(parsed, picture).at(0).data, flacPictureBlock(cover(PictureOther, 7)));

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "panelsave.h"
 #include "encodedfiles.h"
 #include "formats/common/imageheader.h"
 #include "core/covers.h"
@@ -89,7 +90,7 @@ TEST_P(FlacOpusTools, SavesAndRemovesArePeerReadAndLeaveTheAudio) {
   const audiotag small{"Grüße", "Artist", "Album", "1234", "2024", "Rock", "Short", "(c) V"};
   const audiotag large{std::string(70000, 't'), "A", "", "7", "", "", std::string(300, 'c'), ""};
   for (const audiotag& texts : {small, large}) {
-    ASSERT_TRUE(row.save(path, texts));
+    ASSERT_TRUE(savePanelTexts(path, texts));
     audiotag back;
     row.readTag(path, back);
     EXPECT_EQ(back, texts);
@@ -97,7 +98,11 @@ TEST_P(FlacOpusTools, SavesAndRemovesArePeerReadAndLeaveTheAudio) {
     for (std::size_t i = 0; i < AudiotagFieldNames.size(); ++i) {
       static const char* names[] = {"title", "artist", "album", "tracknumber", "date", "genre", "comment", "copyright"};
       const std::string& value = audiotagField(texts, i);
-      const bool listed = std::find(lines.begin(), lines.end(), std::string(names[i]) + "=" + value) != lines.end();
+      // A track number keeps the total the encoder wrote behind it.
+      const std::string line = std::string(names[i]) + "=" + value;
+      const bool listed = std::any_of(lines.begin(), lines.end(), [&](const std::string& listedLine) {
+        return listedLine == line || (i == 3 && listedLine.rfind(line + "/", 0) == 0);
+      });
       EXPECT_EQ(listed, !value.empty()) << names[i];
     }
     expectToolAccepts(path);

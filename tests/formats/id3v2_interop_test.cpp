@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "panelsave.h"
 #include "formats/id3v2/id3v2.h"
 #include "id3v2_builder.h"
 #include "platform/files.h"
@@ -144,7 +145,6 @@ TEST_F(Interop, ReadsWhatMutagenWrites) {
 }
 
 TEST_F(Interop, SavedTagsReadBackInMutagen) {
-  TagDispatch dispatch;
   const audiotag typed = {"Заголовок – 日本", "Café", "Album ǿ", "7", "2024", "Rock", "Коммент 😀", "© Me"};
   for (const int version : {3, 4}) {
     SCOPED_TRACE("version " + std::to_string(version));
@@ -154,7 +154,7 @@ TEST_F(Interop, SavedTagsReadBackInMutagen) {
     const std::string dumpBefore = mutagen({"dump", path});
     ASSERT_EQ(linesStartingWith(dumpBefore, "frame:").size(), 6u) << dumpBefore;
 
-    ASSERT_TRUE(dispatch.rowFor(path)->save(path, typed));
+    ASSERT_TRUE(savePanelTexts(path, typed));
     const Bytes after = readBytes(path);
     const std::string dumpAfter = mutagen({"dump", path});
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "panelsave.h"
 #include "formats/id3v2/id3v2.h"
 #include "id3v2_builder.h"
 #include "platform/files.h"
@@ -91,15 +92,15 @@ std::vector<Case> cases() {
        {R"(COMM::eng=[('desc', ''), ('lang', 'eng'), ('text', ['Mine'])])",
         R"(PRIV:gone@example.org:x=[('data', b'x'), ('owner', 'gone@example.org')])",
         R"(RVA2:track=[('channel', 1), ('desc', 'track'), ('gain', 0.03125), ('peak', 0.0)])",
-        R"(TDOR=[('text', ['1999-01-02'])])", R"(TDRC=[('text', ['2004-05-06 07:08'])])",
+        R"(TDRC=[('text', ['2004-05-06 07:08'])])",
         R"(TDRL=[('text', ['2005'])])", R"(TIPL=[('people', [['producer', 'Bob'], ['mixer', 'Al']])])",
-        R"(TMCL=[('people', [['piano', 'Cy']])])", R"(TMOO=[('text', ['Calm'])])", R"(TPE2=[('text', ['A', 'B'])])",
-        R"(TSST=[('text', ['Part'])])",
-        R"(TXXX:Ключ=[('desc', 'Ключ'), ('text', ['один', 'два'])])"},
-       {R"(COMM::eng=[('desc', ''), ('lang', 'eng'), ('text', ['Neu'])])", R"(TDOR=[('text', ['1999'])])",
+        R"(TMCL=[('people', [['piano', 'Cy']])])", R"(TMOO=[('text', ['Calm'])])", R"(TSST=[('text', ['Part'])])"},
+       {R"(COMM::eng=[('desc', ''), ('lang', 'eng'), ('text', ['Neu'])])",
         R"(TDRC=[('text', ['2004-05-06 07:08:00'])])",
         R"(TIPL=[('people', [['producer', 'Bob'], ['mixer', 'Al'], ['piano', 'Cy']])])",
-        R"(TPE2=[('text', ['A/B'])])", R"(TXXX:Ключ=[('desc', 'Ключ'), ('text', ['один/два'])])"}},
+        R"(TXXX:DISCSUBTITLE=[('desc', 'DISCSUBTITLE'), ('text', ['Part'])])",
+        R"(TXXX:MOOD=[('desc', 'MOOD'), ('text', ['Calm'])])",
+        R"(TXXX:RELEASEDATE=[('desc', 'RELEASEDATE'), ('text', ['2005'])])"}},
       {"version 2.3: several comments and links, a discarded frame",
        tag(3, {frame(3, "TIT2", latin1("Title")), frame(3, "COMM", latin1("eng" + zero + "Mine")),
                frame(3, "COMM", latin1("deu" + zero + "Meins")),
@@ -107,9 +108,10 @@ std::vector<Case> cases() {
                frame(3, "WXXX", latin1(zero + "http://own.example")),
                frame(3, "WXXX", latin1("Shop" + zero + "http://shop.example")), discardV23}),
        "Changed",
-       {R"(COMM::deu=[('desc', ''), ('lang', 'deu'), ('text', ['Meins'])])",
+       {R"(COMM::eng=[('desc', ''), ('lang', 'eng'), ('text', ['Mine'])])",
+        R"(COMM::deu=[('desc', ''), ('lang', 'deu'), ('text', ['Meins'])])",
         R"(PRIV:gone@example.org:x=[('data', b'x'), ('owner', 'gone@example.org')])"},
-       {R"(COMM::deu=[('desc', ''), ('lang', 'deu'), ('text', ['Changed'])])"}},
+       {R"(COMM::eng=[('desc', ''), ('lang', 'eng'), ('text', ['Changed'])])"}},
       {"version 2.3, nothing typed: every frame stays",
        tag(3, {frame(3, "TIT2", latin1("Title")), frame(3, "COMM", latin1("engiTunNORM" + zero + " 0001")),
                frame(3, "COMM", text(1, "eng") + utf16(u"") + Bytes{0, 0} + utf16(std::u16string(300, u'ж'))),
@@ -160,7 +162,7 @@ TEST_F(SaveKeeps, EveryFrameTheSaveDoesNotEdit) {
     audiotag shown;
     row.readTag(path, shown);
     if (c.comment) shown.Comment = c.comment;
-    ASSERT_TRUE(row.save(path, shown));
+    ASSERT_TRUE(savePanelTexts(path, shown));
     std::vector<std::string> expected, removed = c.removed;
     std::sort(removed.begin(), removed.end());
     std::set_difference(before.begin(), before.end(), removed.begin(), removed.end(), std::back_inserter(expected));

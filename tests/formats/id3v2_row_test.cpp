@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "panelsave.h"
 #include "formats/id3v2/id3v2.h"
 #include "id3v2_builder.h"
 #include "testfiles.h"
@@ -52,7 +53,7 @@ TEST_F(Mp3Row, SaveKeepsTheFilesOwnHiddenFields) {
                          audio());
   show(first);  // the shared object now holds the first file's fields
   const audiotag texts = {" Title ", "Artist", "Album", "$0C", "2001", "Pop", "Comment", "Me"};
-  ASSERT_TRUE(row.save(second, texts));
+  ASSERT_TRUE(savePanelTexts(second, texts));
   TID3v2 reader;
   ASSERT_TRUE(reader.ReadTag(second));
   EXPECT_EQ(reader.Composer(), "Second composer");
@@ -63,10 +64,10 @@ TEST_F(Mp3Row, SaveKeepsTheFilesOwnHiddenFields) {
     SCOPED_TRACE(badTrack);
     audiotag changed = texts;
     changed.Track = badTrack;
-    ASSERT_TRUE(row.save(second, changed));
+    ASSERT_TRUE(savePanelTexts(second, changed));
     EXPECT_EQ(WrittenTag(readBytes(second)).find("TRCK"), nullptr);
   }
-  EXPECT_FALSE(row.save(folder.file("missing.mp3"), texts));
+  EXPECT_FALSE(savePanelTexts(folder.file("missing.mp3"), texts));
 }
 
 // The reader fills an empty title, artist, album or comment from another frame (content group,
@@ -85,7 +86,7 @@ TEST_F(Mp3Row, FieldsSavedEmptyReadBackEmptyOverTheirFallBackFrames) {
   ASSERT_FALSE(shown.Comment.empty());
 
   const audiotag texts = {"", "", "", "", "2001", "", "", ""};
-  ASSERT_TRUE(row.save(path, texts));
+  ASSERT_TRUE(savePanelTexts(path, texts));
   EXPECT_EQ(show(path), texts);
   TID3v2 reader;
   ASSERT_TRUE(reader.ReadTag(path));

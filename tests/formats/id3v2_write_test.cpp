@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <tuple>
 
+#include "panelsave.h"
+#include "core/tagsave.h"
 #include "formats/id3v2/id3v2.h"
 #include "id3v2_builder.h"
 #include "platform/files.h"
@@ -479,7 +481,14 @@ void expectAudioKept(const std::vector<std::string>& sources) {
     audiotag texts;
     row.readTag(path, texts);
     texts.Title = "Новый";
-    ASSERT_TRUE(row.save(path, texts));
+    // A tag that cannot be read whole is not saved over: what could not be read would be lost.
+    Tag whole;
+    if (!readWholeTag(path, whole)) {
+      EXPECT_FALSE(savePanelTexts(path, texts));
+      EXPECT_EQ(readBytes(path), original);
+      continue;
+    }
+    ASSERT_TRUE(savePanelTexts(path, texts));
     const Bytes after = readBytes(path);
     EXPECT_EQ(tail(after, WrittenTag(after).size), behind);
     row.remove(path);

@@ -9,6 +9,8 @@
 
 #include "encodedfiles.h"
 #include "mp4fixtures.h"
+#include "core/covers.h"
+#include "panelsave.h"
 #include "formats/mp4/mp4file.h"
 #include "testfiles.h"
 
@@ -84,7 +86,7 @@ TEST_P(Mp4Peers, SavesAndRemovesReadByMutagenWithTheAudioUnchanged) {
   cover.data = toBytes("\x89PNG\r\n\x1A\n" + std::string(300 * 1024, 'p'));
   const audiotag texts{"Grüße", std::string(300, 'a'), "Album", "5", "2020", "Pop", std::string(2000, 'c'), "(c) V"};
   mp4.Tag = texts;
-  ASSERT_TRUE(mp4.SaveTag(path, {PictureEdit::Action::SetFront, cover}));
+  ASSERT_TRUE(savePanelTexts(path, mp4.Tag, {PictureEdit::Action::SetFront, cover}));
   const std::string total = std::string(GetParam()) == "ffmpeg-aac.m4a" ? "12" : "0";
   expectLines(items(), {"\xC2\xA9nam ['Grüße']", "\xC2\xA9""ART ['" + std::string(300, 'a') + "']", "\xC2\xA9""alb ['Album']",
                         "trkn [(5, " + total + ")]", "\xC2\xA9""day ['2020']", "\xC2\xA9gen ['Pop']",
@@ -94,7 +96,7 @@ TEST_P(Mp4Peers, SavesAndRemovesReadByMutagenWithTheAudioUnchanged) {
   EXPECT_NEAR(mp4.Duration(), peerSeconds(), 1.0);
   ASSERT_TRUE(mp4.ReadFile(path));
   EXPECT_EQ(mp4.Tag, texts);
-  EXPECT_EQ(readMp4FrontCover(path)->data, cover.data);
+  EXPECT_EQ(readFrontCover(path)->data, cover.data);
 
   ASSERT_TRUE(mp4.RemoveTag(path));
   const std::string left = items();
@@ -112,7 +114,7 @@ TEST_P(Mp4Peers, ATagOfMutagenIsReadAndASaveFitsItsPadding) {
   EXPECT_EQ(mp4.Tag, (audiotag{"Mutagen title", "Mutagen artist", "Album", "3", "1999", "Jazz", "Comment", "(c) M"}));
   const auto size = std::filesystem::file_size(path);
   mp4.Tag.Title = "Shorter";
-  ASSERT_TRUE(mp4.SaveTag(path));
+  ASSERT_TRUE(savePanelTexts(path, mp4.Tag));
   EXPECT_EQ(std::filesystem::file_size(path), size) << "written in mutagen's padding";
   expectLines(items(), {"\xC2\xA9nam ['Shorter']", "trkn [(3, 12)]", "----:com.apple.iTunes:Custom ['kept']"});
   EXPECT_EQ(audio(), digest);
@@ -124,7 +126,7 @@ TEST_P(Mp4Peers, EveryValueOfTheFieldsASaveLeavesIsKept) {
   TMp4File mp4;
   ASSERT_TRUE(mp4.ReadFile(path));
   mp4.Tag.Title = "New title";
-  ASSERT_TRUE(mp4.SaveTag(path));
+  ASSERT_TRUE(savePanelTexts(path, mp4.Tag));
   const std::vector<std::string> kept = {"\xC2\xA9""ART ['A1', 'A2']", "\xC2\xA9gen ['Jazz', 'Pop']",
                                          "\xC2\xA9""cmt ['C1', 'C2']"};
   expectLines(items(), kept);
@@ -135,7 +137,7 @@ TEST_P(Mp4Peers, EveryValueOfTheFieldsASaveLeavesIsKept) {
   cover.mimeType = "image/png";
   cover.data = toBytes("\x89PNG\r\n\x1A\n" + std::string(300 * 1024, 'p'));
   ASSERT_TRUE(mp4.ReadFile(path));
-  ASSERT_TRUE(mp4.SaveTag(path, {PictureEdit::Action::SetFront, cover}));
+  ASSERT_TRUE(savePanelTexts(path, mp4.Tag, {PictureEdit::Action::SetFront, cover}));
   expectLines(items(), kept);
   expectLines(items(), {"\xC2\xA9nam ['New title']"});
   EXPECT_NE(items().find("covr [(14, "), std::string::npos);
@@ -157,14 +159,14 @@ TEST_P(Mp4Peers, AMoovOfSizeZeroIsSavedWhenItIsLastAndRefusedOtherwise) {
   const audiotag texts{"Grüße", std::string(3000, 'a'), "Album", "5", "2020", "Pop", "Comment", "(c) V"};
   mp4.Tag = texts;
   if (!moovIsLast) {
-    EXPECT_FALSE(mp4.SaveTag(path));
+    EXPECT_FALSE(savePanelTexts(path, mp4.Tag));
     EXPECT_FALSE(mp4.RemoveTag(path));
     EXPECT_TRUE(readBytes(path) == *zeroed) << "the file changed";
     return;
   }
   const std::string digest = audio();
   const double seconds = peerSeconds();
-  ASSERT_TRUE(mp4.SaveTag(path));
+  ASSERT_TRUE(savePanelTexts(path, mp4.Tag));
   expectLines(items(), {"\xC2\xA9nam ['Grüße']", "\xC2\xA9""alb ['Album']", "\xC2\xA9gen ['Pop']"});
   EXPECT_EQ(audio(), digest);
   EXPECT_NEAR(peerSeconds(), seconds, 0.01);

@@ -6,6 +6,7 @@
 #include "formats/mp4/mp4atoms.h"
 #include "formats/mp4/mp4file.h"
 #include "mp4fixtures.h"
+#include "panelsave.h"
 
 using namespace mp4fixture;
 
@@ -32,9 +33,7 @@ audiotag readTag(const std::string& path) {
 }
 
 bool save(const std::string& path, const audiotag& texts, const PictureEdit& pictures = {}) {
-  TMp4File mp4;
-  mp4.Tag = texts;
-  return mp4.SaveTag(path, pictures);
+  return static_cast<bool>(savePanelTexts(path, texts, pictures));
 }
 
 // Every chunk offset still points at its chunk's bytes.
@@ -312,7 +311,7 @@ TEST(Mp4Write, AChunkOffsetThatCannotMoveLeavesTheFileAsItWas) {
   EXPECT_EQ(readBytes(path), before);
 }
 
-TEST(Mp4Write, TheTrackTotalStaysAndATrackTooLargeForTheItemIsLeftOut) {
+TEST(Mp4Write, TheTrackTotalStaysAndATrackTooLargeForTheItemIsRefused) {
   TempFolder folder;
   const std::string path = folder.file("a.m4a");
   FileLayout layout;
@@ -322,9 +321,9 @@ TEST(Mp4Write, TheTrackTotalStaysAndATrackTooLargeForTheItemIsLeftOut) {
   Bytes after = readBytes(path);
   EXPECT_EQ(slice(after, *find(after, {"moov", "udta", "meta", "ilst", "trkn"})),
             dataAtom(0, Bytes{0, 0, 0, 4, 0, 12, 0, 0}));
-  ASSERT_TRUE(save(path, {"", "", "", "70000", "", "", "", ""}));
-  after = readBytes(path);
-  EXPECT_FALSE(find(after, {"moov", "udta", "meta", "ilst", "trkn"}));
+  // Dropping the number would take its total along: the file stays as it is.
+  EXPECT_FALSE(save(path, {"", "", "", "70000", "", "", "", ""}));
+  EXPECT_EQ(readBytes(path), after);
 }
 
 TEST(Mp4Write, RemoveTakesOutTheEightFieldsAndKeepsPicturesAndOtherItems) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "panelsave.h"
 #include "formats/ogg/oggvorbis.h"
 #include "oggfixtures.h"
 #include "platform/errors.h"
@@ -69,11 +70,11 @@ TEST(OggRow, SaveTakesThePanelTextsButNeverTheVendor) {
   };
   for (const Case& c : {Case{"300", "TRACKNUMBER=300"}, Case{" 12", "TRACKNUMBER=12"}, Case{"$0C", "TRACKNUMBER=12"},
                         Case{"12a", nullptr}, Case{"-3", nullptr}, Case{"", nullptr}}) {
-    ASSERT_TRUE(row->save(path, audiotag{"t", "", "", c.track, "", "", "", "other vendor"})) << c.track;
+    ASSERT_TRUE(savePanelTexts(path, audiotag{"t", "", "", c.track, "", "", "", "other vendor"})) << c.track;
     const CommentList list = commentsOf(packetsOf(pagesOf(readBytes(path)))[1]);
-    std::vector<std::string> expected = {"TITLE=t"};
+    // The title joins behind the comments the file has; the track number comes and goes behind it.
+    std::vector<std::string> expected = {"ENCODER=e", "TITLE=t"};
     if (c.written != nullptr) expected.push_back(c.written);
-    expected.push_back("ENCODER=e");
     EXPECT_EQ(list.comments, expected) << c.track;
     EXPECT_EQ(list.vendor, "Vendor 1.0");
   }
@@ -83,7 +84,22 @@ TEST(OggRow, SaveTakesThePanelTextsButNeverTheVendor) {
   EXPECT_EQ(removed.vendor, "Vendor 1.0");
 
   writeBytes(path, toBytes("not an Ogg file at all, long enough to be looked at"));
-  EXPECT_FALSE(row->save(path, audiotag{"t", "", "", "", "", "", "", ""}));
+  EXPECT_FALSE(savePanelTexts(path, audiotag{"t", "", "", "", "", "", "", ""}));
   EXPECT_FALSE(row->remove(path)) << "a remove that changed nothing says so";
   EXPECT_EQ(readBytes(path), toBytes("not an Ogg file at all, long enough to be looked at"));
+}
+
+TEST(OggRow, AnEmptiedCommentBoxTakesTheDescriptionItShowedAlong) {
+  TempFolder folder;
+  TagDispatch dispatch;
+  const std::string path = folder.file("a.ogg");
+  writeBytes(path, vorbisFile(specWith({"DESCRIPTION=d", "OTHER=o"})));
+  audiotag shown;
+  dispatch.readTag(path, shown);
+  ASSERT_EQ(shown.Comment, "d");
+  shown.Comment.clear();
+  ASSERT_TRUE(savePanelTexts(path, shown));
+  EXPECT_EQ(commentsOf(packetsOf(pagesOf(readBytes(path)))[1]).comments, std::vector<std::string>{"OTHER=o"});
+  dispatch.readTag(path, shown);
+  EXPECT_EQ(shown.Comment, "");
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "panelsave.h"
 #include "oggfixtures.h"
 #include "core/dispatch.h"
 
@@ -176,16 +177,28 @@ TEST_F(OggTools, FilesOfOtherProgramsShowTheirCommentsAndSaveCleanly) {
     texts.Genre = "Rock";
     texts.Comment = "Comment";
     texts.Copyright = "not written";
-    ASSERT_TRUE(row->save(path, texts));
+    ASSERT_TRUE(savePanelTexts(path, texts));
     expectOgginfoClean(path);
-    std::vector<std::string> expected = {"TITLE=Saved \xC3\x9Cn\xC3\xAF", "ARTIST=Artist", "ALBUM=Album", "TRACKNUMBER=12",
-                                         "DATE=2024", "GENRE=Rock", "COMMENT=Comment"};
-    for (const std::string& line : listed) {
+    // Each typed box is one comment of its name, a track total kept; every other comment stays, in order.
+    const std::vector<std::pair<std::string, std::string>> typed = {
+        {"TITLE", "Saved \xC3\x9Cn\xC3\xAF"}, {"ARTIST", "Artist"}, {"ALBUM", "Album"}, {"TRACKNUMBER", "12"},
+        {"DATE", "2024"}, {"GENRE", "Rock"}, {"COMMENT", "Comment"}};
+    const auto isTyped = [&typed](const std::string& line) {
       const std::string name = upper(line.substr(0, line.find('=')));
-      const char* known[] = {"TITLE", "ARTIST", "ALBUM", "TRACKNUMBER", "DATE", "GENRE", "COMMENT", "PERFORMER", "DESCRIPTION"};
-      if (std::find(std::begin(known), std::end(known), name) == std::end(known)) expected.push_back(line);
+      return std::any_of(typed.begin(), typed.end(), [&name](const auto& box) { return box.first == name; });
+    };
+    const std::vector<std::string> saved = vorbiscommentList(path);
+    for (const auto& [name, value] : typed) {
+      std::vector<std::string> values;
+      for (const std::string& line : saved)
+        if (upper(line.substr(0, line.find('='))) == name) values.push_back(line.substr(line.find('=') + 1));
+      ASSERT_EQ(values.size(), 1u) << name;
+      EXPECT_EQ(values[0].substr(0, values[0].find('/')), value) << name;
     }
-    EXPECT_EQ(vorbiscommentList(path), expected);
+    std::vector<std::string> othersBefore, othersAfter;
+    std::copy_if(listed.begin(), listed.end(), std::back_inserter(othersBefore), [&](const std::string& line) { return !isTyped(line); });
+    std::copy_if(saved.begin(), saved.end(), std::back_inserter(othersAfter), [&](const std::string& line) { return !isTyped(line); });
+    EXPECT_EQ(othersAfter, othersBefore);
     EXPECT_EQ(vendorOf(path), shown.Copyright);
     EXPECT_EQ(decoded(path), pcm);
 
@@ -219,7 +232,7 @@ TEST_F(OggTools, AHeaderGrownPastItsPageStaysPlayable) {
   audiotag texts;
   texts.Title = "Long";
   texts.Comment = std::string(80000, 'x');
-  ASSERT_TRUE(row->save(path, texts));
+  ASSERT_TRUE(savePanelTexts(path, texts));
   expectOgginfoClean(path);
   const auto listed = vorbiscommentList(path);
   ASSERT_EQ(listed.size(), 2u);
@@ -252,7 +265,7 @@ TEST_F(OggTools, TwoAudioStreamsInOneFileShowFfprobesPlayTimeAndAreNotWritten) {
   const std::string pcm = decoded(path);
   audiotag panel;
   panel.Title = "Not written";
-  EXPECT_FALSE(row.save(path, panel));
+  EXPECT_FALSE(savePanelTexts(path, panel));
   EXPECT_EQ(readBytes(path), before);
   EXPECT_EQ(decoded(path), pcm);
 }

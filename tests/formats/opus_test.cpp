@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/covers.h"
+#include "panelsave.h"
 #include "opusfixtures.h"
 
 using namespace oggfixture;
@@ -62,7 +64,7 @@ TEST_F(OpusFile, WhatIsNoOpusStreamReadsAsNone) {
   newMajorVersion[28 + 8] = 0x10;  // version 16 of the identification header
   for (const Bytes& bytes : {vorbis, newMajorVersion, toBytes(std::string(500, 'x'))}) {
     EXPECT_FALSE(readOpusTag(write(bytes)).valid);
-    EXPECT_FALSE(saveOpusTag(path, titled("x"), {}));
+    EXPECT_FALSE(savePanelTexts(path, titled("x")));
   }
 }
 
@@ -72,7 +74,7 @@ TEST_F(OpusFile, ASaveThatKeepsThePageCountRewritesOnlyThoseBytes) {
   audiotag fields = readOpusTag(path).fields;
   fields.Title = "New title";
   fields.Genre = "Jazz";
-  ASSERT_TRUE(saveOpusTag(path, fields, {}));
+  ASSERT_TRUE(savePanelTexts(path, fields));
   const Bytes after = readBytes(path);
   expectSoundStream(after, 0x0BADCAFE);
   const std::vector<ParsedPage> oldPages = pagesOf(before);
@@ -95,7 +97,7 @@ TEST_F(OpusFile, AGrowingOrShrinkingHeaderIsLaidOutAfreshAndThePagesBehindRenumb
   for (const std::size_t size : {std::size_t{200000}, std::size_t{3}}) {
     SCOPED_TRACE(size);
     fields.Comment = std::string(size, 'c');
-    ASSERT_TRUE(saveOpusTag(path, fields, {}));
+    ASSERT_TRUE(savePanelTexts(path, fields));
     const Bytes after = readBytes(path);
     expectSoundStream(after, 0x0BADCAFE);
     const std::vector<Bytes> packets = packetsOf(pagesOf(after));
@@ -112,7 +114,7 @@ TEST_F(OpusFile, BinaryDataBehindTheCommentsIsKeptWhenItsFirstBitSaysSo) {
     write(opusfixture::file(tagged({"TITLE=Old"}, tail)));
     audiotag fields;
     fields.Title = "New";
-    ASSERT_TRUE(saveOpusTag(path, fields, {}));
+    ASSERT_TRUE(savePanelTexts(path, fields));
     EXPECT_EQ(tagsPacketOf(readBytes(path)),
               opusfixture::tags("libopus 1.3", {"TITLE=New"}, (tail[0] & 1) ? tail : Bytes{}));
   }
@@ -134,7 +136,7 @@ TEST_F(OpusFile, StreamsItCannotRewriteSafelyAreLeftAlone) {
   for (const Bytes& bytes : {opusfixture::file(sharing), multiplexed, opusfixture::file(damaged)}) {
     write(bytes);
     EXPECT_TRUE(readOpusTag(path).valid);
-    EXPECT_FALSE(saveOpusTag(path, titled("New"), {}));
+    EXPECT_FALSE(savePanelTexts(path, titled("New")));
     EXPECT_FALSE(removeOpusTag(path));
     EXPECT_EQ(readBytes(path), bytes);
   }
@@ -150,7 +152,7 @@ TEST_F(OpusFile, AChainedStreamBehindIsCopiedAsItIs) {
   write(bytes);
   audiotag fields;
   fields.Comment = std::string(70000, 'c');
-  ASSERT_TRUE(saveOpusTag(path, fields, {}));
+  ASSERT_TRUE(savePanelTexts(path, fields));
   const Bytes after = readBytes(path);
   EXPECT_TRUE(std::equal(chained.begin(), chained.end(), after.end() - static_cast<long>(chained.size())));
   EXPECT_EQ(readOpusTag(path).fields.Comment, fields.Comment);
@@ -161,14 +163,14 @@ TEST_F(OpusFile, RemoveLeavesVendorAndPictures) {
   front.mimeType = "image/png";
   front.data = ByteBuffer(3000, 5);
   write(opusfixture::file(tagged({"TITLE=Old", "ARTIST=A"})));
-  ASSERT_TRUE(saveOpusTag(path, std::nullopt, {PictureEdit::Action::SetFront, front}));
-  EXPECT_EQ(readOpusFrontCover(path), front);
+  ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::SetFront, front}));
+  EXPECT_EQ(readFrontCover(path), front);
   EXPECT_EQ(readOpusTag(path).fields.Artist, "A");
   ASSERT_TRUE(removeOpusTag(path));
   EXPECT_EQ(readOpusTag(path).fields, audiotag{});
-  EXPECT_EQ(readOpusFrontCover(path), front);
-  ASSERT_TRUE(saveOpusTag(path, std::nullopt, {PictureEdit::Action::RemoveShown, {}}));
-  EXPECT_FALSE(readOpusFrontCover(path));
+  EXPECT_EQ(readFrontCover(path), front);
+  ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::RemoveShown, {}}));
+  EXPECT_FALSE(readFrontCover(path));
   EXPECT_EQ(tagsPacketOf(readBytes(path)), opusfixture::tags("libopus 1.3", {}));
 }
 

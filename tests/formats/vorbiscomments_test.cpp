@@ -71,44 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
         // No track number in the text, a name without "=", UTF-8 kept.
         FieldCase{{"TRACKNUMBER=x", "TITLE", "ALBUM=Gr\xc3\xbc\xc3\x9f" "e"}, {"", "", "Grüße", "", "", "", "", ""}}));
 
-TEST(VorbisComments, UnchangedFieldsKeepTheirCommentsAndOthersKeepTheirOrder) {
-  VorbisComments comments = commentsOf({"REPLAYGAIN_TRACK_GAIN=-1 dB", "tracknumber=3/12", "Title=Old", "ARTIST=A",
-                                        "TITLE=Second", "ENCODER=x"});
-  audiotag fields = vorbisCommentFields(comments);
-  setVorbisCommentFields(comments, fields);
-  EXPECT_EQ(comments.comments, commentsOf({"REPLAYGAIN_TRACK_GAIN=-1 dB", "tracknumber=3/12", "Title=Old", "ARTIST=A",
-                                           "TITLE=Second", "ENCODER=x"}).comments);
-  fields.Title = "New";
-  fields.Artist.clear();
-  fields.Genre = "Jazz";
-  fields.Track = "1000";
-  setVorbisCommentFields(comments, fields);
-  // Replaced in the place of the first of their name, in its letter case.
-  EXPECT_EQ(comments.comments, commentsOf({"REPLAYGAIN_TRACK_GAIN=-1 dB", "tracknumber=1000", "Title=New", "ENCODER=x",
-                                           "GENRE=Jazz"}).comments);
-  EXPECT_EQ(vorbisCommentFields(comments).Track, "1000");
-}
-
-TEST(VorbisComments, AnEmptiedCommentTakesTheFallBackAlong) {
-  VorbisComments comments = commentsOf({"DESCRIPTION=d", "OTHER=o"});
-  audiotag fields = vorbisCommentFields(comments);
-  fields.Comment = "new";
-  setVorbisCommentFields(comments, fields);
-  EXPECT_EQ(comments.comments, commentsOf({"DESCRIPTION=d", "OTHER=o", "COMMENT=new"}).comments);
-  fields.Comment.clear();
-  setVorbisCommentFields(comments, fields);
-  EXPECT_EQ(comments.comments, commentsOf({"OTHER=o"}).comments);
-  EXPECT_EQ(vorbisCommentFields(comments).Comment, "");
-}
-
-TEST(VorbisComments, TextThatIsNotUtf8IsWrittenAsUtf8) {
-  VorbisComments comments = commentsOf({});
-  audiotag fields;
-  fields.Title = "caf\xe9";  // Windows-1252
-  setVorbisCommentFields(comments, fields);
-  EXPECT_EQ(comments.comments, std::vector<std::string>{"TITLE=caf\xc3\xa9"});
-}
-
 TEST(VorbisComments, RemovingKeepsOnlyThePictures) {
   const std::string cover = vorbisPictureComment(picture(PictureFrontCover, 1));
   VorbisComments comments = commentsOf({"TITLE=t", cover, "X=y", "metadata_block_picture=broken"});
@@ -120,16 +82,13 @@ TEST(VorbisComments, RemovingKeepsOnlyThePictures) {
 TEST(VorbisComments, PictureEditsReplaceTheFrontCoverAndKeepTheRest) {
   const std::string other = vorbisPictureComment(picture(PictureOther, 2));
   VorbisComments comments = commentsOf({"TITLE=t", other, vorbisPictureComment(picture(PictureFrontCover, 1))});
-  EXPECT_EQ(vorbisCommentsFrontCover(comments), picture(PictureFrontCover, 1));
   applyPictureEdit(comments, {PictureEdit::Action::SetFront, picture(PictureFrontCover, 9)});
   EXPECT_EQ(comments.comments, (std::vector<std::string>{"TITLE=t", other,
                                                          vorbisPictureComment(picture(PictureFrontCover, 9))}));
   applyPictureEdit(comments, {PictureEdit::Action::RemoveShown, {}});
   EXPECT_EQ(comments.comments, (std::vector<std::string>{"TITLE=t", other}));
-  EXPECT_EQ(vorbisCommentsFrontCover(comments), picture(PictureOther, 2));
   applyPictureEdit(comments, {PictureEdit::Action::RemoveShown, {}});
   EXPECT_EQ(comments.comments, std::vector<std::string>{"TITLE=t"});
-  EXPECT_FALSE(vorbisCommentsFrontCover(comments));
 }
 
 TEST(VorbisComments, APictureCommentNamesItsBlockInBase64) {

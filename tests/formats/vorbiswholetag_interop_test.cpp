@@ -7,6 +7,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "panelsave.h"
 #include "encodedfiles.h"
 #include "core/covers.h"
 #include "core/dispatch.h"
@@ -316,7 +317,7 @@ TEST_P(VorbisWholeTagFile, ThePanelSaveKeepsTheFieldsItDoesNotShow) {
   audiotag texts;
   ASSERT_TRUE(dispatch.readTag(path, texts));
   texts.Title = "Other Song";
-  ASSERT_TRUE(dispatch.save(path, texts));
+  ASSERT_TRUE(savePanelTexts(path, texts));
   ASSERT_TRUE(saveCoverEdit(path, {PictureEdit::Action::RemoveShown, {}}));
   const std::optional<Tag> tag = readTag();
   ASSERT_TRUE(tag);

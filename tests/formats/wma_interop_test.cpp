@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "panelsave.h"
 #include "asffixture.h"
 #include "platform/text.h"
 #include "encodedfiles.h"
@@ -104,7 +105,7 @@ TEST(WmaInterop, FfmpegFileRetaggedByMutagenShowsAndSavesLikeMutagenReadsIt) {
 
   // Boxes left as they were change nothing.
   const Bytes untouched = readBytes(path);
-  ASSERT_TRUE(row.save(path, shown));
+  ASSERT_TRUE(savePanelTexts(path, shown));
   EXPECT_EQ(readBytes(path), untouched);
 
   const std::vector<std::string> attributesBefore = asf::mutagenAttributes(path);
@@ -116,7 +117,7 @@ TEST(WmaInterop, FfmpegFileRetaggedByMutagenShowsAndSavesLikeMutagenReadsIt) {
   panel.Title = "New title";
   panel.Year = "2020";
   panel.Track = "9";
-  ASSERT_TRUE(row.save(path, panel));
+  ASSERT_TRUE(savePanelTexts(path, panel));
 
   EXPECT_EQ(panelOf(row, path), panel);
   const std::set<std::string> after = mutagenLines(path);
@@ -172,7 +173,7 @@ void expectSaveAndRemoveKeepTheStream(const std::vector<std::string>& sources) {
     audiotag panel = panelOf(row, path);
     panel.Title = "Saved by Velmora";
     panel.Comment = "Kommentar \u00e4";
-    ASSERT_TRUE(row.save(path, panel)) << name;
+    ASSERT_TRUE(savePanelTexts(path, panel)) << name;
     EXPECT_EQ(panelOf(row, path), panel) << name;
     EXPECT_EQ(asf::body(readBytes(path)), asf::body(original)) << name;
     if (probe) {

@@ -332,7 +332,7 @@ TEST(WmaReader, AMissingFileIsLeftAloneByTheLoadAndRaisedByTheRest) {
   const std::string path = folder.file("gone.wma");
   MessageCapture messages;
   TTagsData record = fullRecord();
-  const WmaOutcome loaded = LoadWMATags(path, record);
+  const RowResult loaded = LoadWMATags(path, record);
   EXPECT_TRUE(loaded);
   EXPECT_TRUE(loaded.messages.empty());
   EXPECT_EQ(record, fullRecord());
@@ -358,10 +358,10 @@ TEST(WmaReader, AMissingRuntimeLibraryShowsTwoMessages) {
   RuntimeReplaced missing(nullptr);
   MessageCapture messages;
   TTagsData record = fullRecord();
-  const WmaOutcome loaded = LoadWMATags(path, record);
+  const RowResult loaded = LoadWMATags(path, record);
   EXPECT_FALSE(loaded);
   EXPECT_EQ(record, fullRecord());
-  const WmaOutcome saved = SaveWMATags(path, TTagsData{});
+  const RowResult saved = SaveWMATags(path, TTagsData{});
   EXPECT_FALSE(saved);
   EXPECT_EQ(readBytes(path), before);
   EXPECT_EQ(loaded.messages, (std::vector<std::string>{"Could not Load Library ($0).", "Could Not Load Tags!"}));
@@ -394,7 +394,7 @@ TEST(WmaReader, AFileThatIsNoAsfLoadsEmptyAndIsNotChangedBySaving) {
   TTagsData record = fullRecord();
   EXPECT_TRUE(LoadWMATags(path, record).messages.empty());
   EXPECT_EQ(record, TTagsData{});
-  const WmaOutcome saved = SaveWMATags(path, fullRecord());
+  const RowResult saved = SaveWMATags(path, fullRecord());
   EXPECT_FALSE(saved);
   EXPECT_EQ(readBytes(path), junk);
   EXPECT_EQ(saved.messages, std::vector<std::string>{"Could not save Tags!"});

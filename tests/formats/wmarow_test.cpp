@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <tuple>
 
+#include "panelsave.h"
 #include "asffixture.h"
 #include "formats/asf/wmareader.h"
 #include "platform/errors.h"
@@ -109,7 +110,7 @@ TEST(WmaRow, SavingThePanelKeepsWhatThePanelDoesNotShow) {
   TagDispatch dispatch;
   const FormatRow& row = wmaRow(dispatch);
   const audiotag panel{"New title", "New artist", "", "12", "2020", "Rock", "New comment \u00e9", "(c) New"};
-  ASSERT_TRUE(row.save(path, panel));
+  ASSERT_TRUE(savePanelTexts(path, panel));
   EXPECT_EQ(panelOf(row, path), panel);
 
   TTagsData record;
@@ -162,17 +163,19 @@ TEST(WmaRow, ASaveChangesOnlyTheAttributeOfTheBoxThatChanged) {
     audiotag panel = panelOf(row, path);
     EXPECT_EQ(panel, (audiotag{std::string(255, 'T'), "Artist", "Album", "3", "1999", "Pop", "Note", "(c)"}));
     // Unchanged boxes change nothing at all.
-    ASSERT_TRUE(row.save(path, panel));
+    ASSERT_TRUE(savePanelTexts(path, panel));
     EXPECT_EQ(readBytes(path), original);
 
     panel.*c.box = "12";
-    ASSERT_TRUE(row.save(path, panel));
+    ASSERT_TRUE(savePanelTexts(path, panel));
     EXPECT_EQ(panelOf(row, path), panel);
     const auto after = listed(path);
     EXPECT_EQ(others(after, c.attribute), others(before, c.attribute)) << panel.*c.box;
-    EXPECT_TRUE(std::count(after.begin(), after.end(),
-                           std::make_tuple(c.attribute, WMT_TYPE_STRING, asf::text(u"12"))))
-        << std::string(c.attribute.begin(), c.attribute.end());
+    // A number attribute keeps its type.
+    const auto written = c.attribute == u"WM/TrackNumber" ? std::make_tuple(c.attribute, WMT_TYPE_DWORD, asf::number(12, 4))
+                         : c.attribute == u"WM/Year"      ? std::make_tuple(c.attribute, WMT_TYPE_QWORD, asf::number(12, 8))
+                                                          : std::make_tuple(c.attribute, WMT_TYPE_STRING, asf::text(u"12"));
+    EXPECT_TRUE(std::count(after.begin(), after.end(), written)) << std::string(c.attribute.begin(), c.attribute.end());
     const Bytes saved = readBytes(path);
     // The padding inside the header extension took the change: no padding at the top, same size.
     EXPECT_EQ(saved.size(), original.size());
@@ -209,7 +212,7 @@ TEST(WmaRow, SavingAFileThatIsGoneRaisesTheMissingFileError) {
   TagDispatch dispatch;
   const std::string path = folder.file("gone.wma");
   const std::string expected = "The file\r\n" + path + "\r\ndoes'nt exists!";
-  for (const RowResult& result : {wmaRow(dispatch).save(path, audiotag{}), wmaRow(dispatch).remove(path)}) {
+  for (const RowResult& result : {savePanelTexts(path, audiotag{}), wmaRow(dispatch).remove(path)}) {
     EXPECT_FALSE(result);
     EXPECT_TRUE(result.raised);
     EXPECT_EQ(result.messages, std::vector<std::string>{expected});

@@ -35,10 +35,10 @@ struct Operation {
 
 const Operation operations[] = {
     {"save of small texts", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
-       return savePanelTexts(path, smallTexts());
+       return static_cast<bool>(savePanelTexts(path, smallTexts()));
      }},
     {"save of large texts", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
-       return savePanelTexts(path, largeTexts());
+       return static_cast<bool>(savePanelTexts(path, largeTexts()));
      }},
     {"save of a 500 KB cover", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
        static const PictureEdit cover = largeCoverEdit();

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <optional>
 
+#include "panelsave.h"
 #include "childprocess.h"
 #include "permissionchecks.h"
 #include "platform/errors.h"
@@ -70,7 +71,7 @@ protected:
   bool save(const std::string& path, const std::string& title) {
     audiotag texts = largeTexts();
     texts.Title = title;
-    return static_cast<bool>(row_->save(path, texts));
+    return static_cast<bool>(savePanelTexts(path, texts));
   }
   // The save and the remove, each refused with the reason: the file byte for byte as it was.
   void expectRefused(const std::string& path, FailureReason reason) {
@@ -79,7 +80,7 @@ protected:
       clearFailure();
       bool done = false;
       try {
-        done = static_cast<bool>(saving ? row_->save(path, largeTexts()) : row_->remove(path));
+        done = static_cast<bool>(saving ? savePanelTexts(path, largeTexts()) : row_->remove(path));
       } catch (const VelmoraError&) {
       }
       EXPECT_FALSE(done);

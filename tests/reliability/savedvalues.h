@@ -1,6 +1,7 @@
 // What the reliability tests save on the sample files of the rows.
 #pragma once
 
+#include "panelsave.h"
 #include "formats/common/audiotag.h"
 #include "formats/common/extendedtag.h"
 #include "formats/common/picture.h"
@@ -9,9 +10,7 @@
 audiotag smallTexts();
 audiotag largeTexts();
 
-// The one save of the tag, as the window's "Save Tag" makes it of every box typed into, or of the
-// Extended page's four fields; true when it was done.
-bool savePanelTexts(const std::string& path, const audiotag& texts);
+// The one save of the Extended page's four fields; true when it was done.
 bool saveExtendedFields(const std::string& path, const ExtendedTag& fields);
 
 // Setting a front cover of 500 KB: a small sound PNG followed by filler.

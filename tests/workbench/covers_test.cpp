@@ -115,7 +115,7 @@ protected:
   const RowSamples* samples = nullptr;
 
   void SetUp() override {
-    if (!GetParam()->readCover) GTEST_SKIP() << "the row carries no covers";
+    if (!GetParam()->carriesPictures) GTEST_SKIP() << "the row carries no covers";
     if (!haveMutagen()) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
     if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
     samples = registeredSamples(*GetParam());

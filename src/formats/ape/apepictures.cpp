@@ -76,20 +76,6 @@ std::vector<std::uint8_t> typesOf(const std::vector<CoverItem>& covers) {
 
 }  // namespace
 
-std::optional<Picture> readApeFrontCover(const std::string& fileName) {
-  std::string items;
-  std::uint32_t count = 0;
-  if (!TAPEtag::ReadItemBytes(fileName, items, count)) return std::nullopt;
-  const std::vector<CoverItem> covers = coverItems(items, count);
-  if (covers.empty()) return std::nullopt;
-  const CoverItem& shown = covers[shownPictureIndex(typesOf(covers))];
-  const auto* value = reinterpret_cast<const std::uint8_t*>(shown.value.data());
-  std::optional<ApeCover> cover = readApeCoverItemValue(ByteSpan(value, shown.value.size()));
-  if (!cover) return std::nullopt;
-  cover->picture.type = shown.type;
-  return cover->picture;
-}
-
 void applyApePictureEdit(std::string& items, std::uint32_t& count, const PictureEdit& edit) {
   if (edit.action == PictureEdit::Action::Keep) return;
   const std::vector<CoverItem> covers = coverItems(items, count);

@@ -10,8 +10,6 @@
 
 #include "formats/common/picture.h"
 
-// The front cover, else the first cover item; nothing when there is none that can be read.
-std::optional<Picture> readApeFrontCover(const std::string& fileName);
 
 // Drops from a tag's item bytes (count items) the covers the edit removes and appends the new front
 // cover as a binary item.

@@ -54,15 +54,6 @@ bool addPicture(IWMHeaderInfo3& headerInfo, const Picture& picture) {
 
 }  // namespace
 
-std::optional<Picture> readWmaFrontCover(const std::string& fileName) {
-  const OpenWmaEditor editor = openWmaEditor(fileName);
-  IWMHeaderInfo3* headerInfo = nullptr;
-  if (!editor || editor->QueryHeaderInfo3(&headerInfo) < 0) return std::nullopt;
-  const auto pictures = picturesIn(*headerInfo);
-  if (!pictures || pictures->empty()) return std::nullopt;
-  return (*pictures)[shownPictureIndex(typesOf(*pictures))].picture;
-}
-
 std::vector<Picture> wmaPicturesOf(const std::vector<WmaAttribute>& attributes) {
   std::vector<Picture> pictures;
   for (WmaPicture& picture : picturesAmong(attributes)) pictures.push_back(std::move(picture.picture));

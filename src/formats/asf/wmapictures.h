@@ -9,8 +9,6 @@
 #include "formats/asf/wmaattributes.h"
 #include "formats/common/picture.h"
 
-// The first front cover, else the first picture; nothing when there is none that can be read.
-std::optional<Picture> readWmaFrontCover(const std::string& fileName);
 // The pictures among the attributes that can be read, in their order.
 std::vector<Picture> wmaPicturesOf(const std::vector<WmaAttribute>& attributes);
 // Apply the edit, or make the pictures these, in the editor; saved by its flush. False when the

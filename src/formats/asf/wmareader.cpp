@@ -59,10 +59,10 @@ std::string hexCode(std::uint32_t code) {
 }
 
 // The runtime's editor factory; says why in the outcome when the library cannot be loaded.
-WMCreateEditorEntry createEditorEntry(const WmRuntimeLibrary& library, WmaOutcome& outcome) {
+WMCreateEditorEntry createEditorEntry(const WmRuntimeLibrary& library, RowResult& outcome) {
   if (library.handle() == 0 || library.createEditorEntry() == nullptr) {
     const auto handle = static_cast<std::uint32_t>(library.handle());
-    outcome = {false, {"Could not Load Library ($" + hexCode(handle) + ")."}};
+    outcome = RowResult::failed({"Could not Load Library ($" + hexCode(handle) + ")."});
     return nullptr;
   }
   return library.createEditorEntry();
@@ -184,22 +184,22 @@ void ClearTagsData(TTagsData& data) {
   data.IsProtected = isProtected;
 }
 
-WmaOutcome LoadWMATags(const std::string& fileName, TTagsData& data) {
+RowResult LoadWMATags(const std::string& fileName, TTagsData& data) {
   if (!fileExists(fileName)) return {};
-  WmaOutcome outcome = ReadWMAAttributes(fileName, data);
+  RowResult outcome = ReadWMAAttributes(fileName, data);
   if (!outcome) outcome.messages.push_back("Could Not Load Tags!");
   return outcome;
 }
 
-WmaOutcome SaveWMATags(const std::string& fileName, const TTagsData& data, WmaFields fields) {
-  WmaOutcome outcome = WriteWMAAttributes(fileName, data, fields);
+RowResult SaveWMATags(const std::string& fileName, const TTagsData& data, WmaFields fields) {
+  RowResult outcome = WriteWMAAttributes(fileName, data, fields);
   if (!outcome) outcome.messages.push_back("Could not save Tags!");
   return outcome;
 }
 
-WmaOutcome ReadWMAAttributes(const std::string& fileName, TTagsData& data) {
+RowResult ReadWMAAttributes(const std::string& fileName, TTagsData& data) {
   const WmRuntimeLibrary library;
-  WmaOutcome outcome;
+  RowResult outcome;
   const WMCreateEditorEntry createEditor = createEditorEntry(library, outcome);
   if (createEditor == nullptr) return outcome;
   ClearTagsData(data);
@@ -210,18 +210,15 @@ WmaOutcome ReadWMAAttributes(const std::string& fileName, TTagsData& data) {
   return outcome;
 }
 
-WmaOutcome WriteWMAAttributes(const std::string& fileName, const TTagsData& data, WmaFields fields) {
+RowResult WriteWMAAttributes(const std::string& fileName, const TTagsData& data, WmaFields fields) {
   if (!fileExists(fileName)) throw wmaMissingFile(fileName);
   const WmRuntimeLibrary library;
-  WmaOutcome outcome;
+  RowResult outcome;
   const WMCreateEditorEntry createEditor = createEditorEntry(library, outcome);
   if (createEditor == nullptr) return outcome;
   // Held from the read of the header to the flush, which joins it.
   const FileEditSession edit(fileName);
-  if (!edit.isOpen()) {
-    outcome.succeeded = false;
-    return outcome;
-  }
+  if (!edit.isOpen()) return RowResult::failed();
   EditorSession session(createEditor, fileName);
   IWMHeaderInfo3& headerInfo = session.headerInfo();
   TTagsData current;
@@ -234,8 +231,7 @@ WmaOutcome WriteWMAAttributes(const std::string& fileName, const TTagsData& data
     WriteStringAttribute(headerInfo, field.name, text);
   }
   // A file that could not be opened or rewritten is reported instead of passing for saved.
-  outcome.succeeded = session.opened() && session.editor().Flush() >= 0;
-  return outcome;
+  return session.opened() && session.editor().Flush() >= 0 ? RowResult::done() : RowResult::failed();
 }
 
 void WriteStringAttribute(IWMHeaderInfo3& headerInfo, const char16_t* name, const std::string& text) {

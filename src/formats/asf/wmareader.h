@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/asf/wm_editor.h"
+#include "formats/common/rowresult.h"
 #include "platform/errors.h"
 
 // Short texts hold at most 255 characters; Description and Lyrics are UTF-16 of any length.
@@ -40,27 +41,18 @@ void ClearTagsData(TTagsData& data);
 // the other fields then stay exactly as they are, whatever their type, language or length.
 enum class WmaFields { All, Changed };
 
-// What a load or save ended with: whether it succeeded, and the messages it has for the user in the
-// order they are to be shown. The caller shows them; nothing here reaches the user directly.
-struct WmaOutcome {
-  bool succeeded = true;
-  std::vector<std::string> messages;
-
-  explicit operator bool() const { return succeeded; }
-};
-
 // The error a load or save of a file that is gone raises.
 VelmoraError wmaMissingFile(const std::string& fileName);
 
 // Does nothing for a missing file; "Could Not Load Tags!" when the editor is not available.
-WmaOutcome LoadWMATags(const std::string& fileName, TTagsData& data);
+RowResult LoadWMATags(const std::string& fileName, TTagsData& data);
 // "Could not save Tags!" when the attributes could not be written.
-WmaOutcome SaveWMATags(const std::string& fileName, const TTagsData& data, WmaFields fields = WmaFields::All);
+RowResult SaveWMATags(const std::string& fileName, const TTagsData& data, WmaFields fields = WmaFields::All);
 
 // Fails when the editor is not available or, for the write, when the file could not be rewritten.
 // Both raise VelmoraError for a missing file and for an editor that cannot be created.
-WmaOutcome ReadWMAAttributes(const std::string& fileName, TTagsData& data);
-WmaOutcome WriteWMAAttributes(const std::string& fileName, const TTagsData& data, WmaFields fields = WmaFields::All);
+RowResult ReadWMAAttributes(const std::string& fileName, TTagsData& data);
+RowResult WriteWMAAttributes(const std::string& fileName, const TTagsData& data, WmaFields fields = WmaFields::All);
 
 // Gives every attribute of the name (any letter case) the text as a string value, or adds one when
 // there is none; an empty text deletes them.

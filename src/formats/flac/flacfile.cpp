@@ -138,25 +138,6 @@ FlacTag readFlacTag(const std::string& fileName) {
   return tag;
 }
 
-std::optional<Picture> readFlacFrontCover(const std::string& fileName) {
-  InputFile file;
-  if (!file.open(fileName)) return std::nullopt;
-  const std::optional<FlacMetadata> metadata = readFlacMetadata(file, true);
-  if (!metadata) return std::nullopt;
-  std::vector<Picture> pictures = picturesOf(metadata->blocks);
-  std::vector<std::uint8_t> types;
-  for (const Picture& picture : pictures) types.push_back(picture.type);
-  if (pictures.empty()) return std::nullopt;
-  return std::move(pictures[shownPictureIndex(types)]);
-}
-
-bool saveFlacTag(const std::string& fileName, const std::optional<audiotag>& fields, const PictureEdit& pictures) {
-  if (!flacPictureEditFits(pictures)) return false;
-  return rewriteComments(
-      fileName, [&fields](VorbisComments& comments) { if (fields) setVorbisCommentFields(comments, *fields); },
-      [&pictures](std::vector<FlacBlock>& blocks) { applyPictureEdit(blocks, pictures); });
-}
-
 bool removeFlacTag(const std::string& fileName) {
   return rewriteComments(fileName, removeVorbisTextComments, [](std::vector<FlacBlock>&) {});
 }

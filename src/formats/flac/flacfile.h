@@ -18,18 +18,14 @@ struct FlacTag {
 
 // A file that cannot be opened reads as no FLAC stream.
 FlacTag readFlacTag(const std::string& fileName);
-std::optional<Picture> readFlacFrontCover(const std::string& fileName);
 
-// Writes the fields (none: they stay as they are) and applies the picture edit to the PICTURE
-// blocks; every other block is kept byte for byte. False, the file untouched, when it is no FLAC
-// stream or its comment block cannot be read whole.
-bool saveFlacTag(const std::string& fileName, const std::optional<audiotag>& fields, const PictureEdit& pictures);
 // Empties the comment block of every comment (the vendor string stays); the PICTURE blocks stay.
 bool removeFlacTag(const std::string& fileName);
 
 // None when the file cannot be opened, is no FLAC stream, or its comment block is not there whole.
 // The pictures are the PICTURE blocks.
 std::optional<Tag> readFlacWholeTag(const std::string& fileName);
-// Applies the edit: the comment block's fields, the PICTURE blocks; the rest as for saveFlacTag.
-// False, the file untouched, also when the edit names a key that cannot be a comment name.
+// Applies the edit: the comment block's fields, the PICTURE blocks; every other block is kept byte
+// for byte. False, the file untouched, when it is no FLAC stream, its comment block cannot be read
+// whole, or the edit names a key that cannot be a comment name.
 bool saveFlacTagEdit(const std::string& fileName, const TagEdit& edit);

@@ -60,29 +60,6 @@ std::optional<Picture> framePicture(const FrameHeader& frame, const std::string&
   return readApicFrameContent(split->data);
 }
 
-std::optional<Picture> readId3v2FrontCover(const std::string& fileName) {
-  ID3v2TagInfo info;
-  if (!TID3v2::LoadTagHeader(fileName, info)) return std::nullopt;
-  const std::int32_t tagSize = TID3v2::FullTagSize(info);
-  const int version = info.header[3];
-  if (tagSize == 0 || version < 2 || version > 4) return std::nullopt;
-  FrameWalker walker(info, tagSize);
-  if (!walker.open(fileName)) return std::nullopt;
-  const bool tagUnsynchronised = info.header[5] & headerUnsynchronised;
-  std::optional<Picture> first;
-  FrameHeader frame;
-  std::string content;
-  while (walker.next(frame)) {
-    if (frame.identifier != "APIC" && frame.identifier != "PIC") continue;
-    if (!walker.content(content, std::numeric_limits<std::uint32_t>::max())) break;
-    std::optional<Picture> picture = framePicture(frame, content, version, tagUnsynchronised);
-    if (!picture) continue;
-    if (picture->type == PictureFrontCover) return picture;
-    if (!first) first = std::move(picture);
-  }
-  return first;
-}
-
 void applyPictureEdit(std::string& version3Frames, const PictureEdit& edit) {
   if (edit.action == PictureEdit::Action::Keep) return;
   const std::vector<Version3Frame> frames = ::version3Frames(version3Frames);

@@ -14,8 +14,6 @@ struct FrameHeader;
 std::optional<Picture> framePicture(const FrameHeader& frame, const std::string& content, int version,
                                     bool tagUnsynchronised);
 
-// The first front cover, else the first picture; nothing when the tag holds none that can be read.
-std::optional<Picture> readId3v2FrontCover(const std::string& fileName);
 
 // Removes from version-2.3 frames the APIC frames the edit replaces or removes, and appends the
 // new front cover's APIC frame.

@@ -164,29 +164,6 @@ audiotag panelFields(const Tag& tag) {
   return texts;
 }
 
-// The edit that writes the panel's fields: those that differ from the file's, a field emptied
-// removing its items. A track that is no number the item can hold is left out, its total with it.
-TagEdit panelEdit(const audiotag& texts, const audiotag& read) {
-  TagEdit edit;
-  for (std::size_t i = 0; i < panelKeys.size(); ++i) {
-    const std::string text = trimText(audiotagField(texts, i));
-    if (text == audiotagField(read, i)) continue;
-    const std::string key(panelKeys[i]);
-    if (key != "TRACKNUMBER") {
-      edit.changes.push_back({key, text.empty() ? std::vector<std::string>{} : std::vector<std::string>{text}});
-      continue;
-    }
-    const std::int32_t track = trackNumberFromEdit(text);
-    if (track >= 1 && track <= 0xFFFF) {
-      edit.changes.push_back({key, {std::to_string(track)}});
-    } else {
-      edit.changes.push_back({key, {}});
-      edit.changes.push_back({"TRACKTOTAL", {}});
-    }
-  }
-  return edit;
-}
-
 }  // namespace
 
 bool TMp4File::ReadFile(const std::string& fileName) {
@@ -201,14 +178,6 @@ bool TMp4File::ReadFile(const std::string& fileName) {
   return true;
 }
 
-bool TMp4File::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
-  return writeMp4Ilst(fileName, [&](ByteSpan bytes, const std::vector<Mp4Atom>& items) {
-    TagEdit edit = panelEdit(Tag, panelFields(readIlstTag(bytes, items)));
-    edit.cover = pictures;
-    return editedIlstBody(bytes, items, edit);
-  });
-}
-
 bool TMp4File::RemoveTag(const std::string& fileName) {
   cleartag(Tag);
   TagEdit edit;
@@ -219,11 +188,3 @@ bool TMp4File::RemoveTag(const std::string& fileName) {
   });
 }
 
-std::optional<Picture> readMp4FrontCover(const std::string& fileName) {
-  InputFile file;
-  Mp4Layout layout;
-  if (!analyseMp4(fileName, file, layout)) return std::nullopt;
-  std::vector<Picture> pictures = readIlstTag(layout.moovBytes, layout.items.atoms).pictures;
-  if (pictures.empty()) return std::nullopt;
-  return std::move(pictures.front());
-}

@@ -44,14 +44,10 @@ public:
   bool ReadFailed() const { return valid_ && !sound_; }
   double Duration() const { return duration_; }
 
-  // Writes the fields that differ from the file's (and the picture edit) into the tag; a field left
-  // as it was keeps every value of its items. False, the file untouched, on failure.
-  bool SaveTag(const std::string& fileName, const PictureEdit& pictures = {});
   // Takes out the items of the eight fields and the track total; pictures and every other item stay.
   bool RemoveTag(const std::string& fileName);
 
-  // The eight fields, assigned directly by the caller before a save; the track as its number alone
-  // (a save keeps the track total the file holds).
+  // The eight fields of the file read; the track as its number alone.
   audiotag Tag;
 
 private:
@@ -60,5 +56,3 @@ private:
   double duration_ = 0;
 };
 
-// The first picture of the file's tag; nothing when there is none that can be read.
-std::optional<Picture> readMp4FrontCover(const std::string& fileName);

@@ -39,7 +39,3 @@ bool saveOggTagEdit(const std::string& fileName, const TagEdit& edit) {
   }
 }
 
-std::optional<Picture> readOggFrontCover(const std::string& fileName) {
-  const std::optional<VorbisComments> comments = readComments(fileName);
-  return comments ? vorbisCommentsFrontCover(*comments) : std::nullopt;
-}

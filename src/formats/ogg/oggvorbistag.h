@@ -14,5 +14,3 @@ std::optional<Tag> readOggWholeTag(const std::string& fileName);
 // or the edit names a key that cannot be a comment name.
 bool saveOggTagEdit(const std::string& fileName, const TagEdit& edit);
 
-// The first front cover, else the first picture; nothing when there is none that can be read.
-std::optional<Picture> readOggFrontCover(const std::string& fileName);

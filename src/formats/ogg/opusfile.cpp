@@ -106,21 +106,6 @@ OpusTag readOpusTag(const std::string& fileName) {
   return tag;
 }
 
-std::optional<Picture> readOpusFrontCover(const std::string& fileName) {
-  InputFile file;
-  OpusHeaders headers;
-  if (!file.open(fileName) || !readHeaders(file, headers) || !headers.comments) return std::nullopt;
-  return vorbisCommentsFrontCover(*headers.comments);
-}
-
-bool saveOpusTag(const std::string& fileName, const std::optional<audiotag>& fields, const PictureEdit& pictures) {
-  if (!flacPictureEditFits(pictures)) return false;
-  return rewriteComments(fileName, [&](VorbisComments& comments) {
-    if (fields) setVorbisCommentFields(comments, *fields);
-    applyPictureEdit(comments, pictures);
-  });
-}
-
 std::optional<Tag> readOpusWholeTag(const std::string& fileName) {
   InputFile file;
   OpusHeaders headers;

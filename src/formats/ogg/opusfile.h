@@ -18,16 +18,13 @@ struct OpusTag {
 
 // A file that cannot be opened reads as no Opus stream.
 OpusTag readOpusTag(const std::string& fileName);
-std::optional<Picture> readOpusFrontCover(const std::string& fileName);
 
-// Writes the fields (none: they stay as they are) and applies the picture edit; the other comments
-// stay in order, and the binary data behind them when its first bit asks for that. False, the file
-// untouched, when the comment header cannot be read whole or another stream is multiplexed with it.
-bool saveOpusTag(const std::string& fileName, const std::optional<audiotag>& fields, const PictureEdit& pictures);
 // None when the file cannot be opened, is no Opus stream, or its comment header is not there whole.
 std::optional<Tag> readOpusWholeTag(const std::string& fileName);
-// Applies the edit to the comment header; the rest as for saveOpusTag. False, the file untouched,
-// also when the edit names a key that cannot be a comment name.
+// Applies the edit to the comment header; the other comments stay in order, and the binary data
+// behind them when its first bit asks for that. False, the file untouched, when the comment header
+// cannot be read whole, another stream is multiplexed with it, or the edit names a key that cannot
+// be a comment name.
 bool saveOpusTagEdit(const std::string& fileName, const TagEdit& edit);
 // Leaves the vendor string and the pictures, no other comment.
 bool removeOpusTag(const std::string& fileName);

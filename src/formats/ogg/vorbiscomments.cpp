@@ -12,8 +12,6 @@ namespace {
 
 constexpr std::array<const char*, 8> fieldNames = {"TITLE", "ARTIST",  "ALBUM",  "TRACKNUMBER",
                                                    "DATE",  "GENRE",   "COMMENT", "COPYRIGHT"};
-constexpr std::size_t trackField = 3;
-constexpr std::size_t commentField = 6;
 constexpr const char* commentFallBack = "DESCRIPTION";
 constexpr std::string_view pictureName = "metadata_block_picture";
 
@@ -27,13 +25,6 @@ std::string firstValue(const VorbisComments& comments, std::string_view name) {
   for (const std::string& comment : comments.comments)
     if (hasName(comment, name)) return utf8PrefixToAnsi(trimText(std::string_view(comment).substr(name.size() + 1)));
   return {};
-}
-
-// A field's text as a save writes it (and as a reading would show it).
-std::string storedForm(const audiotag& fields, std::size_t index) {
-  const std::string text = trimText(audiotagField(fields, index));
-  if (index == trackField) return trackText(static_cast<std::uint32_t>(std::max(0, trackNumberFromEdit(text))));
-  return utf16ToAnsi(ansiToUtf16(text));
 }
 
 bool takeLength(ByteSpan bytes, std::size_t& at, std::uint32_t& length) {
@@ -89,16 +80,6 @@ audiotag vorbisCommentFields(const VorbisComments& comments) {
   return fields;
 }
 
-void setVorbisCommentFields(VorbisComments& comments, const audiotag& fields) {
-  for (std::size_t i = 0; i < fieldNames.size(); ++i) {
-    const std::string wanted = storedForm(fields, i);
-    if (wanted == audiotagField(vorbisCommentFields(comments), i)) continue;
-    replaceVorbisComments(comments, fieldNames[i], wanted.empty() ? std::vector<std::string>() : std::vector{wanted});
-    // An emptied comment box takes the fall-back with it, which would otherwise fill it on reading.
-    if (i == commentField && wanted.empty()) replaceVorbisComments(comments, commentFallBack, {});
-  }
-}
-
 void replaceVorbisComments(VorbisComments& comments, std::string_view key, const std::vector<std::string>& values,
                            std::string_view name) {
   std::vector<std::string>& list = comments.comments;
@@ -130,17 +111,6 @@ std::optional<Picture> vorbisCommentPicture(std::string_view comment) {
 
 std::string vorbisPictureComment(const Picture& picture) {
   return "METADATA_BLOCK_PICTURE=" + base64Encode(flacPictureBlock(picture));
-}
-
-std::optional<Picture> vorbisCommentsFrontCover(const VorbisComments& comments) {
-  std::optional<Picture> first;
-  for (const std::string& comment : comments.comments) {
-    std::optional<Picture> picture = vorbisCommentPicture(comment);
-    if (!picture) continue;
-    if (picture->type == PictureFrontCover) return picture;
-    if (!first) first = std::move(picture);
-  }
-  return first;
 }
 
 std::vector<Picture> vorbisCommentPictures(const VorbisComments& comments) {

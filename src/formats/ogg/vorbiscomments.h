@@ -27,10 +27,6 @@ ByteBuffer vorbisCommentBytes(const VorbisComments& comments);
 // The eight fields: TITLE, ARTIST, ALBUM, TRACKNUMBER (its number), DATE, GENRE, COMMENT (else
 // DESCRIPTION) and COPYRIGHT, names in any letter case, the first comment of a name counting.
 audiotag vorbisCommentFields(const VorbisComments& comments);
-// Writes the fields: a field whose text reads back as it stands leaves its comments untouched;
-// another one replaces the comments of its name in the place of the first of them (or at the end),
-// none when it is empty. Comments of other names keep their order.
-void setVorbisCommentFields(VorbisComments& comments, const audiotag& fields);
 // The comments of the key (see vorbiskeys.h) give way to one comment per value, named name (the key
 // when empty), in the place of the first of them, or at the end when there was none.
 void replaceVorbisComments(VorbisComments& comments, std::string_view key, const std::vector<std::string>& values,
@@ -46,6 +42,4 @@ std::vector<Picture> vorbisCommentPictures(const VorbisComments& comments);
 // The pictures become these: the readable picture comments go, and the new ones stand in the place of
 // the first of them (at the end when there was none).
 void setVorbisCommentPictures(VorbisComments& comments, const std::vector<Picture>& pictures);
-// The front cover, else the first picture.
-std::optional<Picture> vorbisCommentsFrontCover(const VorbisComments& comments);
 void applyPictureEdit(VorbisComments& comments, const PictureEdit& edit);
