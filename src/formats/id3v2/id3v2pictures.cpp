@@ -46,7 +46,7 @@ std::vector<Version3Frame> version3Frames(std::string_view frames) {
 
 }  // namespace
 
-std::optional<Picture> framePicture(const FrameHeader& frame, const std::string& content, int version,
+std::optional<Picture> framePicture(const FrameHeader& frame, std::string_view content, int version,
                                     bool tagUnsynchronised) {
   if (version == 2) return frame.identifier == "PIC" ? readPicFrameContent(content) : std::nullopt;
   if (frame.identifier != "APIC") return std::nullopt;
@@ -66,16 +66,16 @@ std::optional<Picture> readId3v2FrontCover(const std::string& fileName) {
   const std::int32_t tagSize = TID3v2::FullTagSize(info);
   const int version = info.header[3];
   if (tagSize == 0 || version < 2 || version > 4) return std::nullopt;
-  FrameWalker walker(info, tagSize);
+  FrameWalker walker(info, tagSize, TagReading::whole);
   if (!walker.open(fileName)) return std::nullopt;
   const bool tagUnsynchronised = info.header[5] & headerUnsynchronised;
   std::optional<Picture> first;
   FrameHeader frame;
-  std::string content;
   while (walker.next(frame)) {
     if (frame.identifier != "APIC" && frame.identifier != "PIC") continue;
-    if (!walker.content(content, std::numeric_limits<std::uint32_t>::max())) break;
-    std::optional<Picture> picture = framePicture(frame, content, version, tagUnsynchronised);
+    const auto content = walker.content(std::numeric_limits<std::uint32_t>::max());
+    if (!content) break;
+    std::optional<Picture> picture = framePicture(frame, *content, version, tagUnsynchronised);
     if (!picture) continue;
     if (picture->type == PictureFrontCover) return picture;
     if (!first) first = std::move(picture);

@@ -62,21 +62,21 @@ std::optional<Tag> readId3v2WholeTag(const std::string& fileName) {
   const int version = info.header[3];
   const std::int32_t tagSize = TID3v2::FullTagSize(info);
   if (tagSize == 0 || version < 2 || version > 4) return std::nullopt;
-  FrameWalker walker(info, tagSize);
+  FrameWalker walker(info, tagSize, TagReading::whole);
   if (!walker.open(fileName)) return std::nullopt;
   const bool tagUnsynchronised = info.header[5] & headerUnsynchronised;
   FieldGatherer fields(version);
   FrameHeader frame;
-  std::string content;
   while (walker.next(frame)) {
-    if (!walker.content(content, std::numeric_limits<std::uint32_t>::max())) break;
-    if (auto picture = framePicture(frame, content, version, tagUnsynchronised)) {
+    const auto content = walker.content(std::numeric_limits<std::uint32_t>::max());
+    if (!content) break;
+    if (auto picture = framePicture(frame, *content, version, tagUnsynchronised)) {
       tag.pictures.push_back(std::move(*picture));
       continue;
     }
     const std::string identifier = version == 2 ? version23Identifier(frame.identifier) : frame.identifier;
     if (identifier.empty()) continue;
-    if (const auto data = frameData(version, frame, content, tagUnsynchronised)) fields.add(identifier, *data);
+    if (const auto data = frameData(version, frame, *content, tagUnsynchronised)) fields.add(identifier, *data);
   }
   if (walker.failed()) return std::nullopt;
   tag.fields = fields.take();
