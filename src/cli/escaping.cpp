@@ -1,5 +1,6 @@
 #include "cli/escaping.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -73,15 +74,22 @@ bool unreserved(char c) {
 
 }  // namespace
 
+void appendEscapedLine(std::string& out, std::string_view text) {
+  constexpr std::string_view escaped = "\\\t\n\r";
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t special = std::min(text.find_first_of(escaped, start), text.size());
+    out.append(text, start, special - start);
+    if (special == text.size()) break;
+    const char c = text[special];
+    out += '\\';
+    out += c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\\';
+    start = special + 1;
+  }
+}
+
 std::string escapeLine(std::string_view text) {
   std::string out;
-  for (const char c : text) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
-  }
+  appendEscapedLine(out, text);
   return out;
 }
 

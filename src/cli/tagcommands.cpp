@@ -32,11 +32,13 @@ bool reported(const RowResult& result, const std::string& path, const std::strin
 
 bool readTagOf(const std::string& path, Tag& tag) {
   clearFailure();
-  if (!fileExists(path)) {
+  const RowResult read = readWholeTag(path, tag);
+  // Looked for only when the read failed: a file that is there costs no look-up of its own.
+  if (!read && !fileExists(path)) {
     printMessage("Cannot open the file " + path);
     return false;
   }
-  return reported(readWholeTag(path, tag), path, "Cannot read the tag of the file ");
+  return reported(read, path, "Cannot read the tag of the file ");
 }
 
 bool saveChanges(const std::string& path, const TagChanges& changes) {
@@ -70,9 +72,17 @@ std::string tagJson(const std::string& path, const Tag& tag) {
   return object + "]}";
 }
 
+// One write for the file's lines.
 void printTagLines(const Tag& tag) {
+  std::string lines;
   for (const TagField& field : tag.fields)
-    for (const std::string& value : field.values) std::cout << escapeLine(field.key) << '=' << escapeLine(value) << '\n';
+    for (const std::string& value : field.values) {
+      appendEscapedLine(lines, field.key);
+      lines += '=';
+      appendEscapedLine(lines, value);
+      lines += '\n';
+    }
+  std::cout << lines;
 }
 
 // A JSON file name: "file_bytes" (percent-encoded bytes) when the export had to give one, else "file".
