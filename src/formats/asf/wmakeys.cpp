@@ -1,6 +1,7 @@
 #include "formats/asf/wmakeys.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "formats/common/numberpair.h"
 #include "formats/common/tag.h"
@@ -68,17 +69,24 @@ constexpr const char* computedNames[] = {"Duration", "Bitrate", "FileSize", "Is_
 std::string lowerName(std::u16string_view name) { return lowerAscii(utf16ToAnsi(name)); }
 
 const WmaKeyName* keyNameOf(std::u16string_view name) {
+  static const std::vector<std::string> loweredNames = [] {
+    std::vector<std::string> names;
+    for (const WmaKeyName& keyName : keyNames) names.push_back(lowerAscii(keyName.name));
+    return names;
+  }();
   const std::string lowered = lowerName(name);
-  for (const WmaKeyName& keyName : keyNames)
-    if (lowered == lowerAscii(keyName.name)) return &keyName;
-  return nullptr;
+  const auto found = std::find(loweredNames.begin(), loweredNames.end(), lowered);
+  return found == loweredNames.end() ? nullptr : &keyNames[found - loweredNames.begin()];
 }
 
 std::u16string wide(const char* text) { return ansiToUtf16(text); }
 
 }  // namespace
 
-bool isWmaDiscPair(std::u16string_view name) { return lowerName(name) == lowerAscii(discPairName); }
+bool isWmaDiscPair(std::u16string_view name) {
+  static const std::string loweredName = lowerAscii(discPairName);
+  return lowerName(name) == loweredName;
+}
 
 std::string wmaFieldKey(std::u16string_view name) {
   const WmaKeyName* keyName = keyNameOf(name);
