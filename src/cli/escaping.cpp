@@ -1,6 +1,5 @@
 #include "cli/escaping.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -75,16 +74,17 @@ bool unreserved(char c) {
 }  // namespace
 
 void appendEscapedLine(std::string& out, std::string_view text) {
-  constexpr std::string_view escaped = "\\\t\n\r";
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t special = std::min(text.find_first_of(escaped, start), text.size());
-    out.append(text, start, special - start);
-    if (special == text.size()) break;
-    const char c = text[special];
+  std::size_t plain = 0;  // start of the characters not yet appended
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char escaped = c == '\\' ? '\\' : c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\0';
+    if (escaped == '\0') continue;
+    out.append(text, plain, i - plain);
     out += '\\';
-    out += c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\\';
-    start = special + 1;
+    out += escaped;
+    plain = i + 1;
   }
+  out.append(text, plain);
 }
 
 std::string escapeLine(std::string_view text) {

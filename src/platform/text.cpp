@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -213,6 +214,12 @@ std::optional<std::int32_t> readInteger(std::string_view text) {
   if (negative ? value > 0x80000000ull : value > 0x7FFFFFFFull) return std::nullopt;
   return negative ? static_cast<std::int32_t>(0 - static_cast<std::int64_t>(value))
                   : static_cast<std::int32_t>(value);
+}
+
+bool equalsIgnoringAsciiCase(std::string_view one, std::string_view other) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return one.size() == other.size() &&
+         std::equal(one.begin(), one.end(), other.begin(), [&](char a, char b) { return lower(a) == lower(b); });
 }
 
 std::string lowerAscii(std::string_view text) {
