@@ -1,8 +1,9 @@
 #include "formats/id3v2/id3v2wholetag.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
-#include <set>
+#include <vector>
 
 #include "formats/id3v2/id3v2.h"
 #include "formats/id3v2/id3v2convert.h"
@@ -24,7 +25,10 @@ public:
 
   void add(const std::string& identifier, std::string_view data) {
     // A text frame stands once in a tag; a save keeps the first.
-    if (identifier[0] == 'T' && identifier != "TXXX" && !textFrames_.insert(identifier).second) return;
+    if (identifier[0] == 'T' && identifier != "TXXX") {
+      if (std::find(textFrames_.begin(), textFrames_.end(), identifier) != textFrames_.end()) return;
+      textFrames_.push_back(identifier);
+    }
     if (identifier == "TDAT" || identifier == "TIME") {
       if (const auto text = readFrameText(identifier, data); text && !text->values.empty())
         (identifier == "TDAT" ? day_ : minute_) = text->values.front();
@@ -48,7 +52,7 @@ public:
 private:
   int version_;
   Tag tag_;
-  std::set<std::string> textFrames_;
+  std::vector<std::string> textFrames_;
   std::string day_, minute_;
 };
 
