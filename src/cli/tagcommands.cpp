@@ -72,9 +72,7 @@ std::string tagJson(const std::string& path, const Tag& tag) {
   return object + "]}";
 }
 
-// One write for the file's lines.
-void printTagLines(const Tag& tag) {
-  std::string lines;
+void appendTagLines(std::string& lines, const Tag& tag) {
   for (const TagField& field : tag.fields)
     for (const std::string& value : field.values) {
       appendEscapedLine(lines, field.key);
@@ -82,7 +80,6 @@ void printTagLines(const Tag& tag) {
       appendEscapedLine(lines, value);
       lines += '\n';
     }
-  std::cout << lines;
 }
 
 // A JSON file name: "file_bytes" (percent-encoded bytes) when the export had to give one, else "file".
@@ -145,8 +142,11 @@ int showWholeTags(const Arguments& arguments) {
       objects.push_back(tagJson(path, tag));
       continue;
     }
-    if (headed) std::cout << (i == 0 ? "" : "\n") << "==> " << escapeLine(path) << " <==\n";
-    printTagLines(tag);
+    // One write for the file's heading and lines.
+    std::string lines;
+    if (headed) lines = (i == 0 ? "==> " : "\n==> ") + escapeLine(path) + " <==\n";
+    appendTagLines(lines, tag);
+    std::cout << lines;
   }
   if (arguments.json) std::cout << jsonArray(objects);
   return status;
