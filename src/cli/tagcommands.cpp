@@ -47,16 +47,15 @@ bool saveChanges(const std::string& path, const TagChanges& changes) {
 }
 
 std::string pictureJson(const Picture& picture) {
-  Picture described = picture;
-  if (described.width == 0 || described.height == 0)
+  std::uint32_t width = picture.width, height = picture.height;
+  if (width == 0 || height == 0)
     if (const std::optional<ImageHeader> header = readImageHeader(picture.data)) {
-      described.width = header->width;
-      described.height = header->height;
+      width = header->width;
+      height = header->height;
     }
-  return "{" + jsonMember("type", described.type) + ", " + jsonMember("mime", described.mimeType) + ", " +
-         jsonMember("description", described.description) + ", " + jsonMember("width", described.width) + ", " +
-         jsonMember("height", described.height) + ", " +
-         jsonMember("size", static_cast<long long>(described.data.size())) + "}";
+  return "{" + jsonMember("type", picture.type) + ", " + jsonMember("mime", picture.mimeType) + ", " +
+         jsonMember("description", picture.description) + ", " + jsonMember("width", width) + ", " +
+         jsonMember("height", height) + ", " + jsonMember("size", static_cast<long long>(picture.data.size())) + "}";
 }
 
 std::string tagJson(const std::string& path, const Tag& tag) {
