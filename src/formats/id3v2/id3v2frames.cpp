@@ -1,7 +1,6 @@
 #include "formats/id3v2/id3v2frames.h"
 
 #include <algorithm>
-#include <cstring>
 
 const std::array<const char*, ID3v2SlotCount> FrameIdentifiers = {
     "TIT2", "TPE1", "TALB", "TRCK", "TYER", "TCON", "COMM", "TCOM",
