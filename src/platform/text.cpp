@@ -91,9 +91,13 @@ void appendUtf8(std::string& out, char32_t cp) {
 }
 
 std::string utf16ToAnsi(std::u16string_view text) {
-  std::string out;
+  // The ASCII start, which is most often the whole text, in one piece.
+  const auto ascii = static_cast<std::size_t>(
+      std::find_if(text.begin(), text.end(), [](char16_t unit) { return unit >= 0x80; }) - text.begin());
+  std::string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii));
+  if (ascii == text.size()) return out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = ascii; i < text.size(); ++i) {
     char32_t unit = text[i];
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
