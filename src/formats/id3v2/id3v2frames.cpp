@@ -147,6 +147,7 @@ std::int64_t FrameWalker::sourceSize() const {
 }
 
 char* FrameWalker::ReadBuffer::room(std::size_t size) {
+  if (size <= inPlace_.size()) return inPlace_.data();
   if (size > capacity_) {
     bytes_ = std::make_unique_for_overwrite<char[]>(size);
     capacity_ = size;

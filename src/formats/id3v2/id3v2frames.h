@@ -108,12 +108,14 @@ public:
   bool failed() const { return failed_; }
 
 private:
-  // Room for bytes read from the file, not cleared before they are read into it.
+  // Room for bytes read from the file, not cleared before they are read into it. The tags most
+  // taggers write, and the frames of any, fit in place and need no allocation.
   class ReadBuffer {
   public:
     char* room(std::size_t size);
 
   private:
+    std::array<char, 8192> inPlace_;
     std::unique_ptr<char[]> bytes_;
     std::size_t capacity_ = 0;
   };
