@@ -73,15 +73,25 @@ bool unreserved(char c) {
 
 }  // namespace
 
+void appendEscapedLine(std::string& out, std::string_view text) {
+  std::size_t plain = 0;  // start of the characters not yet appended
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    // Tab, line feed and carriage return lie below 14: one test passes over nearly every byte.
+    if (static_cast<unsigned char>(c) > '\r' && c != '\\') continue;
+    const char escaped = c == '\\' ? '\\' : c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\0';
+    if (escaped == '\0') continue;
+    out.append(text, plain, i - plain);
+    out += '\\';
+    out += escaped;
+    plain = i + 1;
+  }
+  out.append(text, plain);
+}
+
 std::string escapeLine(std::string_view text) {
   std::string out;
-  for (const char c : text) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
-  }
+  appendEscapedLine(out, text);
   return out;
 }
 

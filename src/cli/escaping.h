@@ -7,6 +7,7 @@
 
 // For one-line fields: backslash, tab, line feed and carriage return as \\, \t, \n and \r.
 std::string escapeLine(std::string_view text);
+void appendEscapedLine(std::string& out, std::string_view text);
 
 // A JSON member "name": "text". Text that is not valid UTF-8 has each stray byte as U+FFFD there, and a
 // second member "name_bytes" holding every byte: unreserved ASCII (A-Z a-z 0-9 - . _ ~ /) as it is,

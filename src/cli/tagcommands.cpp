@@ -32,11 +32,13 @@ bool reported(const RowResult& result, const std::string& path, const std::strin
 
 bool readTagOf(const std::string& path, Tag& tag) {
   clearFailure();
-  if (!fileExists(path)) {
+  const RowResult read = readWholeTag(path, tag);
+  // Looked for only when the read failed: a file that is there costs no look-up of its own.
+  if (!read && !fileExists(path)) {
     printMessage("Cannot open the file " + path);
     return false;
   }
-  return reported(readWholeTag(path, tag), path, "Cannot read the tag of the file ");
+  return reported(read, path, "Cannot read the tag of the file ");
 }
 
 bool saveChanges(const std::string& path, const TagChanges& changes) {
@@ -45,16 +47,15 @@ bool saveChanges(const std::string& path, const TagChanges& changes) {
 }
 
 std::string pictureJson(const Picture& picture) {
-  Picture described = picture;
-  if (described.width == 0 || described.height == 0)
+  std::uint32_t width = picture.width, height = picture.height;
+  if (width == 0 || height == 0)
     if (const std::optional<ImageHeader> header = readImageHeader(picture.data)) {
-      described.width = header->width;
-      described.height = header->height;
+      width = header->width;
+      height = header->height;
     }
-  return "{" + jsonMember("type", described.type) + ", " + jsonMember("mime", described.mimeType) + ", " +
-         jsonMember("description", described.description) + ", " + jsonMember("width", described.width) + ", " +
-         jsonMember("height", described.height) + ", " +
-         jsonMember("size", static_cast<long long>(described.data.size())) + "}";
+  return "{" + jsonMember("type", picture.type) + ", " + jsonMember("mime", picture.mimeType) + ", " +
+         jsonMember("description", picture.description) + ", " + jsonMember("width", width) + ", " +
+         jsonMember("height", height) + ", " + jsonMember("size", static_cast<long long>(picture.data.size())) + "}";
 }
 
 std::string tagJson(const std::string& path, const Tag& tag) {
@@ -70,9 +71,14 @@ std::string tagJson(const std::string& path, const Tag& tag) {
   return object + "]}";
 }
 
-void printTagLines(const Tag& tag) {
+void appendTagLines(std::string& lines, const Tag& tag) {
   for (const TagField& field : tag.fields)
-    for (const std::string& value : field.values) std::cout << escapeLine(field.key) << '=' << escapeLine(value) << '\n';
+    for (const std::string& value : field.values) {
+      appendEscapedLine(lines, field.key);
+      lines += '=';
+      appendEscapedLine(lines, value);
+      lines += '\n';
+    }
 }
 
 // A JSON file name: "file_bytes" (percent-encoded bytes) when the export had to give one, else "file".
@@ -135,8 +141,11 @@ int showWholeTags(const Arguments& arguments) {
       objects.push_back(tagJson(path, tag));
       continue;
     }
-    if (headed) std::cout << (i == 0 ? "" : "\n") << "==> " << escapeLine(path) << " <==\n";
-    printTagLines(tag);
+    // One write for the file's heading and lines.
+    std::string lines;
+    if (headed) lines = (i == 0 ? "==> " : "\n==> ") + escapeLine(path) + " <==\n";
+    appendTagLines(lines, tag);
+    std::cout << lines;
   }
   if (arguments.json) std::cout << jsonArray(objects);
   return status;

@@ -64,6 +64,8 @@ RowResult readWholeTag(const std::string& path, Tag& tag) {
   tag = {};
   const RowDeclaration* row = declarationFor(path);
   if (!row) return RowResult::notThisFormat();
+  // The row's readers open the same file more than once: one open, the small reads from its blocks.
+  const FileReadScope scope(path);
   return raisedAsResult([&] { return row->readWholeTag(path, tag); });
 }
 

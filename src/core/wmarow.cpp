@@ -51,8 +51,10 @@ RowResult removeWmaTag(const std::string& path) { return SaveWMATags(path, TTags
 // As the row's load and save: a file that is gone is a raised error, one whose header cannot be read
 // holds no tag (its save then fails), a save that fails says so.
 RowResult readWmaTag(const std::string& fileName, Tag& tag) {
-  if (!fileExists(fileName)) throw wmaMissingFile(fileName);
-  tag = readWmaWholeTag(fileName).value_or(Tag{});
+  std::optional<Tag> read = readWmaWholeTag(fileName);
+  // Looked for only when the read failed: a file that is there costs no look-up of its own.
+  if (!read && !fileExists(fileName)) throw wmaMissingFile(fileName);
+  tag = std::move(read).value_or(Tag{});
   return RowResult::done();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -90,9 +91,13 @@ void appendUtf8(std::string& out, char32_t cp) {
 }
 
 std::string utf16ToAnsi(std::u16string_view text) {
-  std::string out;
+  // The ASCII start, which is most often the whole text, in one piece.
+  const auto ascii = static_cast<std::size_t>(
+      std::find_if(text.begin(), text.end(), [](char16_t unit) { return unit >= 0x80; }) - text.begin());
+  std::string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii));
+  if (ascii == text.size()) return out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = ascii; i < text.size(); ++i) {
     char32_t unit = text[i];
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
@@ -213,6 +218,12 @@ std::optional<std::int32_t> readInteger(std::string_view text) {
   if (negative ? value > 0x80000000ull : value > 0x7FFFFFFFull) return std::nullopt;
   return negative ? static_cast<std::int32_t>(0 - static_cast<std::int64_t>(value))
                   : static_cast<std::int32_t>(value);
+}
+
+bool equalsIgnoringAsciiCase(std::string_view one, std::string_view other) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return one.size() == other.size() &&
+         std::equal(one.begin(), one.end(), other.begin(), [&](char a, char b) { return lower(a) == lower(b); });
 }
 
 std::string lowerAscii(std::string_view text) {

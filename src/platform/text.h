@@ -39,3 +39,5 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // ASCII-only lower and upper case.
 std::string lowerAscii(std::string_view text);
 std::string upperAscii(std::string_view text);
+// Equal once both are lower-cased by lowerAscii.
+bool equalsIgnoringAsciiCase(std::string_view one, std::string_view other);

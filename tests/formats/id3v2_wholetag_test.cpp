@@ -294,8 +294,21 @@ struct ReadCase {
   std::size_t pictures = 0;
 };
 
+// A version-2.3 tag whose size ends cut bytes before the end of its frames, which follow it whole.
+Bytes tagCutShort(const Bytes& frames, std::size_t cut) {
+  return Bytes{'I', 'D', '3', 3, 0, 0} + syncsafe(frames.size() - cut) + frames;
+}
+
+// A version-2.3 frame header that announces size bytes, and the content that follows it.
+Bytes frameClaiming(const std::string& identifier, std::uint32_t size, const Bytes& content) {
+  Bytes out = toBytes(identifier);
+  appendBigEndian(out, size, 4);
+  return out + Bytes{0, 0} + content;
+}
+
 std::vector<ReadCase> readCases() {
   const Bytes u8 = {3};
+  const Bytes v3Extended = Bytes{0, 0, 0, 6} + Bytes{0, 0, 0, 0, 0, 0};
   return {
       {"version 2.2",
        tag(2, {frame(2, "TT2", latin1("Title")), frame(2, "TP1", latin1("Artist")), frame(2, "TRK", latin1("3/12")),
@@ -325,6 +338,18 @@ std::vector<ReadCase> readCases() {
                frame(4, "TIT2", unsynchronise(latin1("\xff\xe0")), 0, 0x02)}),
        {{"ARTIST", {"A", "Б"}}, {"DATE", {"2004-05-06T07:08:09"}}, {"MOOD", {"Calm"}}, {"GENRE", {"Rock", "Remix"}},
         {"DISCSUBTITLE", {"Part"}}, {"TITLE", {"ÿà"}}}},
+      {"version 2.3 unsynchronised as a whole, behind an extended header",
+       tag(3, {unsynchronise(v3Extended + frame(3, "TIT2", latin1("\xff\xe0")) + frame(3, "TPE1", latin1("Artist\xff")))},
+           0, 0xC0),
+       {{"TITLE", {"ÿà"}}, {"ARTIST", {"Artistÿ"}}}},
+      {"version 2.4 behind an extended header", tag(4, {syncsafe(6) + Bytes{1, 0}, frame(4, "TIT2", latin1("Four"))}, 0, 0x40),
+       {{"TITLE", {"Four"}}}},
+      {"a frame running past the end of the tag is read on from the file",
+       tagCutShort(frame(3, "TIT2", latin1("Title")) + frame(3, "TPE1", latin1("Artist")), 4),
+       {{"TITLE", {"Title"}}, {"ARTIST", {"Artist"}}}},
+      {"a frame running past the end of the file ends the frames",
+       tag(3, {frame(3, "TIT2", latin1("Title")), frameClaiming("TPE1", 100000, latin1("Art"))}),
+       {{"TITLE", {"Title"}}}},
   };
 }
 

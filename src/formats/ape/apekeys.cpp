@@ -27,7 +27,7 @@ struct ApeNumberPair {
 };
 constexpr ApeNumberPair numberPairs[] = {{"Track", trackPairKeys}, {"Disc", discPairKeys}};
 
-bool sameItemKey(std::string_view one, std::string_view other) { return lowerAscii(one) == lowerAscii(other); }
+bool sameItemKey(std::string_view one, std::string_view other) { return equalsIgnoringAsciiCase(one, other); }
 
 }  // namespace
 

@@ -157,9 +157,8 @@ std::optional<std::int64_t> walkItems(Source& file, const APETagInfo& info,
 
 // Position of a key in the key table, letters compared without case; -1 when it is not there.
 int keyTablePosition(const std::string& key) {
-  const std::string lowered = lowerAscii(key);
   for (std::size_t i = 0; i < keyTable.size(); ++i)
-    if (lowered == lowerAscii(keyTable[i])) return static_cast<int>(i);
+    if (equalsIgnoringAsciiCase(key, keyTable[i])) return static_cast<int>(i);
   return -1;
 }
 

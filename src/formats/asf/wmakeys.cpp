@@ -9,8 +9,8 @@
 namespace {
 
 struct WmaKeyName {
-  const char* name;
-  const char* key;
+  std::string_view name;
+  std::string_view key;
 };
 constexpr WmaKeyName keyNames[] = {
     {"Title", "TITLE"},
@@ -61,28 +61,26 @@ constexpr WmaKeyName keyNames[] = {
     {"Acoustid/Id", "ACOUSTID_ID"},
     {"Acoustid/Fingerprint", "ACOUSTID_FINGERPRINT"},
 };
-constexpr const char* discPairName = "WM/PartOfSet";
+constexpr std::string_view discPairName = "WM/PartOfSet";
 // Derived by the editor from the file's own objects.
 constexpr const char* computedNames[] = {"Duration", "Bitrate", "FileSize", "Is_Protected"};
 
-std::string lowerName(std::u16string_view name) { return lowerAscii(utf16ToAnsi(name)); }
-
 const WmaKeyName* keyNameOf(std::u16string_view name) {
-  const std::string lowered = lowerName(name);
+  const std::string text = utf16ToAnsi(name);
   for (const WmaKeyName& keyName : keyNames)
-    if (lowered == lowerAscii(keyName.name)) return &keyName;
+    if (equalsIgnoringAsciiCase(text, keyName.name)) return &keyName;
   return nullptr;
 }
 
-std::u16string wide(const char* text) { return ansiToUtf16(text); }
+std::u16string wide(std::string_view text) { return ansiToUtf16(text); }
 
 }  // namespace
 
-bool isWmaDiscPair(std::u16string_view name) { return lowerName(name) == lowerAscii(discPairName); }
+bool isWmaDiscPair(std::u16string_view name) { return equalsIgnoringAsciiCase(utf16ToAnsi(name), discPairName); }
 
 std::string wmaFieldKey(std::u16string_view name) {
   const WmaKeyName* keyName = keyNameOf(name);
-  return keyName != nullptr ? keyName->key : tagKey(utf16ToAnsi(name));
+  return keyName != nullptr ? std::string(keyName->key) : tagKey(utf16ToAnsi(name));
 }
 
 bool isMappedWmaName(std::u16string_view name) { return keyNameOf(name) != nullptr || isWmaDiscPair(name); }
@@ -97,7 +95,7 @@ std::u16string wmaAttributeNameFor(std::string_view key) {
 bool wmaStoresKey(std::string_view key) {
   const std::string unified = tagKey(key);
   if (unified.empty() || unified == trackPairKeys.total) return false;
-  const std::string name = lowerName(wmaAttributeNameFor(unified));
+  const std::string name = utf16ToAnsi(wmaAttributeNameFor(unified));
   return std::none_of(std::begin(computedNames), std::end(computedNames),
-                      [&](const char* computed) { return name == lowerAscii(computed); });
+                      [&](const char* computed) { return equalsIgnoringAsciiCase(name, computed); });
 }

@@ -104,7 +104,7 @@ std::string firstCharacters(const std::string& text, std::size_t count) {
   return text;
 }
 
-bool sameName(const std::string& lowerName, const char* loadName) { return lowerName == lowerAscii(loadName); }
+bool sameName(const std::string& lowerName, const char* loadName) { return equalsIgnoringAsciiCase(lowerName, loadName); }
 
 void assignNumber(TTagsData& data, const std::string& lowerName, std::uint64_t number) {
   for (const ShortField& field : numericFields)

@@ -26,8 +26,12 @@ std::string Tag::firstValue(std::string_view key) const {
 
 void Tag::addValue(std::string_view key, std::string value) {
   const auto field = fieldOf(fields, key);
-  if (field != fields.end()) field->values.push_back(std::move(value));
-  else fields.push_back({std::string(key), {std::move(value)}});
+  if (field != fields.end()) {
+    field->values.push_back(std::move(value));
+  } else {
+    fields.push_back({std::string(key), {}});
+    fields.back().values.push_back(std::move(value));  // moved, where a braced list would copy it
+  }
 }
 
 void Tag::setValues(std::string_view key, std::vector<std::string> values) {

@@ -32,10 +32,9 @@ std::string yearOfTime(const std::string& time) {
 // The reader's view of the walker's current frame, read no further than that view needs.
 std::optional<std::string> frameBuffer(FrameWalker& walker, const FrameHeader& frame, bool tagUnsynchronised) {
   if (framePassedOver(walker.version(), frame)) return std::nullopt;
-  std::string content;
-  if (!walker.content(content, contentBytesFor(walker.version(), frame, tagUnsynchronised, frameBufferSize)))
-    return std::nullopt;
-  return frameBuffer(walker.version(), frame, content, tagUnsynchronised);
+  const auto content = walker.content(contentBytesFor(walker.version(), frame, tagUnsynchronised, frameBufferSize));
+  if (!content) return std::nullopt;
+  return frameBuffer(walker.version(), frame, *content, tagUnsynchronised);
 }
 
 }  // namespace
@@ -78,7 +77,7 @@ bool TID3v2::ReadTag(const std::string& fileName) {
   tagSize_ = FullTagSize(info);
   if (tagVersion_ < 2 || tagVersion_ > 4 || tagSize_ == 0) return true;
 
-  FrameWalker walker(info, tagSize_);
+  FrameWalker walker(info, tagSize_, TagReading::frameByFrame);
   if (walker.open(fileName)) {
     const bool tagUnsynchronised = info.header[5] & headerUnsynchronised;
     FrameHeader frame;

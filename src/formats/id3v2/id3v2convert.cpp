@@ -258,7 +258,7 @@ std::vector<std::pair<std::string, std::string>> translateData(std::string ident
 }
 
 // One frame of the old tag as version-2.3 frames, flags translated.
-std::vector<Version23Frame> version23Frames(int version, const FrameHeader& frame, const std::string& content,
+std::vector<Version23Frame> version23Frames(int version, const FrameHeader& frame, std::string_view content,
                                             bool tagUnsynchronised, KeptFrameForm form) {
   std::string identifier = frame.identifier;
   if (version == 2) {
@@ -350,15 +350,15 @@ bool forEachVersion23Frame(const std::string& fileName, const ID3v2TagInfo& info
   const int version = info.header[3];
   const std::int32_t tagSize = TID3v2::FullTagSize(info);
   if (tagSize == 0 || version < 2 || version > 4) return true;
-  FrameWalker walker(info, tagSize);
+  FrameWalker walker(info, tagSize, TagReading::whole);
   const bool tagUnsynchronised = info.header[5] & headerUnsynchronised;
   FrameHeader frame;
-  std::string content;
   if (walker.open(fileName)) {
     while (walker.next(frame)) {
-      if (!walker.content(content, std::numeric_limits<std::uint32_t>::max())) continue;
-      auto frames = version23Frames(version, frame, content, tagUnsynchronised, form);
-      visit(frame, content, frames, discardedWhenAltered(version, frame));
+      const auto content = walker.content(std::numeric_limits<std::uint32_t>::max());
+      if (!content) continue;
+      auto frames = version23Frames(version, frame, *content, tagUnsynchronised, form);
+      visit(frame, *content, frames, discardedWhenAltered(version, frame));
     }
   }
   return !walker.failed();
@@ -394,7 +394,7 @@ bool collectKeptFrames(const std::string& fileName, ID3v2TagInfo& info, const st
   std::map<std::size_t, std::vector<std::pair<std::size_t, bool>>> seen;
   const bool read = forEachVersion23Frame(
       fileName, info, KeptFrameForm::panelSave,
-      [&](const FrameHeader& frame, const std::string& content, std::vector<Version23Frame>& frames, bool discarded) {
+      [&](const FrameHeader& frame, std::string_view content, std::vector<Version23Frame>& frames, bool discarded) {
         const auto slot = frameSlot(frame.identifier, version);
         if (slot == slotComment || slot == slotURL) {
           // The same choice the reader makes, on the same bytes.

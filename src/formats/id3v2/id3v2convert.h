@@ -26,7 +26,7 @@ enum class KeptFrameForm { panelSave, wholeTag };
 // Walks the old tag whose header is in info, handing each frame (header, content as stored) to visit
 // with the version-2.3 frames that hold it (none when it has no such form), and whether a save
 // discards it. True when there is no tag to walk; false when a read error ended the walk.
-using Version23FrameVisitor = std::function<void(const FrameHeader& frame, const std::string& content,
+using Version23FrameVisitor = std::function<void(const FrameHeader& frame, std::string_view content,
                                                  std::vector<Version23Frame>& frames, bool discarded)>;
 bool forEachVersion23Frame(const std::string& fileName, const ID3v2TagInfo& info, KeptFrameForm form,
                            const Version23FrameVisitor& visit);

@@ -26,6 +26,9 @@ bool isTextFrame(std::string_view identifier) {
 }
 
 std::string decoded(unsigned char encoding, std::string_view bytes) {
+  // ASCII reads the same in both 8-bit encodings: no round trip through UTF-16.
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii && (encoding == latin1 || encoding == utf8)) return std::string(bytes);
   return utf16ToAnsi(textUnits(encoding, bytes));
 }
 
@@ -122,9 +125,11 @@ std::vector<TagField> frameFields(std::string_view identifier, std::string_view 
   if (identifier == "TPOS") return numberFields(DiscNumberKey, DiscTotalKey, text->values);
   if (identifier == "TCON")
     for (std::string& genre : text->values) genre = genreText(genre, version);
-  const auto keys = frameKeys(identifier, data);
+  auto keys = frameKeys(identifier, data);
   if (keys.empty()) return {};
-  return {TagField{keys.front(), std::move(text->values)}};
+  std::vector<TagField> fields;
+  fields.push_back({std::move(keys.front()), std::move(text->values)});
+  return fields;
 }
 
 std::vector<std::string> frameKeys(std::string_view identifier, std::string_view data) {

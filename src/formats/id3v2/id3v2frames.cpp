@@ -1,7 +1,6 @@
 #include "formats/id3v2/id3v2frames.h"
 
 #include <algorithm>
-#include <cstring>
 
 const std::array<const char*, ID3v2SlotCount> FrameIdentifiers = {
     "TIT2", "TPE1", "TALB", "TRCK", "TYER", "TCON", "COMM", "TCOM",
@@ -97,8 +96,16 @@ std::optional<std::string> frameBuffer(int version, const FrameHeader& frame, st
   return data;
 }
 
-FrameWalker::FrameWalker(const ID3v2TagInfo& info, std::int32_t tagSize)
-    : info_(info), version_(info.header[3]), limit_(tagSize) {}
+namespace {
+
+// A tag larger than this (a bogus size, or pictures of many megabytes) is held this far; its frames
+// behind are read one by one.
+constexpr std::int64_t largestHeldTag = 16 << 20;
+
+}  // namespace
+
+FrameWalker::FrameWalker(const ID3v2TagInfo& info, std::int32_t tagSize, TagReading reading)
+    : info_(info), version_(info.header[3]), reading_(reading), limit_(tagSize) {}
 
 bool FrameWalker::open(const std::string& fileName) {
   if (!file_.open(fileName)) {
@@ -108,57 +115,78 @@ bool FrameWalker::open(const std::string& fileName) {
   limit_ = std::min<std::int64_t>(limit_, file_.size());
   const unsigned char flags = info_.header[5];
   if (version_ <= 3 && (flags & headerUnsynchronised)) {
-    std::string raw(static_cast<std::size_t>(std::max<std::int64_t>(limit_ - 10, 0)), '\0');
-    if (!readWhole(10, raw.data(), static_cast<std::int64_t>(raw.size()))) return false;
-    unsynchronisedTag_ = std::string(reinterpret_cast<const char*>(info_.header.data()), 10) +
-                         removeUnsynchronisation(raw);
-    limit_ = static_cast<std::int64_t>(unsynchronisedTag_->size());
+    const std::int64_t rawSize = std::max<std::int64_t>(limit_ - 10, 0);
+    const auto raw = bytesAt(10, rawSize);
+    if (!raw || static_cast<std::int64_t>(raw->size()) != rawSize) return false;
+    unsynchronisedTag_ =
+        std::string(reinterpret_cast<const char*>(info_.header.data()), 10) + removeUnsynchronisation(*raw);
+    held_ = unsynchronisedTag_;
+    heldIsSource_ = true;
+    limit_ = static_cast<std::int64_t>(held_.size());
+  } else if (reading_ == TagReading::whole) {
+    const auto tag = readFile(0, std::min(limit_, largestHeldTag), heldBytes_);
+    if (!tag) return false;
+    held_ = *tag;
   }
   if (version_ >= 3 && (flags & headerExtended)) {
-    unsigned char size[4];
-    if (!readWhole(10, reinterpret_cast<char*>(size), 4)) {
+    const auto size = bytesAt(10, 4);
+    if (!size || size->size() != 4) {
       position_ = limit_;
       return !failed_;
     }
+    const auto* sizeBytes = reinterpret_cast<const unsigned char*>(size->data());
     // Version 3 counts the extended header without its size field, version 4 with it.
-    position_ = version_ == 3 ? 14 + std::int64_t{bigEndian32(size)}
-                              : 10 + std::int64_t{syncsafeNumber(size)};
+    position_ = version_ == 3 ? 14 + std::int64_t{bigEndian32(sizeBytes)}
+                              : 10 + std::int64_t{syncsafeNumber(sizeBytes)};
   }
   return true;
 }
 
-std::int64_t FrameWalker::read(std::int64_t position, char* buffer, std::int64_t count) {
-  if (unsynchronisedTag_) {
-    const auto size = static_cast<std::int64_t>(unsynchronisedTag_->size());
-    const std::int64_t available = std::clamp<std::int64_t>(size - position, 0, count);
-    if (available > 0) std::memcpy(buffer, unsynchronisedTag_->data() + position, static_cast<std::size_t>(available));
-    return available;
-  }
-  const std::int64_t available = std::clamp<std::int64_t>(file_.size() - position, 0, count);
-  if (available == 0) return 0;
-  if (!file_.seek(position)) return -1;
-  return file_.read(buffer, static_cast<std::int32_t>(available));
+std::int64_t FrameWalker::sourceSize() const {
+  return heldIsSource_ ? static_cast<std::int64_t>(held_.size()) : file_.size();
 }
 
-bool FrameWalker::readWhole(std::int64_t position, char* buffer, std::int64_t count) {
-  const std::int64_t got = read(position, buffer, count);
-  if (got < 0) failed_ = true;
-  return got == count;
+char* FrameWalker::ReadBuffer::room(std::size_t size) {
+  if (size <= inPlace_.size()) return inPlace_.data();
+  if (size > capacity_) {
+    bytes_ = std::make_unique_for_overwrite<char[]>(size);
+    capacity_ = size;
+  }
+  return bytes_.get();
+}
+
+std::optional<std::string_view> FrameWalker::readFile(std::int64_t position, std::int64_t count, ReadBuffer& buffer) {
+  char* bytes = buffer.room(static_cast<std::size_t>(count));
+  const std::int64_t got = file_.seek(position) ? file_.read(bytes, static_cast<std::int32_t>(count)) : -1;
+  if (got < 0) {
+    failed_ = true;
+    return std::nullopt;
+  }
+  return std::string_view(bytes, static_cast<std::size_t>(got));
+}
+
+std::optional<std::string_view> FrameWalker::bytesAt(std::int64_t position, std::int64_t count) {
+  const std::int64_t available = std::clamp<std::int64_t>(sourceSize() - position, 0, count);
+  if (available == 0) return std::string_view();
+  if (position + available <= static_cast<std::int64_t>(held_.size()))
+    return held_.substr(static_cast<std::size_t>(position), static_cast<std::size_t>(available));
+  return readFile(position, available, lastRead_);
 }
 
 bool FrameWalker::next(FrameHeader& frame) {
   if (position_ >= limit_ || failed_) return false;
   const std::int64_t headerSize = version_ == 2 ? 6 : 10;
-  unsigned char bytes[10];
-  if (!readWhole(position_, reinterpret_cast<char*>(bytes), headerSize)) return false;
+  const auto header = bytesAt(position_, headerSize);
+  if (!header || static_cast<std::int64_t>(header->size()) != headerSize) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(header->data());
   // Padding, or anything else that is no frame, ends the frames.
   if (bytes[0] < 'A' || bytes[0] > 'Z') return false;
   if (version_ == 2) {
-    frame.identifier.assign(reinterpret_cast<const char*>(bytes), 3);
+    frame.identifier.assign(header->data(), 3);
     frame.status = frame.format = 0;
     frame.size = static_cast<std::uint32_t>(bigEndian(bytes + 3, 3));
   } else {
-    frame.identifier.assign(reinterpret_cast<const char*>(bytes), 4);
+    frame.identifier.assign(header->data(), 4);
     frame.size = version_ == 3 ? bigEndian32(bytes + 4)
                                : syncsafeNumber(bytes + 4);
     frame.status = bytes[8];
@@ -170,19 +198,17 @@ bool FrameWalker::next(FrameHeader& frame) {
   return true;
 }
 
-bool FrameWalker::content(std::string& out, std::uint32_t maxBytes) {
+std::optional<std::string_view> FrameWalker::content(std::uint32_t maxBytes) {
   const std::int64_t wanted = std::min(contentSize_, maxBytes);
-  const std::int64_t sourceSize =
-      unsynchronisedTag_ ? static_cast<std::int64_t>(unsynchronisedTag_->size()) : file_.size();
   // A content running past the end cannot be read; checked first so a bogus size costs nothing.
-  if (contentPosition_ + wanted > sourceSize) {
+  if (contentPosition_ + wanted > sourceSize()) {
     position_ = limit_;
-    return false;
+    return std::nullopt;
   }
-  out.assign(static_cast<std::size_t>(wanted), '\0');
-  if (!readWhole(contentPosition_, out.data(), wanted)) {
+  const auto bytes = bytesAt(contentPosition_, wanted);
+  if (!bytes || static_cast<std::int64_t>(bytes->size()) != wanted) {
     position_ = limit_;
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return bytes;
 }

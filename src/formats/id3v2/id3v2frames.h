@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,34 +82,65 @@ std::optional<std::string> frameData(int version, const FrameHeader& frame, std:
 std::optional<std::string> frameBuffer(int version, const FrameHeader& frame, std::string_view content,
                                        bool tagUnsynchronised);
 
+// How much of the tag a walker brings into memory when it opens the file.
+enum class TagReading {
+  // Each frame header and content read when asked: for a reader that looks at the first bytes of
+  // the frames and passes over the pictures.
+  frameByFrame,
+  // The tag in one read, walked in memory: for a reader of every frame whole.
+  whole,
+};
+
 // Walks the frames of a tag whose header is in info: from behind the header (and an extended
 // header) while the position is inside the tag and the file. A tag of version 2 or 3 marked as
 // unsynchronised is read whole and walked with the unsynchronisation undone.
 class FrameWalker {
 public:
-  FrameWalker(const ID3v2TagInfo& info, std::int32_t tagSize);
+  FrameWalker(const ID3v2TagInfo& info, std::int32_t tagSize, TagReading reading);
   bool open(const std::string& fileName);
   int version() const { return version_; }
   // Next frame; false at the end of the frames or on an error (failed() tells them apart).
   bool next(FrameHeader& frame);
-  // The first min(size, maxBytes) bytes of the current frame's content; false when they cannot
-  // be read, which ends the walk.
-  bool content(std::string& out, std::uint32_t maxBytes);
+  // The first min(size, maxBytes) bytes of the current frame's content, valid until the walker
+  // moves on; nothing when they cannot be read, which ends the walk.
+  std::optional<std::string_view> content(std::uint32_t maxBytes);
   // True when a read error, not the tag's own layout, ended the walk.
   bool failed() const { return failed_; }
 
 private:
-  // Bytes read at position of the tag's bytes; -1 on an error.
-  std::int64_t read(std::int64_t position, char* buffer, std::int64_t count);
-  bool readWhole(std::int64_t position, char* buffer, std::int64_t count);
+  // Room for bytes read from the file, not cleared before they are read into it. The tags most
+  // taggers write, and the frames of any, fit in place and need no allocation.
+  class ReadBuffer {
+  public:
+    char* room(std::size_t size);
+
+  private:
+    std::array<char, 8192> inPlace_;
+    std::unique_ptr<char[]> bytes_;
+    std::size_t capacity_ = 0;
+  };
+
+  // The bytes at position of the tag's source, fewer at its end; nothing on a read error.
+  std::optional<std::string_view> bytesAt(std::int64_t position, std::int64_t count);
+  // Up to count bytes at position of the file, read into buffer; nothing on a read error.
+  std::optional<std::string_view> readFile(std::int64_t position, std::int64_t count, ReadBuffer& buffer);
+  std::int64_t sourceSize() const;
 
   const ID3v2TagInfo& info_;
   int version_;
+  TagReading reading_;
   std::int64_t limit_;
   std::int64_t position_ = 10;
   std::int64_t contentPosition_ = 0;
   std::uint32_t contentSize_ = 0;
   InputFile file_;
-  std::optional<std::string> unsynchronisedTag_;
+  // The first bytes of the file, read when it was opened; what lies behind them is read from the
+  // file. For an unsynchronised tag: the whole tag with the unsynchronisation undone, standing for
+  // the file.
+  std::string_view held_;
+  bool heldIsSource_ = false;
+  ReadBuffer heldBytes_;
+  std::string unsynchronisedTag_;
+  ReadBuffer lastRead_;  // the bytes last read from the file behind the held ones
   bool failed_ = false;
 };

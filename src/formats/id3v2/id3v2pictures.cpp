@@ -46,7 +46,7 @@ std::vector<Version3Frame> version3Frames(std::string_view frames) {
 
 }  // namespace
 
-std::optional<Picture> framePicture(const FrameHeader& frame, const std::string& content, int version,
+std::optional<Picture> framePicture(const FrameHeader& frame, std::string_view content, int version,
                                     bool tagUnsynchronised) {
   if (version == 2) return frame.identifier == "PIC" ? readPicFrameContent(content) : std::nullopt;
   if (frame.identifier != "APIC") return std::nullopt;

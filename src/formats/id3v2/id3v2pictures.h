@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "formats/common/picture.h"
 
@@ -11,7 +12,7 @@ struct FrameHeader;
 
 // The picture of an APIC (PIC in version 2.2) frame whose content is as stored in a tag of the
 // version; nothing for another frame, or one whose picture cannot be read.
-std::optional<Picture> framePicture(const FrameHeader& frame, const std::string& content, int version,
+std::optional<Picture> framePicture(const FrameHeader& frame, std::string_view content, int version,
                                     bool tagUnsynchronised);
 
 

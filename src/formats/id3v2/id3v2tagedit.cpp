@@ -186,7 +186,7 @@ bool saveId3v2TagEdit(const std::string& fileName, const TagEdit& edit) {
   std::vector<Version23Frame> old;
   const bool read = forEachVersion23Frame(
       session.path(), info, KeptFrameForm::wholeTag,
-      [&](const FrameHeader&, const std::string&, std::vector<Version23Frame>& frames, bool discarded) {
+      [&](const FrameHeader&, std::string_view, std::vector<Version23Frame>& frames, bool discarded) {
         if (!discarded)
           for (Version23Frame& frame : frames) addKeptFrame(old, std::move(frame));
       });

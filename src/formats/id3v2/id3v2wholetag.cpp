@@ -1,8 +1,9 @@
 #include "formats/id3v2/id3v2wholetag.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
-#include <set>
+#include <vector>
 
 #include "formats/id3v2/id3v2.h"
 #include "formats/id3v2/id3v2convert.h"
@@ -24,7 +25,10 @@ public:
 
   void add(const std::string& identifier, std::string_view data) {
     // A text frame stands once in a tag; a save keeps the first.
-    if (identifier[0] == 'T' && identifier != "TXXX" && !textFrames_.insert(identifier).second) return;
+    if (identifier[0] == 'T' && identifier != "TXXX") {
+      if (std::find(textFrames_.begin(), textFrames_.end(), identifier) != textFrames_.end()) return;
+      textFrames_.push_back(identifier);
+    }
     if (identifier == "TDAT" || identifier == "TIME") {
       if (const auto text = readFrameText(identifier, data); text && !text->values.empty())
         (identifier == "TDAT" ? day_ : minute_) = text->values.front();
@@ -48,7 +52,7 @@ public:
 private:
   int version_;
   Tag tag_;
-  std::set<std::string> textFrames_;
+  std::vector<std::string> textFrames_;
   std::string day_, minute_;
 };
 
@@ -62,21 +66,21 @@ std::optional<Tag> readId3v2WholeTag(const std::string& fileName) {
   const int version = info.header[3];
   const std::int32_t tagSize = TID3v2::FullTagSize(info);
   if (tagSize == 0 || version < 2 || version > 4) return std::nullopt;
-  FrameWalker walker(info, tagSize);
+  FrameWalker walker(info, tagSize, TagReading::whole);
   if (!walker.open(fileName)) return std::nullopt;
   const bool tagUnsynchronised = info.header[5] & headerUnsynchronised;
   FieldGatherer fields(version);
   FrameHeader frame;
-  std::string content;
   while (walker.next(frame)) {
-    if (!walker.content(content, std::numeric_limits<std::uint32_t>::max())) break;
-    if (auto picture = framePicture(frame, content, version, tagUnsynchronised)) {
+    const auto content = walker.content(std::numeric_limits<std::uint32_t>::max());
+    if (!content) break;
+    if (auto picture = framePicture(frame, *content, version, tagUnsynchronised)) {
       tag.pictures.push_back(std::move(*picture));
       continue;
     }
     const std::string identifier = version == 2 ? version23Identifier(frame.identifier) : frame.identifier;
     if (identifier.empty()) continue;
-    if (const auto data = frameData(version, frame, content, tagUnsynchronised)) fields.add(identifier, *data);
+    if (const auto data = frameData(version, frame, *content, tagUnsynchronised)) fields.add(identifier, *data);
   }
   if (walker.failed()) return std::nullopt;
   tag.fields = fields.take();

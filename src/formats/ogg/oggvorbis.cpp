@@ -31,13 +31,14 @@ bool openOrRaise(const std::string& fileName, InputFile& file) {
 }
 
 // Reads the comment header from the packet reader's position; every length is bounded by the packet.
-void readComments(OggPacketReader& packet, OggFileInfo& info) {
+void readComments(OggPacketReader& packet, OggFileInfo& info, OggReach reach) {
   VorbisTag& tag = info.Comments;
   if (packet.read(tag.ID.data(), 7) != 7 || !isVorbisHeader(tag.ID.data(), 3)) {
     tag.ID = {};
     return;
   }
   info.HasComments = true;
+  if (reach == OggReach::headerPages) return;
   for (std::int64_t i = 0; i <= tag.Fields; ++i) {
     std::uint8_t lengthBytes[4];
     if (packet.read(lengthBytes, 4) != 4) return;
@@ -68,9 +69,8 @@ void readComments(OggPacketReader& packet, OggFileInfo& info) {
 }  // namespace
 
 int vorbisFieldSlot(std::string_view name) {
-  const std::string lowered = lowerAscii(name);
   for (std::size_t i = 0; i < VorbisFieldNames.size(); ++i)
-    if (lowered == lowerAscii(VorbisFieldNames[i])) return static_cast<int>(i) + 1;
+    if (equalsIgnoringAsciiCase(name, VorbisFieldNames[i])) return static_cast<int>(i) + 1;
   return 0;
 }
 
@@ -97,7 +97,7 @@ bool analyseOggVorbis(const std::string& fileName, InputFile& file, OggFileInfo&
                                             (info.SecondPage.flags & OggFirstPage) != 0);
   if (info.HasSecondPage && !info.Multiplexed) {
     OggPacketReader packet(file, info.SecondPage);
-    readComments(packet, info);
+    readComments(packet, info, reach);
   }
   if (reach == OggReach::headerPages) return true;
   // Low 32 bits of the granule position: the play time the format has always shown.
@@ -155,10 +155,9 @@ bool TOggVorbis::ReadFile(const std::string& fileName) {
 }
 
 std::string TOggVorbis::OtherValue(std::string_view name) const {
-  const std::string lowered = lowerAscii(name);
   for (const std::string& comment : otherComments_) {
     const std::size_t equals = comment.find('=');
-    if (equals != std::string::npos && lowerAscii(std::string_view(comment).substr(0, equals)) == lowered)
+    if (equals != std::string::npos && equalsIgnoringAsciiCase(std::string_view(comment).substr(0, equals), name))
       return utf8PrefixToAnsi(trimText(std::string_view(comment).substr(equals + 1)));
   }
   return {};

@@ -104,7 +104,8 @@ private:
   std::vector<std::pair<std::string, std::string>> replacedComments_;
 };
 
-// How far an analysis reads: to the last page for the play time, or the header pages alone (the tag).
+// How far an analysis reads: to the last page for the play time and the comments' fields, or the
+// header pages alone, whose comments the caller reads itself (the whole tag).
 enum class OggReach { wholeStream, headerPages };
 
 // The analysis shared by reading and writing: opens the file into file (raising VelmoraError when

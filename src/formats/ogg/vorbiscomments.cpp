@@ -17,7 +17,7 @@ constexpr std::string_view pictureName = "metadata_block_picture";
 
 bool hasName(std::string_view comment, std::string_view name) {
   const std::optional<std::string_view> own = vorbisCommentName(comment);
-  return own && !own->empty() && lowerAscii(*own) == lowerAscii(name);
+  return own && !own->empty() && equalsIgnoringAsciiCase(*own, name);
 }
 
 // The panel text of the first comment of the name; empty when there is none.
