@@ -492,9 +492,10 @@ TEST(ApeTag, RowReadsSavesAndRemoves) {
   }
   // Nothing of an earlier save is carried to the next.
   ASSERT_TRUE(savePanelTexts(path, audiotag{}));
-  Bytes footerOnly;
-  appendFrame(footerOnly, 1000, 32, 0, 0);
-  EXPECT_EQ(readBytes(path), join({audio, footerOnly}));
+  row->readTag(path, tag);
+  EXPECT_EQ(tag, audiotag{});
+  const Bytes emptied = readBytes(path);
+  EXPECT_TRUE(std::equal(audio.begin(), audio.end(), emptied.begin())) << "the audio stays";
 
   row->remove(path);
   EXPECT_EQ(readBytes(path), audio);

@@ -187,7 +187,7 @@ TEST_P(AudioCheck, NewContentWhoseAudioChangedIsNotCommitted) {
     SCOPED_TRACE(edit.name);
     placeSample();
     // A first save, so that the tag has the room the row's writer gives it.
-    ASSERT_TRUE(savePanelTexts(path_, smallTexts()));
+    ASSERT_TRUE(saveEveryBox(path_, smallTexts()));
     const Bytes original = readBytes(path_);
     const CompleteContent content(folder_, path_, edit.changes);
     ASSERT_TRUE(content.saved());

@@ -76,8 +76,8 @@ bool guarded(const std::function<bool()>& run) {
 }
 
 const Writer everyWriter[] = {
-    {"save of small texts", [](const FormatRow&, const std::string& path) { return static_cast<bool>(savePanelTexts(path, smallTexts())); }},
-    {"save of large texts", [](const FormatRow&, const std::string& path) { return static_cast<bool>(savePanelTexts(path, largeTexts())); }},
+    {"save of small texts", [](const FormatRow&, const std::string& path) { return saveEveryBox(path, smallTexts()); }},
+    {"save of large texts", [](const FormatRow&, const std::string& path) { return saveEveryBox(path, largeTexts()); }},
     {"save of a cover", [](const FormatRow&, const std::string& path) { return saveCoverEdit(path, largeCoverEdit()); }},
     {"save of the extended fields",
      [](const FormatRow&, const std::string& path) { return saveExtendedFields(path, {"Album Artist", "1/2", "Composer", "3"}); }},

@@ -35,10 +35,10 @@ struct Operation {
 
 const Operation operations[] = {
     {"save of small texts", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
-       return static_cast<bool>(savePanelTexts(path, smallTexts()));
+       return saveEveryBox(path, smallTexts());
      }},
     {"save of large texts", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
-       return static_cast<bool>(savePanelTexts(path, largeTexts()));
+       return saveEveryBox(path, largeTexts());
      }},
     {"save of a 500 KB cover", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
        static const PictureEdit cover = largeCoverEdit();

@@ -16,7 +16,6 @@
 #include <iostream>
 #include <optional>
 
-#include "panelsave.h"
 #include "childprocess.h"
 #include "permissionchecks.h"
 #include "platform/errors.h"
@@ -71,7 +70,7 @@ protected:
   bool save(const std::string& path, const std::string& title) {
     audiotag texts = largeTexts();
     texts.Title = title;
-    return static_cast<bool>(savePanelTexts(path, texts));
+    return saveEveryBox(path, texts);
   }
   // The save and the remove, each refused with the reason: the file byte for byte as it was.
   void expectRefused(const std::string& path, FailureReason reason) {
@@ -80,7 +79,7 @@ protected:
       clearFailure();
       bool done = false;
       try {
-        done = static_cast<bool>(saving ? savePanelTexts(path, largeTexts()) : row_->remove(path));
+        done = saving ? saveEveryBox(path, largeTexts()) : static_cast<bool>(row_->remove(path));
       } catch (const VelmoraError&) {
       }
       EXPECT_FALSE(done);

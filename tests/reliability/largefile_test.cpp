@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "panelsave.h"
 #include "sampleregistry.h"
 #include "savedvalues.h"
 #include "core/dispatch.h"
@@ -76,7 +75,7 @@ TEST_P(LargeFile, ListsAndSavesInPlacePastFourGibibytes) {
   // A save on the small file first: the tag then has the room that the row's writer leaves.
   const std::string path = folder.file("large" + extension);
   std::filesystem::copy_file(source, path);
-  ASSERT_TRUE(savePanelTexts(path, textsTitled("Before growing")));
+  ASSERT_TRUE(saveEveryBox(path, textsTitled("Before growing")));
   ListEntry small;
   ASSERT_TRUE(row.listEntry(path, small));
   ASSERT_GT(small.duration, 0);
@@ -91,7 +90,7 @@ TEST_P(LargeFile, ListsAndSavesInPlacePastFourGibibytes) {
   EXPECT_EQ(entry.title, "Before growing");
   EXPECT_NEAR(entry.duration, small.duration, 0.01);
   if (samples->savesInPlace) {
-    ASSERT_TRUE(savePanelTexts(path, textsTitled("After growing")));
+    ASSERT_TRUE(saveEveryBox(path, textsTitled("After growing")));
     const FileFacts saved = factsOf(path);
     EXPECT_EQ(saved.inode, grown.inode) << "the save rewrote the file";
     EXPECT_GT(saved.size, holeSize);

@@ -12,6 +12,12 @@ audiotag largeTexts() {
           "Jazz", std::string(2000, 'c'), std::string(200, 'r')};
 }
 
+bool saveEveryBox(const std::string& path, const audiotag& texts) {
+  EditedFields every;
+  every.fill(true);
+  return static_cast<bool>(saveTagChanges(path, {panelChanges(path, texts, every), {}, std::nullopt}));
+}
+
 bool saveExtendedFields(const std::string& path, const ExtendedTag& fields) {
   return static_cast<bool>(saveTagChanges(path, {extendedChanges({}, fields), {}, std::nullopt}));
 }

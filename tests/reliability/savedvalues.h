@@ -1,7 +1,8 @@
 // What the reliability tests save on the sample files of the rows.
 #pragma once
 
-#include "panelsave.h"
+#include <string>
+
 #include "formats/common/audiotag.h"
 #include "formats/common/extendedtag.h"
 #include "formats/common/picture.h"
@@ -10,6 +11,9 @@
 audiotag smallTexts();
 audiotag largeTexts();
 
+// The one save of the texts typed into every box of the panel, whatever the file held, so that what
+// it writes does not hang on a read that a test may make fail; true when it was done.
+bool saveEveryBox(const std::string& path, const audiotag& texts);
 // The one save of the Extended page's four fields; true when it was done.
 bool saveExtendedFields(const std::string& path, const ExtendedTag& fields);
 

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "panelsave.h"
 #include "childprocess.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
@@ -118,7 +117,7 @@ TEST_P(Soak, AlternatingSavesKeepTheFileValidAndBounded) {
     texts.Title = "Save " + std::to_string(i) + " " + texts.Title;
     bool saved = false;
     try {
-      saved = static_cast<bool>(savePanelTexts(path, texts));
+      saved = saveEveryBox(path, texts);
     } catch (const VelmoraError& error) {
       ADD_FAILURE() << error.what();
     }
@@ -185,11 +184,11 @@ TEST_P(Soak, TwoProcessesSavingAtOnceLeaveOneWholeVersion) {
 
   ChildProcess other([&] {
     int failed = 0;
-    for (int i = 0; i < concurrentSaves; ++i) failed += savePanelTexts(path, writerTexts('B', i)) ? 0 : 1;
+    for (int i = 0; i < concurrentSaves; ++i) failed += saveEveryBox(path, writerTexts('B', i)) ? 0 : 1;
     return std::min(failed, 100);
   });
   for (int i = 0; i < concurrentSaves; ++i) {
-    ASSERT_TRUE(savePanelTexts(path, writerTexts('A', i))) << "save " << i << " failed";
+    ASSERT_TRUE(saveEveryBox(path, writerTexts('A', i))) << "save " << i << " failed";
     const std::string title = readBetweenSaves(*row, path).Title;
     ASSERT_TRUE(title.rfind("A save ", 0) == 0 || title.rfind("B save ", 0) == 0)
         << "after save " << i << " the title reads \"" << title << "\"";

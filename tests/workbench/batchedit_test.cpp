@@ -83,14 +83,17 @@ TEST(PanelChanges, EditedBoxesBecomeChangesOfTheirKeys) {
   EXPECT_TRUE(panelChanges("a.mp3", panel, edited).empty());
   edited[0] = edited[2] = edited[3] = edited[7] = true;
   const std::vector<KeyChange> changes = panelChanges("a.mp3", panel, edited);
-  ASSERT_EQ(changes.size(), 4u);
+  ASSERT_EQ(changes.size(), 5u);
   EXPECT_EQ(changes[0].key, "TITLE");
   EXPECT_EQ(changes[0].values, std::vector<std::string>{"New title"});
   EXPECT_EQ(changes[1].key, "ALBUM");
   EXPECT_EQ(changes[1].kind, KeyChange::Kind::unset);
-  EXPECT_EQ(changes[2].key, "TRACKNUMBER");
-  EXPECT_EQ(changes[2].kind, KeyChange::Kind::unset) << "a text that is no number is no track";
-  EXPECT_EQ(changes[3].key, "COPYRIGHT");
+  // An .mp3 Album box shows the original album when there is no album: emptied, it takes it along.
+  EXPECT_EQ(changes[2].key, "ORIGINALALBUM");
+  EXPECT_EQ(changes[2].kind, KeyChange::Kind::unset);
+  EXPECT_EQ(changes[3].key, "TRACKNUMBER");
+  EXPECT_EQ(changes[3].kind, KeyChange::Kind::unset) << "a text that is no number is no track";
+  EXPECT_EQ(changes[4].key, "COPYRIGHT");
   // The Ogg panel's Copyright box shows the vendor string, which is not the file's COPYRIGHT.
   EXPECT_EQ(panelChanges("a.ogg", panel, edited).size(), 3u);
 }
