@@ -14,10 +14,6 @@ KeyChange changeTo(const char* key, const std::string& text) {
 constexpr std::size_t discField = 1;
 constexpr const char* discTotalKey = "DISCTOTAL";
 
-}  // namespace
-
-namespace {
-
 // The keys behind the fall-backs of the box's key, those named by a prefix as the file holds them.
 std::vector<std::string> fallbackKeys(const RowDeclaration& row, std::string_view boxKey, const std::string& path,
                                       std::optional<Tag>& fileTag) {
