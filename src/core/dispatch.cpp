@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/saverecovery.h"
 #include "platform/text.h"
 
 // Generated from the row files (rowtable.cpp.in).
@@ -61,6 +62,8 @@ void heldWhileRunning(std::function<RowResult(const std::string&, Arguments...)>
 RowResult underOneLock(const std::string& path, const std::function<RowResult()>& operation) {
   const FileEditSession held(path);
   if (!held.isOpen() && fileExists(path)) return RowResult::failed();
+  // What a save cut short by a crash left of this file is put right before anything reads it.
+  recoverCutSavesOf(held);
   return operation();
 }
 
