@@ -22,6 +22,7 @@ struct Arguments {
   bool pictures = false;  // copy: the pictures too
   bool recursive = false;
   bool json = false;
+  bool dryRun = false;    // recover: tell what would be done, do nothing
   bool help = false;
   bool version = false;
 };

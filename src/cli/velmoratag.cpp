@@ -9,12 +9,14 @@
 #include "cli/covercommand.h"
 #include "cli/diagnostics.h"
 #include "cli/escaping.h"
+#include "cli/recovercommand.h"
 #include "cli/tagcommands.h"
 
 int main(int argc, char** argv) {
   // "cover" reads its own options.
   if (argc > 1 && std::string(argv[1]) == "cover") {
     try {
+      recoverBeforeWork();
       const int status = coverCommand({argv + 2, argv + argc});
       if (status == 2) std::cerr << usageText;
       return status;
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
+    if (arguments->command == "recover") return recoverCommand(*arguments);
+    recoverBeforeWork();
     const TagDispatch dispatch;
     if (arguments->command == "list") return listFolder(dispatch, *arguments);
     if (arguments->command == "show")
