@@ -264,4 +264,65 @@ TEST(SaveJournal, AFileChangedSinceTheCutSaveIsLeftAlone) {
   }
 }
 
+// A rewrite cut by a crash: its temporary file beside the file, and its record, which says (or not)
+// that the copy over the file in place had begun.
+TEST(SaveJournal, ACutRewriteEndsWithTheOldOrTheNewContentOrIsLeftAlone) {
+  struct Case {
+    const char* situation;
+    bool copyOverBegun;
+    std::function<void(const std::string& path, const std::string& temporary)> change;
+    Action action;
+    bool fileNew;        // the file ends with the temporary file's content (else as the crash left it)
+    bool temporaryStays;
+  };
+  const Bytes news = pattern(48, 50);
+  const Case cases[] = {
+      {"cut before the rename", false, [](const std::string&, const std::string&) {}, Action::removedCopy, false,
+       false},
+      {"cut in the copy over the file", true, [](const std::string& path, const std::string&) {
+         Bytes torn = readBytes(path);
+         torn.resize(10);
+         writeBytes(path, torn);
+       }, Action::finished, true, false},
+      {"copy over a file replaced since", true, [](const std::string& path, const std::string&) {
+         writeBytes(path + ".new", pattern(20, 9));
+         std::filesystem::rename(path + ".new", path);
+       }, Action::leftAlone, false, true},
+      {"copy whose new content is not whole", true, [](const std::string&, const std::string& temporary) {
+         std::filesystem::resize_file(temporary, 20);
+       }, Action::leftAlone, false, true},
+      {"ended, its temporary file gone", true, [](const std::string&, const std::string& temporary) {
+         std::filesystem::remove(temporary);
+       }, Action::nothingLeft, false, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.situation);
+    const JournalFolder journal;
+    const TempFolder folder;
+    const std::string path = folder.file("song.ogg"), temporary = folder.file(".vlmAbCdEfGhIj");
+    writeBytes(path, pattern(32, 1));
+    writeBytes(temporary, news);
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    ByteBuffer record = journalrecord::rewriteStart(FileIdentity::of(status), path, temporary);
+    if (test.copyOverBegun) record = joined({record, journalrecord::copyOverBegun(static_cast<std::int64_t>(news.size()))});
+    placeRecord(goneOwnersRecord, record);
+    test.change(path, temporary);
+    const Bytes crashed = readBytes(path);
+    const Bytes temporaryBytes = std::filesystem::exists(temporary) ? readBytes(temporary) : Bytes{};
+
+    const std::vector<RecoveryOutcome> outcomes = recoverCutSaves();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes.front().action, test.action) << describeRecovery(outcomes.front(), false);
+    EXPECT_EQ(readBytes(path), test.fileNew ? news : crashed);
+    EXPECT_EQ(std::filesystem::exists(temporary), test.temporaryStays);
+    if (test.temporaryStays) {
+      EXPECT_EQ(readBytes(temporary), temporaryBytes) << "the new content was changed";
+      EXPECT_NE(describeRecovery(outcomes.front(), false).find(temporary), std::string::npos)
+          << "the report does not say where the new content is";
+    }
+    EXPECT_EQ(journal.files(), std::vector<std::string>{});
+  }
+}
+
 }  // namespace

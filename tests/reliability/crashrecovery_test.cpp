@@ -1,7 +1,8 @@
 // A crash at the file steps of every save and removal of every row, in place and rewritten, alone
 // and with a second hard link: a child process runs the operation and ends at once just before step
 // N, as a kill would end it. The recovery every start makes then leaves the file exactly as it was
-// or exactly as a clean run makes it, nothing beside it, and an empty journal.
+// or exactly as a clean run makes it, nothing beside it, and an empty journal; so does the next save
+// of the file, which puts right what the crash left before it reads the file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -74,6 +75,8 @@ TEST_P(CrashRecovery, ACrashAtAnyStepIsUndoneOrFinishedByTheNextStart) {
     const long steps = stepsOfCleanRun(operation, *row, folder, sample, layout);
     const Bytes renewed = readBytes(path);
     ASSERT_TRUE(journal.files().empty()) << "a clean run left a record";
+    runGuarded(operation, *row, path);
+    const Bytes savedTwice = readBytes(path);
     for (const long step : crashSteps(steps, turn++)) {
       SCOPED_TRACE("crash before step " + std::to_string(step) + " of " + std::to_string(steps));
       placeSample(folder, sample, layout);
@@ -83,12 +86,17 @@ TEST_P(CrashRecovery, ACrashAtAnyStepIsUndoneOrFinishedByTheNextStart) {
         return finishedStatus;
       });
       ASSERT_EQ(child.wait(), crashedStatus) << "the operation ended before the step";
+      // Every other crash is put right by the same operation run again (as the window, still open,
+      // would run it), which recovers what its file needs first and leaves only cut records.
+      const bool savedAgain = step % 2 == 0;
+      if (savedAgain) runGuarded(operation, *row, path);
       for (const RecoveryOutcome& outcome : recoverCutSaves()) {
-        EXPECT_TRUE(expected(outcome.action)) << describeRecovery(outcome, false);
+        EXPECT_TRUE(savedAgain ? outcome.action == Action::ignored : expected(outcome.action))
+            << describeRecovery(outcome, false);
         ++recovered[outcome.action];
       }
       const Bytes file = readBytes(path);
-      EXPECT_TRUE(file == sample.bytes || file == renewed)
+      EXPECT_TRUE(savedAgain ? file == renewed || file == savedTwice : file == sample.bytes || file == renewed)
           << "the file is neither the old nor the new content: size " << file.size() << " (old "
           << sample.bytes.size() << ", new " << renewed.size() << ")";
       EXPECT_EQ(folderNames(folder.path()), expectedNames(sample, layout)) << "a file was left beside it";
