@@ -63,7 +63,7 @@ RowResult underOneLock(const std::string& path, const std::function<RowResult()>
   const FileEditSession held(path);
   if (!held.isOpen() && fileExists(path)) return RowResult::failed();
   // What a save cut short by a crash left of this file is put right before anything reads it.
-  recoverCutSavesOf(held);
+  if (held.isOpen() && !recoverCutSavesOf(held)) return RowResult::failed();
   return operation();
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/failurereason.h"
 #include "platform/fileeditsession.h"
 #include "platform/fileio.h"
 #include "platform/journalrecord.h"
@@ -72,8 +73,10 @@ int openRecordedFile(const JournalRecord& record) {
   return -1;
 }
 
-// What the system said of a failed step, taken before anything else can change errno.
+// What the system said of a failed step, taken before anything else can change errno; noted too,
+// for a save that can not go on.
 std::string failedWith(int fd = -1) {
+  noteFailureFromErrno(errno);
   const std::string text = std::strerror(errno);
   if (fd >= 0) ::close(fd);
   return text;
@@ -209,9 +212,9 @@ std::vector<RecoveryOutcome> recoverCutSaves(bool dryRun) {
   return outcomes;
 }
 
-void recoverCutSavesOf(const FileEditSession& session) {
-  if (!journalEnabled() || !session.isOpen()) return;
-  bool changed = false;
+bool recoverCutSavesOf(const FileEditSession& session) {
+  if (!journalEnabled() || !session.isOpen()) return true;
+  bool changed = false, whole = true;
   for (const std::string& name : journalRecordNames()) {
     const std::optional<RecordOwner> owner = ownerOfRecord(name);
     const std::optional<ByteBuffer> bytes = readJournalRecord(name);
@@ -220,10 +223,13 @@ void recoverCutSavesOf(const FileEditSession& session) {
     const std::optional<JournalRecord> record = journalrecord::decode(*bytes, problem);
     const std::optional<FileIdentity> file = FileIdentity::ofDescriptor(session.fd());
     if (!record || !file || (record->path != session.path() && !record->file.sameFile(*file))) continue;
-    if (repairs(recoverRecord(name, *record, file, true).action))
-      changed = recoverRecord(name, *record, file, false).action != Action::failed || changed;
+    if (!repairs(recoverRecord(name, *record, file, true).action)) continue;
+    const bool done = recoverRecord(name, *record, file, false).action != Action::failed;
+    changed = changed || done;
+    whole = whole && done;
   }
   if (changed) session.recordOwnChange();
+  return whole;
 }
 
 std::string describeRecovery(const RecoveryOutcome& outcome, bool dryRun) {

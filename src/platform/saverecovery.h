@@ -29,8 +29,9 @@ struct RecoveryOutcome {
 // and changes nothing. Records that are acted on, or that can never be, go.
 std::vector<RecoveryOutcome> recoverCutSaves(bool dryRun = false);
 // The records of the session's file that can be put right, under the session's lock, before the
-// save reads the file; the others are left for a whole run to tell of.
-void recoverCutSavesOf(const FileEditSession& session);
+// save reads the file; the others are left for a whole run to tell of. False when the file could
+// not be put right: it may be cut, and no save is to read it.
+bool recoverCutSavesOf(const FileEditSession& session);
 
 // One line: what was done to which file, or why it was left alone.
 std::string describeRecovery(const RecoveryOutcome& outcome, bool dryRun);

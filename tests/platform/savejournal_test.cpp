@@ -25,9 +25,6 @@ namespace {
 
 using Action = RecoveryOutcome::Action;
 
-// No process has this id (it is above the kernel's largest): the record of a save whose process is gone.
-const std::string goneOwnersRecord = std::to_string(INT32_MAX) + "-0-1.rec";
-
 Bytes pattern(std::size_t size, unsigned char seed) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(seed + i * 7);
@@ -86,11 +83,6 @@ struct CutChange {
   std::size_t startEnd = 0, firstEnd = 0;
 };
 
-void placeRecord(const std::string& name, const ByteBuffer& bytes) {
-  std::filesystem::create_directories(journalFolder());
-  writeBytes(journalFolder() + "/" + name, Bytes(bytes.begin(), bytes.end()));
-}
-
 TEST(SaveJournal, ACutOrDamagedRecordIsAppliedOnlyAsFarAsItIsWhole) {
   const JournalFolder journal;
   const TempFolder folder(fastFolder());
@@ -119,21 +111,21 @@ TEST(SaveJournal, ACutOrDamagedRecordIsAppliedOnlyAsFarAsItIsWhole) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.damage);
     writeBytes(change.path, change.after);
-    placeRecord(goneOwnersRecord, test.record);
+    const std::string record = journal.placeRecord(test.record);
     const std::vector<RecoveryOutcome> outcomes = recoverCutSaves();
     ASSERT_EQ(outcomes.size(), 1u);
     const RecoveryOutcome& outcome = outcomes.front();
     if (test.otherVersion) {
       EXPECT_EQ(outcome.action, Action::leftAlone);
-      EXPECT_EQ(journal.files(), std::vector<std::string>{goneOwnersRecord}) << "a record of another version went";
+      EXPECT_EQ(journal.files(), std::vector<std::string>{record}) << "a record of another version went";
       EXPECT_EQ(readBytes(change.path), change.after);
-      std::filesystem::remove(journalFolder() + "/" + goneOwnersRecord);
+      std::filesystem::remove(journalFolder() + "/" + record);
       continue;
     }
     EXPECT_EQ(journal.files(), std::vector<std::string>{});
     if (test.wholeEnd < change.startEnd) {
       EXPECT_EQ(outcome.action, Action::ignored) << describeRecovery(outcome, false);
-      EXPECT_NE(describeRecovery(outcome, false).find(goneOwnersRecord), std::string::npos);
+      EXPECT_NE(describeRecovery(outcome, false).find(record), std::string::npos);
       EXPECT_EQ(readBytes(change.path), change.after) << "a record without a whole first entry was applied";
       continue;
     }
@@ -230,7 +222,7 @@ TEST(SaveJournal, AFileChangedSinceTheCutSaveIsLeftAlone) {
     const JournalFolder journal;
     const TempFolder folder;
     const CutChange change(folder.file("song.ape"));
-    placeRecord(goneOwnersRecord, change.record);
+    journal.placeRecord(change.record);
     test.make(change.path);
     const bool exists = std::filesystem::exists(change.path);
     const Bytes changed = exists ? readBytes(change.path) : Bytes{};
@@ -306,7 +298,7 @@ TEST(SaveJournal, ACutRewriteEndsWithTheOldOrTheNewContentOrIsLeftAlone) {
     ::stat(path.c_str(), &status);
     ByteBuffer record = journalrecord::rewriteStart(FileIdentity::of(status), path, temporary);
     if (test.copyOverBegun) record = joined({record, journalrecord::copyOverBegun(static_cast<std::int64_t>(news.size()))});
-    placeRecord(goneOwnersRecord, record);
+    journal.placeRecord(record);
     test.change(path, temporary);
     const Bytes crashed = readBytes(path);
     const Bytes temporaryBytes = std::filesystem::exists(temporary) ? readBytes(temporary) : Bytes{};

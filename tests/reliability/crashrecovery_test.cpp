@@ -4,6 +4,7 @@
 // or exactly as a clean run makes it, nothing beside it, and an empty journal; so does the next save
 // of the file, which puts right what the crash left before it reads the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +15,10 @@
 #include "childprocess.h"
 #include "journalfolder.h"
 #include "platform/filefaults.h"
+#include "platform/journalrecord.h"
 #include "platform/saverecovery.h"
 #include "saveoperations.h"
+#include "savedvalues.h"
 
 namespace {
 
@@ -113,6 +116,29 @@ TEST_P(CrashRecovery, ACrashAtAnyStepIsUndoneOrFinishedByTheNextStart) {
     EXPECT_GT(recovered[Action::rolledBack], 0);
   }
 
+}
+
+TEST(CrashRecoveryFailing, ASaveLeavesAFileItsRecordCanNotPutRightAlone) {
+  const JournalFolder journal;
+  const TempFolder folder;
+  const Sample sample = samplesFor(*declaredRows().front()).front();
+  const std::string path = folder.file(sample.name);
+  writeBytes(path, sample.bytes);
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  const auto size = static_cast<std::int64_t>(sample.bytes.size());
+  // Old bytes to put back where no file can reach.
+  ByteBuffer record = journalrecord::inPlaceStart(FileIdentity::of(status), path, size);
+  const ByteBuffer region = journalrecord::region(INT64_MAX, size, bytesOf("x"));
+  record.insert(record.end(), region.begin(), region.end());
+  journal.placeRecord(record);
+
+  EXPECT_FALSE(savePanelTexts(path, smallTexts()));
+  EXPECT_EQ(readBytes(path), sample.bytes);
+  const std::vector<RecoveryOutcome> outcomes = recoverCutSaves();
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes.front().action, Action::failed) << describeRecovery(outcomes.front(), false);
+  EXPECT_EQ(journal.files().size(), 1u) << "the record of a file not put right went";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, CrashRecovery, testing::ValuesIn(declaredRows()), rowTestName);

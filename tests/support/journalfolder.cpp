@@ -1,5 +1,6 @@
 #include "journalfolder.h"
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,4 +19,12 @@ JournalFolder::~JournalFolder() {
 
 std::vector<std::string> JournalFolder::files() const {
   return std::filesystem::is_directory(journalFolder()) ? folderNames(journalFolder()) : std::vector<std::string>{};
+}
+
+std::string JournalFolder::placeRecord(const std::vector<std::uint8_t>& bytes) const {
+  // No process has this id: it is above the largest the kernel gives.
+  const std::string name = std::to_string(INT32_MAX) + "-0-1.rec";
+  std::filesystem::create_directories(journalFolder());
+  writeBytes(journalFolder() + "/" + name, Bytes(bytes.begin(), bytes.end()));
+  return name;
 }

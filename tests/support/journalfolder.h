@@ -2,6 +2,7 @@
 // running beside it stay out of what it looks at; the previous folder comes back when it goes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ public:
   const std::string& stateFolder() const { return state_.path(); }
   // The names of the files in the journal folder, sorted.
   std::vector<std::string> files() const;
+  // Places a record as a save whose process is gone would have left it; its name.
+  std::string placeRecord(const std::vector<std::uint8_t>& bytes) const;
 
 private:
   TempFolder state_;
