@@ -181,9 +181,10 @@ bool SaveRecord::markCopyOver(std::int64_t temporarySize) {
   return fd_ < 0 || append(journalrecord::copyOverBegun(temporarySize));
 }
 
+// Not a file step: once a rewrite is renamed into place, no failure can give the old content back.
 bool SaveRecord::drop() {
   if (fd_ < 0) return true;
-  if (!filefaults::stepSucceeds() || ::unlink(path_.c_str()) != 0) return fileio::failed();
+  if (::unlink(path_.c_str()) != 0) return fileio::failed();
   ::close(fd_);
   fd_ = -1;
   // A change in place that is complete would be undone by its record, were a power cut to bring it

@@ -40,7 +40,7 @@ bool removeJournalRecord(const std::string& name);
 
 // The record of one save, written as the save goes: each part is flushed before the change it tells
 // of begins. Dropped once the save is complete on the disk or undone; a record that is not dropped
-// stays for the recovery. Creating, writing, flushing and dropping it are file steps.
+// stays for the recovery. Creating, writing and flushing it are file steps.
 class SaveRecord {
 public:
   SaveRecord() = default;

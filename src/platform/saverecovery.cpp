@@ -24,14 +24,20 @@ using Action = RecoveryOutcome::Action;
 class LockedTarget {
 public:
   explicit LockedTarget(const std::string& path) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) refusal_ = std::string("it can not be looked at: ") + std::strerror(errno);
+      return;
+    }
+    identity_ = FileIdentity::of(named);
+    // Only a regular file is opened: opening a device may already do something.
+    if (!S_ISREG(named.st_mode)) return;
     do fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) {
-      if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
-        refusal_ = std::string("it can not be opened: ") + std::strerror(errno);
+      refusal_ = std::string("it can not be opened: ") + std::strerror(errno);
       return;
     }
-    struct stat named {};
     identity_ = FileIdentity::ofDescriptor(fd_);
     // A save that renamed its new content into place before the lock was taken holds another file.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::lstat(path.c_str(), &named) != 0 || !identity_ ||
