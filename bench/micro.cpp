@@ -1,6 +1,6 @@
 // Micro-benchmarks of the readers and writers on warm files: each reader, the ".mp3" list entry,
-// an in-place ID3v2 save, the rewrite of a 50 MB file beside cp, and a 500 KB cover set on 1 000
-// MP3 files.
+// an in-place ID3v2 save and the rewrite of a 50 MB file (each with and without the save journal),
+// the rewrite beside cp, and a 500 KB cover set on 1 000 MP3 files.
 //   velmora_bench [--benchmark_filter=...]
 // Files come from bench/make-corpus (run into a temporary folder unless VELMORA_BENCH_CORPUS names
 // a folder it made); the writers work in VELMORA_BENCH_TMP (default /tmp), a real disk, flushes
@@ -174,9 +174,18 @@ BENCHMARK_CAPTURE(listEntryOf, mp3_id3v1, ".mp3", withId3v1);
 BENCHMARK_CAPTURE(listEntryOf, ogg, ".ogg", any);
 BENCHMARK_CAPTURE(listEntryOf, wma, ".wma", any);
 
+// Argument 1: the save keeps its journal (the default), in the work folder's state folder, on the disk
+// the files are on; 0: VELMORA_JOURNAL=off, a save as it was without the journal.
+void useJournal(const benchmark::State& state) {
+  ::setenv("XDG_STATE_HOME", (work().path / "state").c_str(), 1);
+  if (state.range(0) != 0) ::unsetenv("VELMORA_JOURNAL");
+  else ::setenv("VELMORA_JOURNAL", "off", 1);
+}
+
 // The ".mp3" save of the panel's fields into a tag that has room: written in place and flushed.
 void BM_ID3v2_SaveInPlace(benchmark::State& state) {
   static const TagDispatch dispatch;
+  useJournal(state);
   const fs::path path = work().path / "inplace.mp3";
   // A tag of more than 4096 bytes (one with a picture) is always rewritten.
   fs::copy_file(pick(".mp3", withoutPicture), path, fs::copy_options::overwrite_existing);
@@ -191,7 +200,7 @@ void BM_ID3v2_SaveInPlace(benchmark::State& state) {
   }
   if (fs::file_size(path) != size) state.SkipWithError("the save did not stay in place");
 }
-BENCHMARK(BM_ID3v2_SaveInPlace)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ID3v2_SaveInPlace)->ArgName("journal")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 constexpr std::int64_t rewriteSize = 50 << 20;
 
@@ -216,11 +225,12 @@ void BM_ID3v2_Rewrite50MB(benchmark::State& state) {
     return std::string(reinterpret_cast<const char*>(info.header.data()), 10) +
            std::string(static_cast<std::size_t>(TID3v2::FullTagSize(info) - 10), '\0');
   }();
+  useJournal(state);
   for (auto _ : state)
     if (!TID3v2::RewriteFile(bigFile(), tag)) state.SkipWithError("rewrite failed");
   state.SetBytesProcessed(state.iterations() * rewriteSize);
 }
-BENCHMARK(BM_ID3v2_Rewrite50MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ID3v2_Rewrite50MB)->ArgName("journal")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // cp of the same file, the throughput the rewrite is measured against; with sync for the flush.
 void copyWithCp(benchmark::State& state, bool flushed) {
