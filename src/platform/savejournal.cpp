@@ -70,8 +70,7 @@ std::optional<std::uint64_t> startTimeOf(pid_t pid) {
   std::string field;
   fields >> field;
   if (field == "Z") return std::nullopt;
-  for (int index = 4; index < 22 && fields >> field; ++index) {
-  }
+  for (int skipped = 4; skipped < 22; ++skipped) fields >> field;
   std::uint64_t started = 0;
   return fields >> started ? started : 0;
 }
@@ -130,14 +129,15 @@ std::optional<RecordOwner> ownerOfRecord(const std::string& name) {
   return RecordOwner{static_cast<pid_t>(numbers[0]), numbers[1]};
 }
 
+// Notes no failure: a save that looks for its file's records goes on whatever it finds.
 std::optional<ByteBuffer> readJournalRecord(const std::string& name) {
-  std::int64_t size = 0;
-  const int fd = fileio::openFile(recordPath(name), O_RDONLY | O_NOFOLLOW, size);
+  const int fd = ::open(recordPath(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  struct stat status {};
   std::optional<ByteBuffer> bytes;
-  if (size <= INT32_MAX) {
-    bytes.emplace(static_cast<std::size_t>(size));
-    const auto count = static_cast<std::int32_t>(size);
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= INT32_MAX) {
+    bytes.emplace(static_cast<std::size_t>(status.st_size));
+    const auto count = static_cast<std::int32_t>(status.st_size);
     if (fileio::preadAll(fd, 0, bytes->data(), count) != count) bytes.reset();
   }
   ::close(fd);
