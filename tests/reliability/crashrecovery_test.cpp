@@ -109,12 +109,14 @@ TEST_P(CrashRecovery, ACrashAtAnyStepIsUndoneOrFinishedByTheNextStart) {
       EXPECT_EQ(journal.files(), std::vector<std::string>{}) << "a record stayed in the journal";
     }
   }
-  // Crashes that left work for the recovery, and (where the row changes files in place) a change in
-  // place cut part way.
+  // Crashes that left work for the recovery: a change in place cut part way where the row changes
+  // files in place, and where it rewrites them, both a temporary file left beside a file and a copy
+  // over a file with two links cut part way.
   EXPECT_GT(recovered[Action::rolledBack] + recovered[Action::finished] + recovered[Action::removedCopy], 0);
   if (registeredSamples(*GetParam())->savesInPlace) {
     EXPECT_GT(recovered[Action::rolledBack], 0);
   }
+  EXPECT_EQ(recovered[Action::removedCopy] > 0, recovered[Action::finished] > 0);
 
 }
 
