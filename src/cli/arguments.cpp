@@ -17,6 +17,7 @@ const char* const usageText =
     "       velmora-tag export --json FILE...\n"
     "       velmora-tag import --json [--no-verify] FILE.json\n"
     "       velmora-tag cover FILE... [--set IMAGE | --remove | --extract OUT] [--no-verify]\n"
+    "       velmora-tag recover [--dry-run]\n"
     "       velmora-tag --help | --version\n"
     "Options may come before or after the files; \"--\" ends them. See velmora-tag(1).\n";
 
@@ -91,7 +92,7 @@ bool takeKeyChange(Arguments& parsed, KeyChange::Kind kind, const std::string& n
 }
 
 bool knownCommand(const std::string& command) {
-  for (const char* known : {"list", "show", "save", "remove", "copy", "export", "import"})
+  for (const char* known : {"list", "show", "save", "remove", "copy", "export", "import", "recover"})
     if (command == known) return true;
   return false;
 }
@@ -111,13 +112,16 @@ bool allowed(const Arguments& parsed, std::string& error) {
   else if (parsed.all && command != "show") error = "--all is for show only";
   else if (parsed.pictures && command != "copy") error = "--pictures is for copy only";
   else if (!parsed.verify && !changesFiles) error = "--no-verify is for save, remove, copy and import only";
+  else if (parsed.dryRun && command != "recover") error = "--dry-run is for recover only";
   else if ((!parsed.fields.empty() || !parsed.extendedFields.empty()) && command != "save")
     error = "field options are for save only";
   else if (!parsed.keyChanges.empty() && command != "save") error = "--set, --add and --unset are for save only";
   else if (command == "list" && parsed.operands.size() != 1) error = "list takes one folder";
   else if (command == "import" && parsed.operands.size() != 1) error = "import takes one JSON file";
   else if (command == "copy" && parsed.operands.size() < 2) error = "copy takes a source and at least one target";
-  else if (command != "list" && parsed.operands.empty()) error = command + " takes at least one file";
+  else if (command == "recover" && !parsed.operands.empty()) error = "recover takes no files";
+  else if (command != "list" && command != "recover" && parsed.operands.empty())
+    error = command + " takes at least one file";
   return error.empty();
 }
 
@@ -145,6 +149,8 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, st
       parsed.pictures = true;
     } else if (arg == "--no-verify") {
       parsed.verify = false;
+    } else if (arg == "--dry-run") {
+      parsed.dryRun = true;
     } else if (arg == "-r" || arg == "--recursive") {
       parsed.recursive = true;
     } else if (arg.rfind("--", 0) == 0) {

@@ -9,6 +9,7 @@
 #include "cli/covercommand.h"
 #include "cli/diagnostics.h"
 #include "cli/escaping.h"
+#include "cli/recovercommand.h"
 #include "cli/tagcommands.h"
 #include "core/audiocheck.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   // "cover" reads its own options.
   if (argc > 1 && std::string(argv[1]) == "cover") {
     try {
+      recoverBeforeWork();
       const int status = coverCommand({argv + 2, argv + argc});
       if (status == 2) std::cerr << usageText;
       return status;
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
   }
   setAudioCheck(arguments->verify);
   try {
+    if (arguments->command == "recover") return recoverCommand(*arguments);
+    recoverBeforeWork();
     const TagDispatch dispatch;
     if (arguments->command == "list") return listFolder(dispatch, *arguments);
     if (arguments->command == "show")
