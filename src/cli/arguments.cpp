@@ -18,6 +18,8 @@ const char* const usageText =
     "       velmora-tag import --json [--no-verify] FILE.json\n"
     "       velmora-tag cover FILE... [--set IMAGE | --remove | --extract OUT] [--no-verify]\n"
     "       velmora-tag recover [--dry-run]\n"
+    "       velmora-tag undo [--no-verify] FILE...\n"
+    "       velmora-tag history FILE...\n"
     "       velmora-tag --help | --version\n"
     "Options may come before or after the files; \"--\" ends them. See velmora-tag(1).\n";
 
@@ -92,7 +94,7 @@ bool takeKeyChange(Arguments& parsed, KeyChange::Kind kind, const std::string& n
 }
 
 bool knownCommand(const std::string& command) {
-  for (const char* known : {"list", "show", "save", "remove", "copy", "export", "import", "recover"})
+  for (const char* known : {"list", "show", "save", "remove", "copy", "export", "import", "recover", "undo", "history"})
     if (command == known) return true;
   return false;
 }
@@ -105,13 +107,14 @@ bool allowed(const Arguments& parsed, std::string& error) {
     return false;
   }
   const bool takesJson = command == "list" || command == "show" || command == "export" || command == "import";
-  const bool changesFiles = command == "save" || command == "remove" || command == "copy" || command == "import";
+  const bool changesFiles =
+      command == "save" || command == "remove" || command == "copy" || command == "import" || command == "undo";
   if (parsed.recursive && command != "list") error = "-r is for list only";
   else if (parsed.json && !takesJson) error = "--json is for list, show, export and import only";
   else if (!parsed.json && (command == "export" || command == "import")) error = command + " needs --json";
   else if (parsed.all && command != "show") error = "--all is for show only";
   else if (parsed.pictures && command != "copy") error = "--pictures is for copy only";
-  else if (!parsed.verify && !changesFiles) error = "--no-verify is for save, remove, copy and import only";
+  else if (!parsed.verify && !changesFiles) error = "--no-verify is for save, remove, copy, import and undo only";
   else if (parsed.dryRun && command != "recover") error = "--dry-run is for recover only";
   else if ((!parsed.fields.empty() || !parsed.extendedFields.empty()) && command != "save")
     error = "field options are for save only";

@@ -9,6 +9,7 @@
 #include "cli/covercommand.h"
 #include "cli/diagnostics.h"
 #include "cli/escaping.h"
+#include "cli/historycommands.h"
 #include "cli/recovercommand.h"
 #include "cli/tagcommands.h"
 #include "core/audiocheck.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     if (arguments->command == "import") return importTags(*arguments);
     if (arguments->command == "copy") return copyTags(*arguments);
     if (arguments->command == "save") return saveFiles(dispatch, *arguments);
+    if (arguments->command == "undo") return undoLastSaves(*arguments);
+    if (arguments->command == "history") return listKeptSaves(*arguments);
     return removeTags(dispatch, *arguments);
   } catch (const std::exception& failure) {
     printMessage(failure.what());

@@ -7,6 +7,7 @@
 
 #include "platform/failurereason.h"
 #include "platform/files.h"
+#include "platform/savejournal.h"
 
 namespace {
 
@@ -73,7 +74,14 @@ BatchStep removeTagStep() {
           removeMessage};
 }
 
+BatchStep undoLastSaveStep() {
+  return {[](const TagDispatch&, const std::string& path, SavedTag&) { return undoLastSave(path); }, saveMessage};
+}
+
 BatchStep restoreStep(const std::vector<ChangedFile>& changed) {
+  // The history holds the same saves: undoing through it drops them there too, so that an undo
+  // after a restart does not take back what was undone already.
+  if (journalEnabled()) return undoLastSaveStep();
   auto undone = std::make_shared<std::map<std::string, TagChanges>>();
   for (const ChangedFile& file : changed) undone->emplace(file.path, undoChanges(file.saved));
   return {[undone](const TagDispatch&, const std::string& path, SavedTag& saved) {

@@ -57,3 +57,5 @@ BatchStep saveWholeStep(const audiotag& tag);
 BatchStep removeTagStep();
 // Gives each file back what the batch that changed it took: the keys and pictures it changed.
 BatchStep restoreStep(const std::vector<ChangedFile>& changed);
+// Gives each file back what its last save kept in the history took (see undoLastSave).
+BatchStep undoLastSaveStep();

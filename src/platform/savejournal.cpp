@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,39 +21,12 @@
 #include "platform/filefaults.h"
 #include "platform/fileio.h"
 #include "platform/journalrecord.h"
+#include "platform/statefolder.h"
 
 namespace {
 
 constexpr const char* recordSuffix = ".rec";
 constexpr int createAttempts = 100;
-
-std::string homeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
-  const passwd* user = ::getpwuid(::getuid());
-  return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
-}
-
-// The state folder is taken only when absolute, as the XDG base directories ask.
-std::string stateFolder() {
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') return state;
-  return homeFolder() + "/.local/state";
-}
-
-// The folder and any missing parents, private; each new name is flushed into its parent.
-bool makeFolders(const std::string& folder) {
-  struct stat status {};
-  if (::stat(folder.c_str(), &status) == 0) {
-    if (S_ISDIR(status.st_mode)) return true;
-    errno = ENOTDIR;
-    return false;
-  }
-  if (errno != ENOENT) return false;
-  const std::string parent = fileio::folderOf(folder);
-  if (parent != folder && !makeFolders(parent)) return false;
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  fileio::flushFolderOf(folder);
-  return true;
-}
 
 // The process's start time in clock ticks since the boot (field 22 of /proc/PID/stat); nothing for a
 // process that is gone or a zombie, 0 when /proc can not tell.
@@ -84,7 +56,7 @@ bool journalEnabled() {
   return setting == nullptr || std::strcmp(setting, "off") != 0;
 }
 
-std::string journalFolder() { return stateFolder() + "/velmora/journal"; }
+std::string journalFolder() { return velmoraStateFolder() + "/journal"; }
 
 RecordOwner RecordOwner::thisProcess() {
   static const RecordOwner self{::getpid(), startTimeOf(::getpid()).value_or(0)};
@@ -197,7 +169,7 @@ bool SaveRecord::create(const ByteBuffer& bytes) {
   static std::atomic<unsigned long> made{0};
   if (!filefaults::stepSucceeds()) return fileio::failed();
   const std::string folder = journalFolder();
-  if (!makeFolders(folder)) return fileio::failed();
+  if (!makePrivateFolders(folder)) return fileio::failed();
   const RecordOwner self = RecordOwner::thisProcess();
   for (int attempt = 0; attempt < createAttempts && fd_ < 0; ++attempt) {
     path_ = folder + "/" + std::to_string(self.pid) + "-" + std::to_string(self.started) + "-" +

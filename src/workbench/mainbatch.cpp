@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include "core/savehistory.h"
 #include "platform/messages.h"
 #include "workbench/batchrunner.h"
 #include "workbench/coverpanel.h"
@@ -130,14 +131,31 @@ void TMainForm::rememberUndo(std::vector<ChangedFile> changed) {
   UndoSaveAction->setEnabled(true);
 }
 
+std::vector<std::string> TMainForm::selectedFilesWithKeptSaves() const {
+  std::vector<std::string> kept;
+  for (const std::string& path : selectedfiles())
+    if (hasKeptSave(path)) kept.push_back(path);
+  return kept;
+}
+
+void TMainForm::enableUndo() {
+  UndoSaveAction->setEnabled(!undoSteps_.empty() || !selectedFilesWithKeptSaves().empty());
+}
+
 void TMainForm::UndoSaveActionExecute() {
-  if (undoSteps_.empty() || !settleEdits()) return;
-  const std::vector<ChangedFile> step = std::move(undoSteps_.back());
-  undoSteps_.pop_back();
-  UndoSaveAction->setEnabled(!undoSteps_.empty());
-  std::vector<std::string> paths;
-  for (const ChangedFile& file : step) paths.push_back(file.path);
-  runFileBatch("Undo Save", paths, restoreStep(step), false);
+  if (!settleEdits()) return;
+  if (undoSteps_.empty()) {
+    // Nothing saved since the start: the selected files' last saves the history keeps.
+    if (const std::vector<std::string> paths = selectedFilesWithKeptSaves(); !paths.empty())
+      runFileBatch("Undo Save", paths, undoLastSaveStep(), false);
+  } else {
+    const std::vector<ChangedFile> step = std::move(undoSteps_.back());
+    undoSteps_.pop_back();
+    std::vector<std::string> paths;
+    for (const ChangedFile& file : step) paths.push_back(file.path);
+    runFileBatch("Undo Save", paths, restoreStep(step), false);
+  }
+  enableUndo();
   showSelection();
 }
 

@@ -31,6 +31,7 @@
 #include "workbench/foldertree.h"
 #include "workbench/listcolumns.h"
 #include "core/audiocheck.h"
+#include "core/savehistory.h"
 #include "core/listing.h"
 #include "workbench/paneledits.h"
 #include "workbench/settings.h"
@@ -73,6 +74,7 @@ TMainForm::TMainForm(QWidget* parent)
   AppConfig = config{};
   LoadConfig(AppConfig);
   setAudioCheck(AppConfig.verifyAudio);
+  setHistoryLimits({std::int64_t{AppConfig.historyMegabytes} << 20, AppConfig.historyDays});
   createControls();
   connectHandlers();
   ClearAll();
@@ -311,6 +313,7 @@ void TMainForm::filesChange() {
   showSelection();
   showSelectedCount();
   validatecontrols();
+  enableUndo();
 }
 
 void TMainForm::filesClick() { validatecontrols(); }

@@ -218,6 +218,9 @@ private:
   BatchReport runFileBatch(const QString& caption, const std::vector<std::string>& paths, const BatchStep& step,
                            bool undoable = true);
   void rememberUndo(std::vector<ChangedFile> changed);
+  // Undo Save is there for the saves of this run, else for the selected files' saves the history keeps.
+  std::vector<std::string> selectedFilesWithKeptSaves() const;
+  void enableUndo();
   // The title, artist, play time and date cells of the rows of these files, read again.
   void refreshRows(const std::vector<std::string>& paths);
   void showSelectedCount();

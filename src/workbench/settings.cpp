@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <algorithm>
 #include <type_traits>
 #include <vector>
 
@@ -18,6 +19,8 @@ constexpr const char* Program = "Velmora";
 constexpr const char* Group = "Settings";
 constexpr const char* AskBeforeDiscardingKey = "askBeforeDiscardingEdits";
 constexpr const char* VerifyAudioKey = "verifyAudio";
+constexpr const char* HistoryMegabytesKey = "historyMegabytes";
+constexpr const char* HistoryDaysKey = "historyDays";
 
 std::string programFolder() { return (QCoreApplication::applicationDirPath() + '/').toStdString(); }
 
@@ -102,6 +105,8 @@ void LoadConfig(config& settings) {
   settings.sortDown = readFlag(store, "sortDown", true);
   settings.askBeforeDiscardingEdits = readFlag(store, AskBeforeDiscardingKey, true);
   settings.verifyAudio = readFlag(store, VerifyAudioKey, true);
+  settings.historyMegabytes = std::max(0, readNumber(store, HistoryMegabytesKey, settings.historyMegabytes));
+  settings.historyDays = std::max(0, readNumber(store, HistoryDaysKey, settings.historyDays));
 }
 
 void SaveConfig(const config& settings) {
@@ -120,6 +125,8 @@ void SaveConfig(const config& settings) {
   store.setValue("sortDown", settings.sortDown ? 1 : 0);
   store.setValue(AskBeforeDiscardingKey, settings.askBeforeDiscardingEdits ? 1 : 0);
   store.setValue(VerifyAudioKey, settings.verifyAudio ? 1 : 0);
+  store.setValue(HistoryMegabytesKey, settings.historyMegabytes);
+  store.setValue(HistoryDaysKey, settings.historyDays);
   store.endGroup();
   store.sync();
 }

@@ -5,7 +5,8 @@
 
 extern config AppConfig;
 
-// Reads "path", "archive", each row's flag, "askBeforeDiscardingEdits", "verifyAudio" and the list's options; a missing value, or one of the wrong type, takes its default. When the store
+// Reads "path", "archive", each row's flag, "askBeforeDiscardingEdits", "verifyAudio", the history's
+// "historyMegabytes" and "historyDays" and the list's options; a missing value, or one of the wrong type, takes its default. When the store
 // cannot be read, the record keeps what the caller put in.
 void LoadConfig(config& settings);
 // Writes all of them; when the store cannot be opened nothing is written and nothing is reported.
