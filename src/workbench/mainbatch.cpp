@@ -135,8 +135,9 @@ void TMainForm::UndoSaveActionExecute() {
   const std::vector<ChangedFile> step = std::move(undoSteps_.back());
   undoSteps_.pop_back();
   UndoSaveAction->setEnabled(!undoSteps_.empty());
+  // Backwards, so that a file renamed into the name another one left gives it up first.
   std::vector<std::string> paths;
-  for (const ChangedFile& file : step) paths.push_back(file.path);
+  for (auto file = step.rbegin(); file != step.rend(); ++file) paths.push_back(file->path);
   runFileBatch("Undo Save", paths, restoreStep(step), false);
   showSelection();
 }
