@@ -63,11 +63,20 @@ bool isWordPart(std::string_view text, std::size_t at, const Decoded& decoded, b
          isLetterOrDigit(decodeAt(text, at + decoded.length));
 }
 
+// A capital sigma that ends a word is a final sigma in lower case.
+bool isFinalSigma(std::string_view text, std::size_t at, const Decoded& decoded, bool afterLetter) {
+  return decoded.codePoint == U'\u03A3' && afterLetter &&
+         (at + decoded.length == text.size() || !isLetterOrDigit(decodeAt(text, at + decoded.length)));
+}
+
 std::string caseOfEach(std::string_view text, Letter letter) {
   std::string out;
+  bool afterLetter = false;
   for (std::size_t at = 0; at < text.size();) {
     const Decoded decoded = decodeAt(text, at);
-    appendChanged(out, text, decoded, at, letter);
+    if (letter == Letter::lower && isFinalSigma(text, at, decoded, afterLetter)) appendUtf8(out, U'\u03C2');
+    else appendChanged(out, text, decoded, at, letter);
+    afterLetter = isLetterOrDigit(decoded);
     at += decoded.length;
   }
   return out;
