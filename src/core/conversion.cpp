@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "core/dispatch.h"
 #include "core/nameformat.h"
 #include "core/renameplan.h"
 #include "core/tagsave.h"
@@ -125,7 +126,13 @@ TagConversion numberConversion(const ConversionRequest& request, const std::vect
     }
   }
   return {[numbered](const std::string& path, const Tag&, std::string&) -> std::optional<TagChanges> {
-            return numbered->at(path);
+            TagChanges changes = numbered->at(path);
+            // The total and the disc go where the format has a place for them; the track number always.
+            const RowDeclaration* row = declarationFor(path);
+            std::erase_if(changes.keys, [row](const KeyChange& change) {
+              return row && change.key != "TRACKNUMBER" && !row->storesKey(change.key);
+            });
+            return changes;
           },
           false};
 }
