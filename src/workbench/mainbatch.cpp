@@ -139,6 +139,9 @@ void TMainForm::UndoSaveActionExecute() {
   std::vector<std::string> paths;
   for (auto file = step.rbegin(); file != step.rend(); ++file) paths.push_back(file->path);
   runFileBatch("Undo Save", paths, restoreStep(step), false);
+  const bool renamed =
+      std::any_of(step.begin(), step.end(), [](const ChangedFile& file) { return !file.renamedFrom.empty(); });
+  if (renamed) RefreshActionExecute();
   showSelection();
 }
 
