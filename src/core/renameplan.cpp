@@ -1,11 +1,13 @@
 #include "core/renameplan.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "core/saferename.h"
 #include "core/tagsave.h"
@@ -58,11 +60,42 @@ struct FileIdentity {
   auto operator<=>(const FileIdentity&) const = default;
 };
 
-std::optional<FileIdentity> identityOf(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity{info.st_dev, info.st_ino};
-}
+// The files of each folder asked about, read once: a look-up per name would cost a system call for
+// each of thousands of files.
+class FolderListings {
+public:
+  std::optional<FileIdentity> identityOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    auto listing = listings_.find(folder);
+    if (listing == listings_.end()) listing = listings_.emplace(folder, read(folder)).first;
+    const auto entry = listing->second.inodes.find(path.substr(slash + 1));
+    if (entry == listing->second.inodes.end()) return std::nullopt;
+    return FileIdentity{listing->second.device, entry->second};
+  }
+
+private:
+  struct Listing {
+    dev_t device = 0;
+    std::unordered_map<std::string, ino_t> inodes;
+  };
+
+  static Listing read(const std::string& folder) {
+    Listing listing;
+    struct stat info {};
+    DIR* entries = ::opendir(folder.c_str());
+    if (!entries || ::fstat(::dirfd(entries), &info) != 0) {
+      if (entries) ::closedir(entries);
+      return listing;
+    }
+    listing.device = info.st_dev;
+    while (const dirent* entry = ::readdir(entries)) listing.inodes.emplace(entry->d_name, entry->d_ino);
+    ::closedir(entries);
+    return listing;
+  }
+
+  std::map<std::string, Listing> listings_;
+};
 
 // The path with its folder resolved, so that two spellings of one place compare equal.
 class CanonicalNames {
@@ -89,10 +122,11 @@ public:
 
   void markClashes() {
     CanonicalNames canonical;
+    FolderListings listings;
     std::map<std::string, std::vector<std::size_t>> byTarget;
     std::map<FileIdentity, std::size_t> selected;
     for (std::size_t i = 0; i < files_.size(); ++i) {
-      if (const std::optional<FileIdentity> identity = identityOf(files_[i].path)) selected.emplace(*identity, i);
+      if (const std::optional<FileIdentity> identity = listings.identityOf(files_[i].path)) selected.emplace(*identity, i);
       if (moves(i)) byTarget[canonical.of(files_[i].target)].push_back(i);
     }
     for (const auto& [target, sharing] : byTarget)
@@ -102,7 +136,7 @@ public:
                               files_[i].target;
     for (std::size_t i = 0; i < files_.size(); ++i) {
       if (!moves(i)) continue;
-      const std::optional<FileIdentity> there = identityOf(files_[i].target);
+      const std::optional<FileIdentity> there = listings.identityOf(files_[i].target);
       if (!there) continue;
       const auto other = selected.find(*there);
       if (other == selected.end()) files_[i].problem = "Another file has the name " + files_[i].target;

@@ -12,8 +12,11 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include "workbench/previewmodel.h"
 #include "workbench/settings.h"
@@ -21,7 +24,7 @@
 namespace {
 
 // A slice of the preview takes about this long, so the window answers in between.
-constexpr int sliceMilliseconds = 15;
+constexpr int sliceMilliseconds = 8;
 const char* const defaultFormat = "%tracknumber% - %artist% - %title%";
 
 std::vector<std::string> listOf(const QString& text) {
@@ -183,6 +186,7 @@ void ConvertDialog::optionsChanged() {
 
 void ConvertDialog::restartPreview() {
   slice_->stop();
+  ++generation_;
   model_->clear();
   settled_.clear();
   planned_ = 0;
@@ -211,12 +215,23 @@ void ConvertDialog::previewSlice() {
     slice_->start();
     return;
   }
-  settled_ = model_->files();
-  conversion_->settle(settled_);
-  model_->takeProblems(settled_);
-  complete_ = true;
-  showSummary();
-  emit previewFinished();
+  // The clashes between the names are looked for on a thread of their own: for thousands of files
+  // that takes longer than the window may pause.
+  summary_->setText("Looking for clashes...");
+  auto settled = std::make_shared<std::vector<PlannedFile>>(model_->files());
+  const Conversion conversion = *conversion_;
+  QThread* settling = QThread::create([conversion, settled] { conversion.settle(*settled); });
+  const unsigned generation = ++generation_;
+  connect(settling, &QThread::finished, this, [this, settled, generation] {
+    if (generation != generation_) return;
+    settled_ = std::move(*settled);
+    model_->takeProblems(settled_);
+    complete_ = true;
+    showSummary();
+    emit previewFinished();
+  });
+  connect(settling, &QThread::finished, settling, &QObject::deleteLater);
+  settling->start();
 }
 
 void ConvertDialog::showSummary() {

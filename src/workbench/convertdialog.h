@@ -75,6 +75,8 @@ private:
   std::optional<Conversion> conversion_;
   std::vector<PlannedFile> settled_;
   std::size_t planned_ = 0;
+  // Counts the previews started: a settling that ends after a newer start is dropped.
+  unsigned generation_ = 0;
   bool complete_ = false;
   PreviewModel* model_;
   QTableView* table_;
