@@ -20,11 +20,6 @@ struct TagConversion {
   bool readsTag = true;
 };
 
-std::string readProblem(const RowResult& read, const std::string& path) {
-  if (read.status == RowResult::Status::notThisFormat) return "Unsupported file type: " + path;
-  return read.messages.empty() ? "Cannot read the tag of the file " + path : read.messages.front();
-}
-
 std::string keysText(const std::vector<TagField>& fields) {
   std::string text;
   for (const TagField& field : fields) {
@@ -70,13 +65,11 @@ std::string nameToMatch(const std::string& path, std::size_t depth) {
   std::string whole = path;
   if (depth > 0) {
     char resolved[PATH_MAX];
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    if (::realpath(folder.c_str(), resolved)) whole = std::string(resolved) + "/" + path.substr(slash + 1);
+    const std::string folder = folderOf(path);
+    if (::realpath(folder.empty() ? "." : folder.c_str(), resolved))
+      whole = std::string(resolved) + "/" + path.substr(folder.size());
   }
-  const std::size_t nameStart = whole.rfind('/') + 1;
-  const std::size_t dot = whole.rfind('.');
-  if (dot != std::string::npos && dot > nameStart) whole.resize(dot);
+  whole.resize(whole.size() - extensionOf(whole).size());
   std::size_t begin = whole.size();
   for (std::size_t level = 0; level <= depth && begin != std::string::npos && begin > 0; ++level)
     begin = whole.rfind('/', begin - 1);
@@ -96,11 +89,6 @@ TagConversion fromNameConversion(const NameFormat& format) {
             return changes;
           },
           false};
-}
-
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 TagConversion numberConversion(const ConversionRequest& request, const std::vector<std::string>& paths) {
@@ -237,6 +225,11 @@ std::vector<PlannedFile> Conversion::planAll() const {
   for (std::size_t i = 0; i < paths_.size(); ++i) files.push_back(plan(i));
   settle(files);
   return files;
+}
+
+std::string readProblem(const RowResult& read, const std::string& path) {
+  if (read.status == RowResult::Status::notThisFormat) return "Unsupported file type: " + path;
+  return read.messages.empty() ? "Cannot read the tag of the file " + path : read.messages.front();
 }
 
 std::vector<std::string> plannedPaths(const std::vector<PlannedFile>& files) {

@@ -68,5 +68,8 @@ private:
   friend struct ConversionParts;
 };
 
+// Why the tag of the file could not be read, for a file left as it is.
+std::string readProblem(const RowResult& read, const std::string& path);
+
 // The paths of the files in the plan's order.
 std::vector<std::string> plannedPaths(const std::vector<PlannedFile>& files);

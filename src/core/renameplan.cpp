@@ -17,17 +17,6 @@ namespace {
 
 constexpr std::size_t maxNameBytes = 255;
 
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string extensionOf(const std::string& path) {
-  const std::size_t nameStart = path.rfind('/') + 1;
-  const std::size_t dot = path.rfind('.');
-  return dot == std::string::npos || dot <= nameStart ? std::string() : path.substr(dot);
-}
-
 // A folder or file name of the format's text; empty when the text gives no usable name.
 std::string namePart(std::string_view raw, bool windowsSafe, std::size_t maxBytes) {
   std::string part = trimText(raw);
@@ -65,11 +54,10 @@ struct FileIdentity {
 class FolderListings {
 public:
   std::optional<FileIdentity> identityOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string folder = folderOf(path);
     auto listing = listings_.find(folder);
-    if (listing == listings_.end()) listing = listings_.emplace(folder, read(folder)).first;
-    const auto entry = listing->second.inodes.find(path.substr(slash + 1));
+    if (listing == listings_.end()) listing = listings_.emplace(folder, read(folder.empty() ? "." : folder)).first;
+    const auto entry = listing->second.inodes.find(path.substr(folder.size()));
     if (entry == listing->second.inodes.end()) return std::nullopt;
     return FileIdentity{listing->second.device, entry->second};
   }
@@ -180,6 +168,17 @@ private:
 
 }  // namespace
 
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string extensionOf(const std::string& path) {
+  const std::size_t nameStart = path.rfind('/') + 1;
+  const std::size_t dot = path.rfind('.');
+  return dot == std::string::npos || dot <= nameStart ? std::string() : path.substr(dot);
+}
+
 std::string nameSafeValue(const std::string& value, bool windowsSafe) {
   std::string safe = value;
   for (char& c : safe) {
@@ -195,9 +194,7 @@ PlannedFile planRename(const std::string& path, const RenameOptions& options) {
   PlannedFile planned{path, path, path, {}, path};
   Tag tag;
   if (const RowResult read = readWholeTag(path, tag); !read) {
-    planned.problem = read.status == RowResult::Status::notThisFormat ? "Unsupported file type: " + path
-                      : read.messages.empty()                         ? "Cannot read the tag of the file " + path
-                                                                      : read.messages.front();
+    planned.problem = readProblem(read, path);
     return planned;
   }
   const std::string text = formatTag(options.format, tag, [&options](const std::string& value) {

@@ -21,3 +21,7 @@ BatchStep renameStep(const std::vector<PlannedFile>& files);
 
 // The value as it may stand in a file name.
 std::string nameSafeValue(const std::string& value, bool windowsSafe);
+// The path's folder with its '/', empty for a bare name; and the name's extension with its dot, empty
+// when it has none (a name starting with its only dot has none).
+std::string folderOf(const std::string& path);
+std::string extensionOf(const std::string& path);
