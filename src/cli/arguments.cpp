@@ -20,6 +20,13 @@ const char* const usageText =
     "       velmora-tag recover [--dry-run]\n"
     "       velmora-tag undo [--no-verify] FILE...\n"
     "       velmora-tag history FILE...\n"
+    "       velmora-tag rename --format FORMAT [--windows-safe] [--dry-run] FILE...\n"
+    "       velmora-tag fromname --format FORMAT [--dry-run] FILE...\n"
+    "       velmora-tag number [--start N] [--total] [--by-folder] [--disc N] [--dry-run] FILE...\n"
+    "       velmora-tag case [--key KEY]... --mode title|upper|lower|sentence [--small-words LIST]\n"
+    "                        [--tidy-spaces] [--dry-run] FILE...\n"
+    "       velmora-tag replace [--key KEY]... --from TEXT --to TEXT [--regex] [--ignore-case]\n"
+    "                           [--tidy-spaces] [--dry-run] FILE...\n"
     "       velmora-tag --help | --version\n"
     "Options may come before or after the files; \"--\" ends them. See velmora-tag(1).\n";
 

@@ -6,6 +6,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/convertcommands.h"
 #include "cli/covercommand.h"
 #include "cli/diagnostics.h"
 #include "cli/escaping.h"
@@ -28,6 +29,17 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
+  if (argc > 1 && isConvertCommand(argv[1])) {
+    try {
+      recoverBeforeWork();
+      const int status = convertCommand(argv[1], {argv + 2, argv + argc}, error);
+      if (status == 2) std::cerr << "velmora-tag: " << escapeLine(error) << '\n' << usageText;
+      return status;
+    } catch (const std::exception& failure) {
+      printMessage(failure.what());
+      return 1;
+    }
+  }
   const std::optional<Arguments> arguments = parseArguments({argv + 1, argv + argc}, error);
   if (!arguments) {
     std::cerr << "velmora-tag: " << escapeLine(error) << '\n' << usageText;

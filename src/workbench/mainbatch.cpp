@@ -148,14 +148,20 @@ void TMainForm::UndoSaveActionExecute() {
     // Nothing saved since the start: the selected files' last saves the history keeps.
     if (const std::vector<std::string> paths = selectedFilesWithKeptSaves(); !paths.empty())
       runFileBatch("Undo Save", paths, undoLastSaveStep(), false);
-  } else {
-    const std::vector<ChangedFile> step = std::move(undoSteps_.back());
-    undoSteps_.pop_back();
-    std::vector<std::string> paths;
-    for (const ChangedFile& file : step) paths.push_back(file.path);
-    runFileBatch("Undo Save", paths, restoreStep(step), false);
+    enableUndo();
+    showSelection();
+    return;
   }
+  const std::vector<ChangedFile> step = std::move(undoSteps_.back());
+  undoSteps_.pop_back();
   enableUndo();
+  // Backwards, so that a file renamed into the name another one left gives it up first.
+  std::vector<std::string> paths;
+  for (auto file = step.rbegin(); file != step.rend(); ++file) paths.push_back(file->path);
+  runFileBatch("Undo Save", paths, restoreStep(step), false);
+  const bool renamed =
+      std::any_of(step.begin(), step.end(), [](const ChangedFile& file) { return !file.renamedFrom.empty(); });
+  if (renamed) RefreshActionExecute();
   showSelection();
 }
 

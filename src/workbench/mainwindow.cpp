@@ -348,7 +348,7 @@ void TMainForm::saveFile(const std::string& path) {
   SavedTag saved;
   const RowResult result = saveTagChanges(path, changes, &saved);
   if (result.status == RowResult::Status::notThisFormat) return;
-  if (result && fileExists(path)) rememberUndo({{path, std::move(saved)}});
+  if (result && fileExists(path)) rememberUndo({{path, std::move(saved), {}, {}}});
   showRowMessages(result);
   // A failure the row said nothing about, or a file gone after the save, gets the command's own message.
   if ((!result && result.messages.empty()) || !fileExists(path))
@@ -369,7 +369,7 @@ void TMainForm::RemoveTagActionExecute() {
   }
   SavedTag saved;
   const RowResult removed = removeWholeTag(dispatch_, path, &saved);
-  if (removed) rememberUndo({{path, std::move(saved)}});
+  if (removed) rememberUndo({{path, std::move(saved), {}, {}}});
   // A failed removal shows only what the row itself has to say.
   showRowMessages(removed);
   ClearAll();

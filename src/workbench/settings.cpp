@@ -130,3 +130,22 @@ void SaveConfig(const config& settings) {
   store.endGroup();
   store.sync();
 }
+
+std::vector<std::string> loadFormatHistory(const std::string& dialog) {
+  QSettings store(Maker, Program);
+  std::vector<std::string> formats;
+  for (const QString& format : store.value("Convert/" + QString::fromStdString(dialog)).toStringList())
+    formats.push_back(format.toStdString());
+  return formats;
+}
+
+void rememberFormat(const std::string& dialog, const std::string& format) {
+  constexpr std::size_t kept = 10;
+  QStringList formats{QString::fromStdString(format)};
+  for (const std::string& earlier : loadFormatHistory(dialog))
+    if (earlier != format && static_cast<std::size_t>(formats.size()) < kept) formats.push_back(QString::fromStdString(earlier));
+  QSettings store(Maker, Program);
+  if (store.status() != QSettings::NoError) return;
+  store.setValue("Convert/" + QString::fromStdString(dialog), formats);
+  store.sync();
+}

@@ -1,6 +1,9 @@
 // The program's one settings record and its store: QSettings("Quenmar", "Velmora"), group "Settings".
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/config.h"
 
 extern config AppConfig;
@@ -11,3 +14,7 @@ extern config AppConfig;
 void LoadConfig(config& settings);
 // Writes all of them; when the store cannot be opened nothing is written and nothing is reported.
 void SaveConfig(const config& settings);
+
+// The formats last used in a dialog of the Convert menu, newest first; at most ten are kept.
+std::vector<std::string> loadFormatHistory(const std::string& dialog);
+void rememberFormat(const std::string& dialog, const std::string& format);
