@@ -83,10 +83,16 @@ TsettingsForm::TsettingsForm(config& settings, QWidget* parent)
   Button1->setMinimumSize(75, 25);
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, &TsettingsForm::Button1Click);
+  CancelButton = new QPushButton("Cancel", this);
+  CancelButton->setMinimumSize(75, 25);
+  connect(CancelButton, &QPushButton::clicked, this, &TsettingsForm::cancelClick);
+  // Escape closes the dialog as Cancel does.
+  connect(this, &QDialog::rejected, this, &TsettingsForm::revertClicks);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(Button1);
+  buttons->addWidget(CancelButton);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
   layout->addWidget(PageControl1);
@@ -112,3 +118,28 @@ QCheckBox* TsettingsForm::typeBoxOf(const std::string& settingsKey) const {
 
 // The dialog stays in existence and keeps its boxes for the next showing.
 void TsettingsForm::Button1Click() { hide(); }
+
+void TsettingsForm::showEvent(QShowEvent* event) {
+  shownWith_.clear();
+  for (QCheckBox* box : allBoxes()) shownWith_.push_back(box->isChecked());
+  QDialog::showEvent(event);
+}
+
+void TsettingsForm::cancelClick() {
+  revertClicks();
+  hide();
+}
+
+// Each box clicked back goes through its own handler, so that what it changed (the core's audio
+// check, the tool bar's sub-folders button, the list) follows it back too.
+void TsettingsForm::revertClicks() {
+  const std::vector<QCheckBox*> boxes = allBoxes();
+  for (std::size_t i = 0; i < boxes.size() && i < shownWith_.size(); ++i)
+    if (boxes[i]->isChecked() != shownWith_[i]) boxes[i]->click();
+}
+
+std::vector<QCheckBox*> TsettingsForm::allBoxes() const {
+  std::vector<QCheckBox*> boxes{SubfoldersBox, AskBeforeDiscardingBox, VerifyAudioBox};
+  for (const auto& [key, box] : typeBoxes_) boxes.push_back(box);
+  return boxes;
+}

@@ -35,11 +35,20 @@ public:
   QCheckBox* AskBeforeDiscardingBox;
   QCheckBox* VerifyAudioBox;
   QPushButton* Button1;
+  // Puts every box back as it was when the dialog was shown, and closes it.
+  QPushButton* CancelButton;
+
+protected:
+  void showEvent(QShowEvent* event) override;
 
 private:
   void FormCreate();
   void Button1Click();
+  void cancelClick();
+  void revertClicks();
+  std::vector<QCheckBox*> allBoxes() const;
 
   config& settings_;
   std::vector<std::pair<std::string, QCheckBox*>> typeBoxes_;
+  std::vector<bool> shownWith_;  // each box of allBoxes() as the dialog was shown
 };

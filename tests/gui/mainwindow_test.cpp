@@ -22,10 +22,12 @@
 #include <QToolBar>
 
 #include <filesystem>
+#include <functional>
 
 #include "../formats/mp4fixtures.h"
 #include "../formats/oggfixtures.h"
 #include "asffixture.h"
+#include "core/audiocheck.h"
 #include "guisupport.h"
 #include "recorder.h"
 #include "testfiles.h"
@@ -202,6 +204,33 @@ TEST_F(MainWindow, TypeSwitchesTakeEffectAtTheNextScan) {
   window->settingsForm->OGGBox->click();
   refreshAndWait(*window);
   EXPECT_EQ(window->filesModel->rowCount(), 2);
+}
+
+// Ok keeps every click; Cancel and Escape put back what was clicked since the dialog was shown.
+TEST_F(MainWindow, OptionsCancelPutsBackWhatWasClicked) {
+  auto window = openWindow(folder.path());
+  TsettingsForm& options = *window->settingsForm;
+  for (const auto& close : std::vector<std::function<void()>>{
+           [&] { options.CancelButton->click(); }, [&] { QTest::keyClick(&options, Qt::Key_Escape); }}) {
+    window->OptionsAction->trigger();
+    options.OGGBox->click();
+    options.VerifyAudioBox->click();
+    options.SubfoldersBox->click();
+    EXPECT_FALSE(AppConfig.lists("ogg"));
+    EXPECT_FALSE(audioCheckOn());
+    close();
+    EXPECT_FALSE(options.isVisible());
+    EXPECT_TRUE(AppConfig.lists("ogg"));
+    EXPECT_TRUE(options.OGGBox->isChecked());
+    EXPECT_TRUE(AppConfig.verifyAudio);
+    EXPECT_TRUE(audioCheckOn());
+    EXPECT_FALSE(AppConfig.includeSubfolders);
+    EXPECT_FALSE(window->SubfoldersAction->isChecked()) << "the tool bar follows the box back";
+  }
+  window->OptionsAction->trigger();
+  options.OGGBox->click();
+  options.Button1->click();
+  EXPECT_FALSE(AppConfig.lists("ogg")) << "Ok keeps the click";
 }
 
 TEST_F(MainWindow, StartsSortedByNameZToAThenFollowsHeaderClicks) {
