@@ -1,14 +1,22 @@
 // Program entry of the window program.
 #include <QApplication>
 
+#include <iostream>
+
 #include "links/aboutform.h"
 #include "platform/instancelock_qt.h"
 #include "platform/messagebox_qt.h"
 #include "platform/messages.h"
 #include "platform/saverecovery.h"
 #include "workbench/mainwindow.h"
+#include "workbench/startarguments.h"
 
 int main(int argc, char** argv) {
+  // Answered without a display, before a window or the instance lock.
+  if (const StartArguments asked = parseStartArguments(argc, argv); asked.help || asked.version) {
+    std::cout << (asked.help ? windowUsageText : "velmora " VELMORA_VERSION "\n");
+    return 0;
+  }
   const InstanceLock lock("VELMORA");
   QApplication application(argc, argv);
   QApplication::setApplicationName(ApplicationTitle);
@@ -24,8 +32,8 @@ int main(int argc, char** argv) {
 
   TMainForm MainForm;
   MainForm.aboutform = new Taboutform(&MainForm);
-  // QApplication has taken its own options out of argv; the rest is a folder or file to open.
-  if (argc > 1) MainForm.openPath(argv[1]);
+  // QApplication has taken its own options out of argv; the rest are a folder or files to open.
+  if (const StartArguments start = parseStartArguments(argc, argv); !start.paths.empty()) MainForm.openPaths(start.paths);
   MainForm.show();
   return QApplication::exec();
 }

@@ -107,10 +107,10 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
   if (!droppedPaths(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
-// Of several dropped items the first is opened: the list shows one folder at a time.
+// The list shows one folder at a time: the first item's, with the dropped files of it selected.
 void TMainForm::dropEvent(QDropEvent* event) {
   const std::vector<std::string> paths = droppedPaths(event->mimeData());
   if (paths.empty()) return;
   event->acceptProposedAction();
-  runGuarded([this, &paths] { openPath(paths.front()); });
+  runGuarded([this, &paths] { openPaths(paths); });
 }

@@ -56,6 +56,8 @@ public:
   // The program's argument (openpath.cpp): a folder is opened, a file opens its folder with its row
   // selected once the scan has listed it. Before the window is shown, it is the folder shown first.
   void openPath(const std::string& path);
+  // Several: the first one's folder is opened, and every file of them in that folder selected.
+  void openPaths(const std::vector<std::string>& paths);
   // The folder tree's event: the user selected a folder.
   void ShellTreeView1FolderSelected();
   // The file's path is from the scanned folder; the scan thread read its entry.

@@ -2,10 +2,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <QItemSelection>
 #include <QTableView>
 
 #include "workbench/filelist.h"
@@ -41,24 +43,41 @@ std::string absoluteBytes(const std::string& path) {
   return out.empty() ? "/" : out;
 }
 
+std::string folderOf(const std::string& absolute) {
+  const std::size_t slash = absolute.find_last_of('/');
+  return slash == 0 ? "/" : absolute.substr(0, slash);
+}
+
 }  // namespace
 
-void TMainForm::openPath(const std::string& path) {
-  const std::string target = absoluteBytes(path);
+void TMainForm::openPath(const std::string& path) { openPaths({path}); }
+
+void TMainForm::openPaths(const std::vector<std::string>& paths) {
+  const std::string target = absoluteBytes(paths.front());
   struct stat info {};
   const bool isFolder = ::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-  const std::size_t slash = target.find_last_of('/');
-  AppConfig.archive = isFolder ? target : (slash == 0 ? "/" : target.substr(0, slash));
-  if (!isFolder) {
-    const std::string name = target.substr(slash + 1);
+  const std::string folder = isFolder ? target : folderOf(target);
+  AppConfig.archive = folder;
+  std::set<std::string> names;
+  for (const std::string& path : paths) {
+    const std::string file = absoluteBytes(path);
+    if (file != folder && folderOf(file) == folder) names.insert(file.substr(file.find_last_of('/') + 1));
+  }
+  if (!names.empty()) {
     connect(
         this, &TMainForm::scanFinished, this,
-        [this, name] {
+        [this, names] {
+          QItemSelection rows;
+          int first = -1;
           for (int row = 0; row < filesModel->rowCount(); ++row)
-            if (filesModel->row(row).fileName == name) {
-              files->selectRow(row);
-              files->scrollTo(filesModel->index(row, 0));
+            if (names.count(filesModel->row(row).fileName) != 0) {
+              rows.select(filesModel->index(row, 0), filesModel->index(row, ListColumnCount - 1));
+              if (first < 0) first = row;
             }
+          if (first < 0) return;
+          files->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+          files->selectionModel()->setCurrentIndex(filesModel->index(first, 0), QItemSelectionModel::NoUpdate);
+          files->scrollTo(filesModel->index(first, 0));
         },
         Qt::SingleShotConnection);
   }

@@ -42,7 +42,9 @@ protected:
     window->ConvertActions[command]->trigger();
     auto* dialog = window->findChild<ConvertDialog*>();
     EXPECT_NE(dialog, nullptr);
-    if (dialog) EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->previewComplete(); }, 5000));
+    if (dialog) {
+      EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->previewComplete(); }, 5000));
+    }
     return dialog;
   }
   static void setFormat(ConvertDialog* dialog, const QString& format) {

@@ -6,11 +6,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "encodedfiles.h"
 #include "guisupport.h"
 #include "workbench/mainwindow.h"
+#include "workbench/startarguments.h"
 
 namespace {
 
@@ -72,6 +76,60 @@ TEST_F(OpenPath, AFileOpensItsFolderWithItsRowSelected) {
       EXPECT_EQ(window->TitleEdit->text(), "Title");
     }
   }
+}
+
+// The desktop entry passes every file chosen: their folder opens with all of them selected; a file of
+// another folder is not listed there and selects nothing.
+TEST_F(OpenPath, SeveralFilesOpenTheirFolderWithAllOfThemSelected) {
+  auto window = std::make_unique<TMainForm>();
+  window->openPaths({sub("c.mp3"), sub("a.mp3"), folder.file("other/x.mp3")});
+  QSignalSpy ended(window.get(), &TMainForm::scanFinished);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() >= 1; }, 20000));
+  EXPECT_EQ(sortedNames(*window), (QStringList{"Grüße b.mp3", "a.mp3", "c.mp3"}));
+  std::vector<std::string> selected = window->selectedfiles();
+  std::sort(selected.begin(), selected.end());
+  EXPECT_EQ(selected, (std::vector<std::string>{sub("a.mp3"), sub("c.mp3")}));
+}
+
+TEST(StartArguments, HelpAndVersionAreAnsweredAndEveryOtherWordIsAPath) {
+  struct Case {
+    std::vector<std::string> words;
+    bool help, version;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {{}, false, false, {}},
+      {{"a.mp3", "b.ogg"}, false, false, {"a.mp3", "b.ogg"}},
+      {{"--help"}, true, false, {}},
+      {{"-h", "x"}, true, false, {"x"}},
+      {{"--version"}, false, true, {}},
+      {{"--", "--help", "-h"}, false, false, {"--help", "-h"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("velmora")};
+    for (const std::string& word : c.words) argv.push_back(const_cast<char*>(word.c_str()));
+    const StartArguments parsed = parseStartArguments(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(parsed.help, c.help);
+    EXPECT_EQ(parsed.version, c.version);
+    EXPECT_EQ(parsed.paths, c.paths);
+  }
+}
+
+TEST(StartArguments, TheProgramAnswersHelpAndVersionOnStandardOutputWithoutADisplay) {
+  const char* binaries = std::getenv("VELMORA_BINARY_DIR");
+  const std::string program = std::string(binaries != nullptr ? binaries : ".") + "/velmora";
+  if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not built";
+  const auto outputOf = [&](const std::string& option) {
+    std::string output;
+    if (FILE* pipe = ::popen(("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb '" + program + "' " + option).c_str(), "r")) {
+      char buffer[512];
+      while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
+      EXPECT_EQ(::pclose(pipe), 0) << option;
+    }
+    return output;
+  };
+  EXPECT_EQ(outputOf("--help").rfind("usage: velmora ", 0), 0u);
+  EXPECT_EQ(outputOf("--version").rfind("velmora ", 0), 0u);
 }
 
 TEST_F(OpenPath, AShownWindowMovesToTheFile) {
