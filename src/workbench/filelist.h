@@ -115,6 +115,7 @@ public:
   // Shows only the rows whose file name, title, artist or album holds the text, ignoring case and
   // accents; an empty text shows every row.
   void setFilter(const QString& text);
+  bool filtered() const { return !filter_.empty(); }
 
   // Sorts by the column as SortKeys orders it, now and at every automatic re-sort; rows it does not
   // order stay in their current order.

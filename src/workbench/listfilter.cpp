@@ -5,6 +5,8 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "workbench/filelist.h"
 
@@ -12,6 +14,23 @@ namespace {
 
 bool isAscii(const QString& text) {
   return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Letters no decomposition splits from a base letter, as a reader would type them without the stroke
+// or ligature; folded already, so only the lower-case forms.
+QString withoutStrokesAndLigatures(const QString& folded) {
+  static const std::pair<char16_t, const char*> letters[] = {
+      {u'æ', "ae"}, {u'œ', "oe"}, {u'ø', "o"}, {u'ł', "l"}, {u'đ', "d"}, {u'ð', "d"},
+      {u'þ', "th"}, {u'ħ', "h"}, {u'ı', "i"}, {u'ŧ', "t"}, {u'ƀ', "b"}, {u'ɨ', "i"}};
+  QString out;
+  out.reserve(folded.size());
+  for (const QChar c : folded) {
+    const auto* letter = std::find_if(std::begin(letters), std::end(letters),
+                                      [c](const auto& entry) { return entry.first == c.unicode(); });
+    if (letter != std::end(letters)) out += QLatin1String(letter->second);
+    else out += c;
+  }
+  return out;
 }
 
 }  // namespace
@@ -28,7 +47,7 @@ std::string searchFolded(const QString& text) {
   QString bare;
   for (const QChar c : text.normalized(QString::NormalizationForm_KD))
     if (c.category() != QChar::Mark_NonSpacing) bare += c;
-  return bare.toCaseFolded().toStdString();
+  return withoutStrokesAndLigatures(bare.toCaseFolded()).toStdString();
 }
 
 std::string searchKey(const FileRow& row) {

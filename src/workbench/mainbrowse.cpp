@@ -80,6 +80,10 @@ void TMainForm::connectBrowsing() {
     FilterEdit->selectAll();
   });
   connectFilterBox(FilterEdit, files, filesModel);
+  // After the filter box's own handler has filtered the rows; a scan shows its progress instead.
+  connect(FilterEdit, &QLineEdit::textChanged, this, [this] {
+    if (!scanProgress_->isActive()) StatusBar1[0]->setText(scanSummary());
+  });
   connect(scanProgress_, &QTimer::timeout, this, &TMainForm::showScanProgress);
   addColumnMenu(files);
   applyColumnSettings(files, AppConfig);
@@ -92,7 +96,9 @@ void TMainForm::showScanProgress() {
 }
 
 QString TMainForm::scanSummary() const {
-  QString summary = "Total files found: " + QString::number(filesModel->totalRows());
+  QString summary = filesModel->filtered()
+                        ? QString::number(filesModel->rowCount()) + " of " + QString::number(filesModel->totalRows()) + " shown"
+                        : "Total files found: " + QString::number(filesModel->totalRows());
   const std::size_t skipped = scanThread_ ? scanThread_->UnreadableFolders : 0;
   if (skipped == 1) summary += " (1 folder could not be read)";
   if (skipped > 1) summary += " (" + QString::number(skipped) + " folders could not be read)";

@@ -56,7 +56,7 @@ protected:
     writeBytes(tree.file("top.mp3"), toBytes("not really audio"));
     writeBytes(tree.file("Album 1/01.ogg"), taggedOgg({"TITLE=Été indien", "ARTIST=Joe", "ALBUM=Ça plane",
                                                        "TRACKNUMBER=10", "DATE=1975", "GENRE=Chanson"}));
-    writeBytes(tree.file("Album 1/CD 2/02.ogg"), taggedOgg({"TITLE=Hyperballad", "ARTIST=BJÖRK", "ALBUM=Post",
+    writeBytes(tree.file("Album 1/CD 2/02.ogg"), taggedOgg({"TITLE=Hyperballad", "ARTIST=BJÖRK", "ALBUM=Post Ærø Łódź",
                                                            "TRACKNUMBER=9", "DATE=1995", "GENRE=Pop"}));
     writeBytes(tree.file("Album 2/Mixed.Case.mp3"), toBytes("not really audio"));
     writeBytes(tree.file("Album 2/notes.txt"), toBytes("text"));
@@ -208,6 +208,8 @@ TEST_F(Library, TheFilterKeepsMatchingRowsIgnoringCaseAndAccents) {
       {"ete", {"Album 1/01.ogg"}},                       // title "Été indien"
       {"ÉTÉ IND", {"Album 1/01.ogg"}},                   // accents typed, other case
       {"bjork", {"Album 1/CD 2/02.ogg"}},                // artist "BJÖRK"
+      {"bjork aero lodz", {}},                           // one piece of text, not words
+      {"post aero lodz", {"Album 1/CD 2/02.ogg"}},       // album: letters that do not decompose
       {"ça pl", {"Album 1/01.ogg"}},                     // album "Ça plane"
       {"CA", {"Album 2/Mixed.Case.mp3", "Album 1/01.ogg"}},  // "Case" and "Ça"
       {"mixed.CASE", {"Album 2/Mixed.Case.mp3"}},        // file name
@@ -219,6 +221,9 @@ TEST_F(Library, TheFilterKeepsMatchingRowsIgnoringCaseAndAccents) {
     SCOPED_TRACE(c.typed);
     typeFilter(*window, QString::fromUtf8(c.typed));
     EXPECT_EQ(listedNames(*window), c.shown);
+    if (*c.typed != '\0') {
+      EXPECT_EQ(statusText(*window), QString::number(c.shown.size()) + " of 4 shown");
+    }
   }
   EXPECT_EQ(scans.count(), 0) << "filtering reads nothing again";
   EXPECT_EQ(statusText(*window), "Total files found: 4");
