@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <QFile>
 
+#include <algorithm>
+
 #include "platform/fileeditsession.h"
 #include "platform/messages.h"
 
@@ -68,12 +70,20 @@ BatchReport runBatchWithProgress(QWidget* window, const QString& caption, const 
   return thread.report();
 }
 
-void showBatchFailures(const BatchReport& report) {
-  if (report.failures.empty()) return;
-  std::string text = std::to_string(report.failures.size()) +
-                     (report.failures.size() == 1 ? " file was not changed:" : " files were not changed:");
-  for (const BatchFailure& failure : report.failures)
-    text += "\n" + (failure.reason.find(failure.path) == std::string::npos ? failure.path + ": " + failure.reason
-                                                                         : failure.reason);
-  showMessage(MessageKind::Warning, text);
+void showBatchOutcome(const BatchReport& report, std::size_t fileCount) {
+  if (report.failures.empty() && !report.cancelled) return;
+  std::string text;
+  if (report.cancelled) {
+    const std::size_t left = fileCount - std::min(fileCount, report.changed.size() + report.failures.size());
+    text = "Stopped: " + std::to_string(report.changed.size()) + " of " + std::to_string(fileCount) +
+           " files were changed, " + std::to_string(left) + (left == 1 ? " was" : " were") + " left as they were.";
+  }
+  if (!report.failures.empty()) {
+    text += (text.empty() ? "" : "\n") + std::to_string(report.failures.size()) +
+            (report.failures.size() == 1 ? " file was not changed:" : " files were not changed:");
+    for (const BatchFailure& failure : report.failures)
+      text += "\n" + (failure.reason.find(failure.path) == std::string::npos ? failure.path + ": " + failure.reason
+                                                                           : failure.reason);
+  }
+  showMessage(report.failures.empty() ? MessageKind::Information : MessageKind::Warning, text);
 }

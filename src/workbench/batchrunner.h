@@ -53,5 +53,6 @@ private:
 BatchReport runBatchWithProgress(QWidget* window, const QString& caption, const std::vector<std::string>& paths,
                                  const BatchStep& step);
 
-// One box listing every file that failed and why; none when nothing failed.
-void showBatchFailures(const BatchReport& report);
+// One box saying how many of the files a stopped batch changed and left, and listing every file
+// that failed and why; none when the batch ran through without a failure.
+void showBatchOutcome(const BatchReport& report, std::size_t fileCount);

@@ -107,11 +107,14 @@ void TMainForm::restoreShownSelection() {
   restoringSelection_ = false;
 }
 
-void TMainForm::saveFiles(const std::vector<std::string>& paths) {
+bool TMainForm::saveFiles(const std::vector<std::string>& paths) {
   audiotag panel;
   savetags(panel);
-  runFileBatch("Save Tag", paths, saveEditsStep(panel, panelEdits->edited(), coverPanel->pendingCoverEdit()));
+  const BatchReport report =
+      runFileBatch("Save Tag", paths, saveEditsStep(panel, panelEdits->edited(), coverPanel->pendingCoverEdit()));
+  if (report.cancelled) return false;
   coverPanel->clearPendingCoverEdit();
+  return true;
 }
 
 BatchReport TMainForm::runFileBatch(const QString& caption, const std::vector<std::string>& paths,
@@ -121,7 +124,7 @@ BatchReport TMainForm::runFileBatch(const QString& caption, const std::vector<st
   for (const ChangedFile& file : report.changed) changed.push_back(file.path);
   refreshRows(changed);
   if (undoable) rememberUndo(report.changed);
-  showBatchFailures(report);
+  showBatchOutcome(report, paths.size());
   return report;
 }
 

@@ -327,8 +327,7 @@ void TMainForm::Button5Click() {
 
 void TMainForm::SaveTagActionExecute() {
   if (const std::vector<std::string> paths = selectedfiles(); paths.size() > 1) {
-    saveFiles(paths);
-    ShowTags();
+    if (saveFiles(paths)) ShowTags();
     return;
   }
   saveFile(selectedfile());

@@ -225,7 +225,8 @@ private:
   void restoreShownSelection();
   // The save of one file with the whole panel.
   void saveFile(const std::string& path);
-  void saveFiles(const std::vector<std::string>& paths);
+  // False when the user stopped the batch: the panel keeps what was typed, for the files left.
+  bool saveFiles(const std::vector<std::string>& paths);
   // Runs a batch with its progress dialog; the files it changed get their rows refreshed and, unless
   // it is an undo, become the next undo step. Failures are shown in one box.
   BatchReport runFileBatch(const QString& caption, const std::vector<std::string>& paths, const BatchStep& step,

@@ -244,7 +244,9 @@ TEST_F(BatchWindow, AStopMidwayLeavesTheFilesNotReachedUntouched) {
   EXPECT_EQ(read("c.wma").Artist, "Everyone");
   EXPECT_EQ(readBytes(folder.file("b.ogg")), original["b.ogg"]);
   EXPECT_EQ(readBytes(folder.file("a.mp3")), original["a.mp3"]);
-  EXPECT_TRUE(recorder.events.empty());
+  EXPECT_EQ(recorder.events,
+            std::vector<std::string>{"information: Stopped: 2 of 4 files were changed, 2 were left as they were."});
+  EXPECT_EQ(window->ArtistEdit->text(), "Everyone") << "the typed value stays for the files left";
 }
 
 TEST_F(BatchWindow, FailedFilesAreListedInOneBoxAndTheOthersSaved) {
