@@ -109,12 +109,13 @@ Bytes dsfFile(int blocksPerChannel, const Bytes& tag) {
   return out;
 }
 
-Bytes id3v23Tag(int totalSize, const std::string& title) {
+Bytes id3v23Tag(int totalSize, const std::string& title, bool withPicture) {
   Bytes frames;
   appendFrame(frames, "TIT2", title);
   // A field the panel does not show, and a frame the table does not name: a save must keep both.
   appendFrame(frames, "TCOM", "Old composer");
-  appendFrame(frames, "APIC", std::string("image/png") + '\0' + '\3' + "cover" + '\0' + "\x89PNG not really");
+  if (withPicture)
+    appendFrame(frames, "APIC", std::string("image/png") + '\0' + '\3' + "cover" + '\0' + "\x89PNG not really");
 
   Bytes tag;
   appendText(tag, "ID3");

@@ -28,5 +28,6 @@ Bytes dsfFile(int blocksPerChannel, const Bytes& tag);
 inline constexpr int dsfRate = 2822400;
 inline constexpr int dsfBlockBytes = 4096;
 
-// An ID3v2.3 tag of exactly totalSize bytes: a title, a composer, a picture frame and zero padding.
-Bytes id3v23Tag(int totalSize, const std::string& title);
+// An ID3v2.3 tag of exactly totalSize bytes: a title, a composer, a picture frame (whose bytes are
+// no image, so that decoders complain: none in a file they are to decode) and zero padding.
+Bytes id3v23Tag(int totalSize, const std::string& title, bool withPicture = true);

@@ -24,10 +24,10 @@ struct Recipe {
 Bytes toneWithId3Chunk() {
   return chunkForm(false, "WAVE",
                    {wavFormatChunk(44100), formChunk(false, "data", pcmFrames(44100, false)),
-                    formChunk(false, "id3 ", id3v23Tag(1024, "Title"))});
+                    formChunk(false, "id3 ", id3v23Tag(1024, "Title", false))});
 }
 
-Bytes toneDsf() { return dsfFile(4, id3v23Tag(1024, "Title")); }
+Bytes toneDsf() { return dsfFile(4, id3v23Tag(1024, "Title", false)); }
 
 const Recipe recipes[] = {
     {"lame-cbr.mp3", {"lame", "--quiet", "--cbr", "-b", "128", "IN", "OUT"}},
@@ -82,6 +82,7 @@ const Recipe recipes[] = {
      {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "pcm_f32be", "-metadata", "title=Title", "-f", "aiff", "OUT"}},
     {"tone-id3.wav", {}, toneWithId3Chunk},
     {"tone.dsf", {}, toneDsf},
+    {"tone-untagged.dsf", {}, [] { return dsfFile(4, {}); }},
     // No encoder: kept in tests/data (its README says how they were made).
     {"tone.ape", {}},
     {"tone-tagged.ape", {}},

@@ -143,6 +143,7 @@ const std::vector<RowSamples>& sampleRegistry() {
        .builtFiles = [] { return std::vector<Sample>{{"untagged.dsf", dsfFile(2, {})}}; },
        .holeLayout = insideDsfData,
        .savesInPlace = true,
+       .builtSong = [] { return dsfFile(22, {}); },
        .fuzzSeeds = "dsf",
        .fuzzTargets = {"fuzz_row_dsf", "fuzz_save_dsf"}},
   };

@@ -137,7 +137,7 @@ protected:
     if (!haveMutagen()) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
     if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
     samples = registeredSamples(row);
-    ASSERT_TRUE(samples && !samples->ffmpegOutput.empty())
+    ASSERT_TRUE(samples && (!samples->ffmpegOutput.empty() || samples->builtSong))
         << "the sample registry names no ffmpeg options for the row " << row.settingsKey;
     const auto expectation = expectations.find(row.settingsKey);
     // The other rows' keys are in the table of key round trips.
@@ -155,10 +155,14 @@ protected:
   // A one-second file of the row, tagged by mutagen.
   std::string taggedFile() {
     const std::string path = folder.file("song" + GetParam()->extensions.front());
-    std::vector<std::string> encode = {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1"};
-    encode.insert(encode.end(), samples->ffmpegOutput.begin(), samples->ffmpegOutput.end());
-    encode.push_back(path);
-    run(encode);
+    if (samples->builtSong) {
+      writeBytes(path, samples->builtSong());
+    } else {
+      std::vector<std::string> encode = {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1"};
+      encode.insert(encode.end(), samples->ffmpegOutput.begin(), samples->ffmpegOutput.end());
+      encode.push_back(path);
+      run(encode);
+    }
     const std::string png = folder.file("front.png");
     run({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x32", "-frames:v", "1", png});
     run({mutagenPython, script, "tag", path, png});
