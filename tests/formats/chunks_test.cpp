@@ -307,6 +307,9 @@ const ShownFile shownFiles[] = {
      },
      1.5, titled("Tag title", "", "Info comment")},
     {"Rf64", ".wav", rf64File, 0.5, titled("Large")},
+    {"WavCutShort", ".wav",
+     [] { return cut(chunkForm(false, "WAVE", {wavFormatChunk(8000), formChunk(false, "data", pcmFrames(8000, false))}), 16000); },
+     0.5, titled("")},
     {"AiffTextChunks", ".aiff",
      [] {
        return chunkForm(true, "AIFF",

@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, UntypedCoverRows, ::testing::ValuesIn(declaredRow
 
 TEST(CoverRowTable, RowsWithoutCoversRefuseTheEdit) {
   TempFolder folder;
-  const std::string path = folder.file("song.wav");
+  const std::string path = folder.file("song.mid");
   writeBytes(path, toBytes("RIFF"));
   EXPECT_FALSE(rowHasCovers(path));
   EXPECT_FALSE(readFrontCover(path));

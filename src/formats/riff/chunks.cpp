@@ -1,5 +1,6 @@
 #include "formats/riff/chunks.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -73,6 +74,12 @@ std::optional<ChunkForm> readChunkForm(InputFile& file) {
     const std::int64_t dataEnd = chunk.dataPosition() + chunk.size;
     if (dataEnd > limit) {
       form.damaged = true;
+      // A recording cut short still plays up to where the file ends.
+      if (chunk.id == "data" || chunk.id == "SSND") {
+        chunk.size = limit - chunk.dataPosition();
+        chunk.end = limit;
+        form.chunks.push_back(chunk);
+      }
       break;
     }
     // The pad byte of the last chunk is often missing at the end of the form.

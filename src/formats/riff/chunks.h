@@ -26,7 +26,8 @@ struct ChunkForm {
   bool largeForm = false;     // RF64 or BW64: the sizes of the form and of the data chunk in ds64
   std::string formType;       // "WAVE", "AIFF", "AIFC"
   std::int64_t end = 0;       // behind the form's last byte
-  std::vector<Chunk> chunks;  // in file order, up to the first that does not fit
+  // In file order, up to the first that does not fit; sound data that runs past the end is cut to it.
+  std::vector<Chunk> chunks;
   // A size runs past the form or the file, or the form's end past the file: what the form holds
   // cannot be known for sure, and a save would lose or mangle it.
   bool damaged = false;

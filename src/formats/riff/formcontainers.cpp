@@ -5,7 +5,6 @@
 #include "formats/riff/aifffile.h"
 #include "formats/riff/chunks.h"
 #include "formats/riff/wavfile.h"
-#include "platform/byteorder.h"
 #include "platform/files.h"
 
 namespace {

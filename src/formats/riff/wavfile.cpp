@@ -1,5 +1,6 @@
 #include "formats/riff/wavfile.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
