@@ -1,6 +1,7 @@
 // Micro-benchmarks of the readers and writers on warm files: each reader, the ".mp3" list entry,
-// an in-place ID3v2 save (of a corpus file and of a 50 MB one), the rewrite of a 50 MB file beside
-// cp, the saves with and without the check of the audio, and a 500 KB cover set on 1 000 MP3 files.
+// an in-place ID3v2 save (of a corpus file and of a 50 MB one) and the rewrite of a 50 MB file, each
+// with and without the check of the audio and the save journal, the rewrite beside cp, the saves
+// checked and unchecked taking turns, and a 500 KB cover set on 1 000 MP3 files.
 //   velmora_bench [--benchmark_filter=...]
 // Files come from bench/make-corpus (run into a temporary folder unless VELMORA_BENCH_CORPUS names
 // a folder it made); the writers work in VELMORA_BENCH_TMP (default /tmp), a real disk, flushes
@@ -177,6 +178,14 @@ BENCHMARK_CAPTURE(listEntryOf, mp3_id3v1, ".mp3", withId3v1);
 BENCHMARK_CAPTURE(listEntryOf, ogg, ".ogg", any);
 BENCHMARK_CAPTURE(listEntryOf, wma, ".wma", any);
 
+// Argument journal=1: the save keeps its journal (the default), in the work folder's state folder,
+// on the disk the files are on; 0: VELMORA_JOURNAL=off, a save as it was without the journal.
+void useJournal(const benchmark::State& state) {
+  ::setenv("XDG_STATE_HOME", (work().path / "state").c_str(), 1);
+  if (state.range(1) != 0) ::unsetenv("VELMORA_JOURNAL");
+  else ::setenv("VELMORA_JOURNAL", "off", 1);
+}
+
 constexpr std::int64_t rewriteSize = 50 << 20;
 
 // The file followed by random bytes up to 50 MB, standing for its audio.
@@ -195,9 +204,10 @@ const fs::path& bigFile() {
 }
 
 // The ".mp3" save of a title into a tag that has room: written in place and flushed; with
-// the check of the audio (/1) and without it (/0), on a corpus file and on one of 50 MB.
+// the check of the audio (check:1) and without it (check:0), on a corpus file and on one of 50 MB.
 void saveInPlace(benchmark::State& state, bool large) {
   setAudioCheck(state.range(0) != 0);
+  useJournal(state);
   const fs::path path = work().path / "inplace.mp3";
   // A tag of more than 4096 bytes (one with a picture) is always rewritten.
   const fs::path source = pick(".mp3", withoutPicture);
@@ -217,8 +227,8 @@ void saveInPlace(benchmark::State& state, bool large) {
   if (fs::file_size(path) != size) state.SkipWithError("the save did not stay in place");
   setAudioCheck(true);
 }
-BENCHMARK_CAPTURE(saveInPlace, corpus_file, false)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(saveInPlace, file_of_50MB, true)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(saveInPlace, corpus_file, false)->ArgNames({"check", "journal"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(saveInPlace, file_of_50MB, true)->ArgNames({"check", "journal"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The rewrite of a save that cannot stay in place: new tag, then the rest of the file through the
 // safe replacement (written, flushed, renamed over the old one), under the lock of the core's save;
@@ -233,12 +243,13 @@ void BM_ID3v2_Rewrite50MB(benchmark::State& state) {
   }();
   setAudioCheck(state.range(0) != 0);
   const std::string path = bigFile().string();
+  useJournal(state);
   for (auto _ : state)
     if (!underOneLock(path, [&] { return TID3v2::RewriteFile(path, tag); })) state.SkipWithError("rewrite failed");
   setAudioCheck(true);
   state.SetBytesProcessed(state.iterations() * rewriteSize);
 }
-BENCHMARK(BM_ID3v2_Rewrite50MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ID3v2_Rewrite50MB)->ArgNames({"check", "journal"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same two rewrites one after the other in each round, so that a machine whose load drifts
 // weighs on both alike: the time of each (counters, per round) and what the check adds, in percent.

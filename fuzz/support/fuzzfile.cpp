@@ -33,6 +33,23 @@ std::string scratchRoot() {
   return std::filesystem::temp_directory_path().string();
 }
 
+std::string madeFolder(const std::string& kind) {
+  std::string pattern = scratchRoot() + "/velmora-fuzz-" + kind + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) setupFailed("mkdtemp");
+  return pattern;
+}
+
+// The entries of a folder but "." and ".."; -1 when it can not be read.
+int entriesOf(const std::string& path) {
+  DIR* folder = ::opendir(path.c_str());
+  if (folder == nullptr) return -1;
+  int entries = 0;
+  while (const dirent* entry = ::readdir(folder))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) ++entries;
+  ::closedir(folder);
+  return entries;
+}
+
 }  // namespace
 
 MemoryFile::MemoryFile() {
@@ -49,16 +66,15 @@ const std::string& MemoryFile::hold(const std::uint8_t* data, std::size_t size) 
   return path_;
 }
 
-ScratchFile::ScratchFile(const std::string& name) {
-  std::string pattern = scratchRoot() + "/velmora-fuzz-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) setupFailed("mkdtemp");
-  folder_ = pattern;
-  path_ = folder_ + "/" + name;
+ScratchFile::ScratchFile(const std::string& name)
+    : folder_(madeFolder("")), path_(folder_ + "/" + name), stateFolder_(madeFolder("state-")) {
+  ::setenv("XDG_STATE_HOME", stateFolder_.c_str(), 1);
 }
 
 ScratchFile::~ScratchFile() {
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
+  std::filesystem::remove_all(stateFolder_, ignored);
 }
 
 const std::string& ScratchFile::hold(const std::uint8_t* data, std::size_t size) {
@@ -75,13 +91,8 @@ std::string ScratchFile::contents() const {
 }
 
 bool ScratchFile::hasLeftovers() const {
-  DIR* folder = ::opendir(folder_.c_str());
-  if (folder == nullptr) return true;
-  int entries = 0;
-  while (const dirent* entry = ::readdir(folder))
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) ++entries;
-  ::closedir(folder);
-  return entries != 1;
+  const int journalRecords = entriesOf(stateFolder_ + "/velmora/journal");
+  return entriesOf(folder_) != 1 || journalRecords > 0;
 }
 
 void fuzzCheck(bool holds, std::string_view what) {

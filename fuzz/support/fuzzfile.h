@@ -24,7 +24,7 @@ private:
 };
 
 // A file of a given name in a tmpfs folder of its own, for operations that write a "~" file
-// beside the target and rename it.
+// beside the target and rename it. The saves keep their journal in a tmpfs folder of its own too.
 class ScratchFile {
 public:
   explicit ScratchFile(const std::string& name);
@@ -36,12 +36,14 @@ public:
   const std::string& hold(const std::uint8_t* data, std::size_t size);
   const std::string& path() const { return path_; }
   std::string contents() const;
-  // True when anything but the file itself lies in the folder (a "~" file left behind).
+  // True when anything but the file itself lies in the folder (a "~" file left behind), or a
+  // record in the journal.
   bool hasLeftovers() const;
 
 private:
   std::string folder_;
   std::string path_;
+  std::string stateFolder_;
 };
 
 // Stops the run with a message when a property of the code under test does not hold.

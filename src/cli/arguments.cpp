@@ -17,6 +17,16 @@ const char* const usageText =
     "       velmora-tag export --json FILE...\n"
     "       velmora-tag import --json [--no-verify] FILE.json\n"
     "       velmora-tag cover FILE... [--set IMAGE | --remove | --extract OUT] [--no-verify]\n"
+    "       velmora-tag recover [--dry-run]\n"
+    "       velmora-tag undo [--no-verify] FILE...\n"
+    "       velmora-tag history FILE...\n"
+    "       velmora-tag rename --format FORMAT [--windows-safe] [--dry-run] FILE...\n"
+    "       velmora-tag fromname --format FORMAT [--dry-run] FILE...\n"
+    "       velmora-tag number [--start N] [--total] [--by-folder] [--disc N] [--dry-run] FILE...\n"
+    "       velmora-tag case [--key KEY]... --mode title|upper|lower|sentence [--small-words LIST]\n"
+    "                        [--tidy-spaces] [--dry-run] FILE...\n"
+    "       velmora-tag replace [--key KEY]... --from TEXT --to TEXT [--regex] [--ignore-case]\n"
+    "                           [--tidy-spaces] [--dry-run] FILE...\n"
     "       velmora-tag --help | --version\n"
     "Options may come before or after the files; \"--\" ends them. See velmora-tag(1).\n";
 
@@ -91,7 +101,7 @@ bool takeKeyChange(Arguments& parsed, KeyChange::Kind kind, const std::string& n
 }
 
 bool knownCommand(const std::string& command) {
-  for (const char* known : {"list", "show", "save", "remove", "copy", "export", "import"})
+  for (const char* known : {"list", "show", "save", "remove", "copy", "export", "import", "recover", "undo", "history"})
     if (command == known) return true;
   return false;
 }
@@ -104,20 +114,24 @@ bool allowed(const Arguments& parsed, std::string& error) {
     return false;
   }
   const bool takesJson = command == "list" || command == "show" || command == "export" || command == "import";
-  const bool changesFiles = command == "save" || command == "remove" || command == "copy" || command == "import";
+  const bool changesFiles =
+      command == "save" || command == "remove" || command == "copy" || command == "import" || command == "undo";
   if (parsed.recursive && command != "list") error = "-r is for list only";
   else if (parsed.json && !takesJson) error = "--json is for list, show, export and import only";
   else if (!parsed.json && (command == "export" || command == "import")) error = command + " needs --json";
   else if (parsed.all && command != "show") error = "--all is for show only";
   else if (parsed.pictures && command != "copy") error = "--pictures is for copy only";
-  else if (!parsed.verify && !changesFiles) error = "--no-verify is for save, remove, copy and import only";
+  else if (!parsed.verify && !changesFiles) error = "--no-verify is for save, remove, copy, import and undo only";
+  else if (parsed.dryRun && command != "recover") error = "--dry-run is for recover only";
   else if ((!parsed.fields.empty() || !parsed.extendedFields.empty()) && command != "save")
     error = "field options are for save only";
   else if (!parsed.keyChanges.empty() && command != "save") error = "--set, --add and --unset are for save only";
   else if (command == "list" && parsed.operands.size() != 1) error = "list takes one folder";
   else if (command == "import" && parsed.operands.size() != 1) error = "import takes one JSON file";
   else if (command == "copy" && parsed.operands.size() < 2) error = "copy takes a source and at least one target";
-  else if (command != "list" && parsed.operands.empty()) error = command + " takes at least one file";
+  else if (command == "recover" && !parsed.operands.empty()) error = "recover takes no files";
+  else if (command != "list" && command != "recover" && parsed.operands.empty())
+    error = command + " takes at least one file";
   return error.empty();
 }
 
@@ -145,6 +159,8 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, st
       parsed.pictures = true;
     } else if (arg == "--no-verify") {
       parsed.verify = false;
+    } else if (arg == "--dry-run") {
+      parsed.dryRun = true;
     } else if (arg == "-r" || arg == "--recursive") {
       parsed.recursive = true;
     } else if (arg.rfind("--", 0) == 0) {

@@ -23,6 +23,7 @@ struct Arguments {
   bool recursive = false;
   bool json = false;
   bool verify = true;     // save, remove, copy, import: the audio check before each commit
+  bool dryRun = false;    // recover: tell what would be done, do nothing
   bool help = false;
   bool version = false;
 };

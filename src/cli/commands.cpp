@@ -22,7 +22,7 @@
 
 namespace {
 
-// Prints what the row had to say; true when the operation was done.
+// Prints what the row had to say about a read; true when it was done.
 bool report(const RowResult& result, const std::string& path) {
   if (result.status == RowResult::Status::notThisFormat) printMessage("Unsupported file type: " + path);
   for (const std::string& message : result.messages) {
@@ -179,11 +179,7 @@ int saveFiles(const TagDispatch& dispatch, const Arguments& arguments) {
       status = 1;
       continue;
     }
-    const RowResult saved = saveTagChanges(path, changesGiven(arguments, path));
-    report(saved, path);
-    if (!saved) {
-      if (saved.status == RowResult::Status::failed && saved.messages.empty())
-        printFailure("Can not save tag to the file: " + path);
+    if (!reportResult(saveTagChanges(path, changesGiven(arguments, path)), path, "Can not save tag to the file: ")) {
       status = 1;
       continue;
     }
@@ -203,11 +199,8 @@ int removeTags(const TagDispatch& dispatch, const Arguments& arguments) {
       continue;
     }
     clearFailure();
-    const RowResult removed = dispatch.remove(path);
-    if (report(removed, path)) continue;
-    if (removed.status == RowResult::Status::failed && removed.messages.empty())
-      printFailure("Can not remove tag from the file: " + path);
-    status = 1;
+    // Through the one removal, so that the history keeps what it took for an undo.
+    if (!reportResult(removeWholeTag(dispatch, path), path, "Can not remove tag from the file: ")) status = 1;
   }
   return status;
 }

@@ -16,20 +16,6 @@ namespace {
 // An import file larger than this is surely no tag list.
 constexpr std::int64_t maxImportBytes = 256 << 20;
 
-// Prints what the row had to say; true when the operation was done.
-bool reported(const RowResult& result, const std::string& path, const std::string& failure) {
-  if (result.status == RowResult::Status::notThisFormat) {
-    printMessage("Unsupported file type: " + path);
-    return false;
-  }
-  for (const std::string& message : result.messages) {
-    if (result) printMessage(message);
-    else printFailure(message);
-  }
-  if (!result && result.messages.empty()) printFailure(failure + path);
-  return static_cast<bool>(result);
-}
-
 bool readTagOf(const std::string& path, Tag& tag) {
   clearFailure();
   const RowResult read = readWholeTag(path, tag);
@@ -38,12 +24,12 @@ bool readTagOf(const std::string& path, Tag& tag) {
     printMessage("Cannot open the file " + path);
     return false;
   }
-  return reported(read, path, "Cannot read the tag of the file ");
+  return reportResult(read, path, "Cannot read the tag of the file ");
 }
 
 bool saveChanges(const std::string& path, const TagChanges& changes) {
   clearFailure();
-  return reported(saveTagChanges(path, changes), path, "Can not save tag to the file: ");
+  return reportResult(saveTagChanges(path, changes), path, "Can not save tag to the file: ");
 }
 
 std::string pictureJson(const Picture& picture) {

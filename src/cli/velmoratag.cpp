@@ -6,9 +6,12 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/convertcommands.h"
 #include "cli/covercommand.h"
 #include "cli/diagnostics.h"
 #include "cli/escaping.h"
+#include "cli/historycommands.h"
+#include "cli/recovercommand.h"
 #include "cli/tagcommands.h"
 #include "core/audiocheck.h"
 
@@ -16,6 +19,7 @@ int main(int argc, char** argv) {
   // "cover" reads its own options.
   if (argc > 1 && std::string(argv[1]) == "cover") {
     try {
+      recoverBeforeWork();
       const int status = coverCommand({argv + 2, argv + argc});
       if (status == 2) std::cerr << usageText;
       return status;
@@ -25,6 +29,17 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
+  if (argc > 1 && isConvertCommand(argv[1])) {
+    try {
+      recoverBeforeWork();
+      const int status = convertCommand(argv[1], {argv + 2, argv + argc}, error);
+      if (status == 2) std::cerr << "velmora-tag: " << escapeLine(error) << '\n' << usageText;
+      return status;
+    } catch (const std::exception& failure) {
+      printMessage(failure.what());
+      return 1;
+    }
+  }
   const std::optional<Arguments> arguments = parseArguments({argv + 1, argv + argc}, error);
   if (!arguments) {
     std::cerr << "velmora-tag: " << escapeLine(error) << '\n' << usageText;
@@ -40,6 +55,8 @@ int main(int argc, char** argv) {
   }
   setAudioCheck(arguments->verify);
   try {
+    if (arguments->command == "recover") return recoverCommand(*arguments);
+    recoverBeforeWork();
     const TagDispatch dispatch;
     if (arguments->command == "list") return listFolder(dispatch, *arguments);
     if (arguments->command == "show")
@@ -48,6 +65,8 @@ int main(int argc, char** argv) {
     if (arguments->command == "import") return importTags(*arguments);
     if (arguments->command == "copy") return copyTags(*arguments);
     if (arguments->command == "save") return saveFiles(dispatch, *arguments);
+    if (arguments->command == "undo") return undoLastSaves(*arguments);
+    if (arguments->command == "history") return listKeptSaves(*arguments);
     return removeTags(dispatch, *arguments);
   } catch (const std::exception& failure) {
     printMessage(failure.what());

@@ -5,8 +5,10 @@
 #include <optional>
 #include <utility>
 
+#include "core/saferename.h"
 #include "platform/failurereason.h"
 #include "platform/files.h"
+#include "platform/savejournal.h"
 
 namespace {
 
@@ -43,19 +45,19 @@ BatchReport runBatch(const TagDispatch& dispatch, const std::vector<std::string>
       break;
     }
     clearFailure();
-    SavedTag saved;
-    const RowResult done = step.run(dispatch, path, saved);
+    ChangedFile changed{path, {}, {}, {}};
+    const RowResult done = step.run(dispatch, path, changed);
     if (!done) report.failures.push_back({path, reasonOf(done, withFailureReason(step.failureMessage(path)))});
-    else if (!fileExists(path)) report.failures.push_back({path, "The file is gone: " + path});
-    else report.changed.push_back({path, std::move(saved)});
+    else if (!fileExists(changed.path)) report.failures.push_back({path, "The file is gone: " + changed.path});
+    else report.changed.push_back(std::move(changed));
   }
   return report;
 }
 
 BatchStep saveEditsStep(const audiotag& panel, const EditedFields& edited, const PictureEdit& cover) {
-  return {[panel, edited, cover](const TagDispatch&, const std::string& path, SavedTag& saved) {
+  return {[panel, edited, cover](const TagDispatch&, const std::string& path, ChangedFile& changed) {
             TagChanges changes{panelChanges(path, panel, edited), cover, std::nullopt};
-            return saveTagChanges(path, changes, &saved);
+            return saveTagChanges(path, changes, &changed.saved);
           },
           saveMessage};
 }
@@ -67,19 +69,38 @@ BatchStep saveWholeStep(const audiotag& tag) {
 }
 
 BatchStep removeTagStep() {
-  return {[](const TagDispatch& dispatch, const std::string& path, SavedTag& saved) {
-            return removeWholeTag(dispatch, path, &saved);
+  return {[](const TagDispatch& dispatch, const std::string& path, ChangedFile& changed) {
+            return removeWholeTag(dispatch, path, &changed.saved);
           },
           removeMessage};
 }
 
+namespace {
+
+// The history holds the same save: undoing through it drops it there too, so that an undo after a
+// restart does not take back what was undone already.
+RowResult restoreTag(const std::string& path, const SavedTag& saved, SavedTag& restored) {
+  if (journalEnabled()) return undoLastSave(path);
+  return saveTagChanges(path, undoChanges(saved), &restored);
+}
+
+}  // namespace
+
+BatchStep undoLastSaveStep() {
+  return {[](const TagDispatch&, const std::string& path, ChangedFile&) { return undoLastSave(path); }, saveMessage};
+}
+
 BatchStep restoreStep(const std::vector<ChangedFile>& changed) {
-  auto undone = std::make_shared<std::map<std::string, TagChanges>>();
-  for (const ChangedFile& file : changed) undone->emplace(file.path, undoChanges(file.saved));
-  return {[undone](const TagDispatch&, const std::string& path, SavedTag& saved) {
+  auto undone = std::make_shared<std::map<std::string, ChangedFile>>();
+  for (const ChangedFile& file : changed) undone->emplace(file.path, file);
+  return {[undone](const TagDispatch&, const std::string& path, ChangedFile& restored) {
             const auto found = undone->find(path);
             if (found == undone->end()) return RowResult::failed({"Nothing to restore in the file: " + path});
-            return saveTagChanges(path, found->second, &saved);
+            const ChangedFile& file = found->second;
+            if (!file.saved.applied.changesNothing())
+              if (RowResult saved = restoreTag(path, file.saved, restored.saved); !saved) return saved;
+            if (file.renamedFrom.empty()) return RowResult::done();
+            return renameBack(file, restored);
           },
           saveMessage};
 }

@@ -21,8 +21,11 @@ CommonFields commonFields(const std::vector<audiotag>& tags);
 
 // A file the batch changed, with what it changed there.
 struct ChangedFile {
-  std::string path;
+  std::string path;  // where the file is after the step
   SavedTag saved;
+  // When the step renamed the file: its path before, and the folders made for the new name, outermost first.
+  std::string renamedFrom;
+  std::vector<std::string> madeFolders;
 };
 
 struct BatchFailure {
@@ -37,8 +40,8 @@ struct BatchReport {
 };
 
 struct BatchStep {
-  // The work on one file, one save under one lock; saved tells what it changed.
-  std::function<RowResult(const TagDispatch& dispatch, const std::string& path, SavedTag& saved)> run;
+  // The work on one file, one save under one lock or one rename; changed tells what it did.
+  std::function<RowResult(const TagDispatch& dispatch, const std::string& path, ChangedFile& changed)> run;
   // What a failure of the step says when the row says nothing, and when the file cannot be locked.
   std::function<std::string(const std::string& path)> failureMessage;
 };
@@ -55,5 +58,8 @@ BatchStep saveEditsStep(const audiotag& panel, const EditedFields& edited, const
 // Writes all eight boxes (a paste).
 BatchStep saveWholeStep(const audiotag& tag);
 BatchStep removeTagStep();
-// Gives each file back what the batch that changed it took: the keys and pictures it changed.
+// Gives each file back what the batch that changed it took: the keys and pictures it changed, and its
+// name. Renames come undone when the files are taken in the reverse order of the batch.
 BatchStep restoreStep(const std::vector<ChangedFile>& changed);
+// Gives each file back what its last save kept in the history took (see undoLastSave).
+BatchStep undoLastSaveStep();

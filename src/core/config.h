@@ -24,6 +24,9 @@ struct config {
   // Whether each save checks, before it commits, that the audio of the file stays as it was; the
   // window hands it to the core (setAudioCheck).
   bool verifyAudio = true;
+  // How much of the history of saves (for undo after a restart) is kept: its size and its age.
+  int historyMegabytes = 256;
+  int historyDays = 30;
 
   bool lists(const std::string& settingsKey) const {
     const auto type = fileTypes.find(settingsKey);

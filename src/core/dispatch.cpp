@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/saverecovery.h"
 #include "platform/text.h"
 #include "core/audiocheck.h"
 
@@ -62,6 +63,8 @@ void heldWhileRunning(std::function<RowResult(const std::string&, Arguments...)>
 RowResult underOneLock(const std::string& path, const std::function<RowResult()>& operation) {
   const FileEditSession held(path);
   if (!held.isOpen() && fileExists(path)) return RowResult::failed();
+  // What a save cut short by a crash left of this file is put right before anything reads it.
+  if (held.isOpen() && !recoverCutSavesOf(held)) return RowResult::failed();
   if (const RowDeclaration* row = declarationFor(path)) checkAudioOfSave(held, *row);
   return operation();
 }

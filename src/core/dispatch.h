@@ -111,7 +111,8 @@ bool IsAudioExtension(const std::string& extension);
 // Runs a read-modify-write of the file under one lock, so that what it reads and keeps is what it
 // writes over: the sessions of the row's own save join this one, and what they commit must keep the
 // audio of the file (see audiocheck.h). Failed, without running it, when an existing file cannot be
-// locked for writing; a missing file is left to the operation to report.
+// locked for writing; a missing file is left to the operation to report. Under the lock, the
+// journal's records of the file are recovered first.
 RowResult underOneLock(const std::string& path, const std::function<RowResult()>& operation);
 bool underOneLock(const std::string& path, const std::function<bool()>& operation);
 

@@ -1,8 +1,11 @@
 #include "core/tagsave.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "core/dispatch.h"
+#include "core/savehistory.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -15,6 +18,28 @@ RowResult raisedAsResult(const Operation& operation) {
   } catch (const VelmoraError& error) {
     return RowResult::raisedError(error.what());
   }
+}
+
+RowResult refusedKeys(const RowDeclaration& row, const std::string& path, const TagChanges& changes) {
+  for (const KeyChange& change : changes.keys) {
+    const std::string key = tagKey(change.key);
+    // Removing a key the format cannot hold is no change at all.
+    if (!row.storesKey(key) && change.kind != KeyChange::Kind::unset)
+      return RowResult::failed({"The tag of the file has no place for " + key + ": " + path});
+  }
+  return RowResult::done();
+}
+
+// Under the file's lock: reads the whole tag, resolves the changes against it and writes once.
+RowResult writeChanges(const RowDeclaration& row, const std::string& path, const TagChanges& changes,
+                       SavedTag& saved) {
+  Tag current;
+  if (const RowResult read = row.readWholeTag(path, current); !read) return read;
+  TagEdit edit = resolvedEdit(current, changes);
+  if (!edit.changesNothing())
+    if (RowResult written = row.saveTagEdit(path, edit); !written) return written;
+  saved = {std::move(current), std::move(edit)};
+  return RowResult::done();
 }
 
 }  // namespace
@@ -72,22 +97,35 @@ RowResult readWholeTag(const std::string& path, Tag& tag) {
 RowResult saveTagChanges(const std::string& path, const TagChanges& changes, SavedTag* saved) {
   const RowDeclaration* row = declarationFor(path);
   if (!row) return RowResult::notThisFormat();
-  for (const KeyChange& change : changes.keys) {
-    const std::string key = tagKey(change.key);
-    const bool stores = row->storesKey(key);
-    // Removing a key the format cannot hold is no change at all.
-    if (!stores && change.kind != KeyChange::Kind::unset)
-      return RowResult::failed({"The tag of the file has no place for " + key + ": " + path});
-  }
+  if (RowResult refused = refusedKeys(*row, path, changes); !refused) return refused;
   return raisedAsResult([&] {
     return underOneLock(path, [&] {
-      Tag current;
-      if (const RowResult read = row->readWholeTag(path, current); !read) return read;
-      TagEdit edit = resolvedEdit(current, changes);
-      if (!edit.changesNothing())
-        if (RowResult written = row->saveTagEdit(path, edit); !written) return written;
-      if (saved) *saved = {std::move(current), std::move(edit)};
-      return RowResult::done();
+      SavedTag made;
+      const RowResult written = writeChanges(*row, path, changes, made);
+      if (written) keepSave(path, made);
+      if (written && saved) *saved = std::move(made);
+      return written;
+    });
+  });
+}
+
+RowResult undoLastSave(const std::string& path) {
+  const RowDeclaration* row = declarationFor(path);
+  if (!row) return RowResult::notThisFormat();
+  return raisedAsResult([&] {
+    return underOneLock(path, [&] {
+      const std::vector<KeptSave> kept = keptSavesOf(path);
+      if (kept.empty()) return RowResult::failed({"No save of the file is kept to undo: " + path});
+      struct stat status {};
+      if (::stat(path.c_str(), &status) != 0 || !(FileIdentity::of(status) == kept.front().after))
+        return RowResult::failed({"The file was changed after its last save, which is not undone: " + path});
+      SavedTag undone;
+      RowResult written = writeChanges(*row, path, undoChanges(kept.front().saved), undone);
+      if (written) {
+        forgetSave(kept.front());
+        if (kept.size() > 1) restampSave(kept[1], path);
+      }
+      return written;
     });
   });
 }
@@ -101,9 +139,11 @@ RowResult removeWholeTag(const TagDispatch& dispatch, const std::string& path, S
       if (const RowResult read = row->readWholeTag(path, before); !read) return read;
       const RowResult removed = dispatch.remove(path);
       Tag after;
-      if (removed && saved && row->readWholeTag(path, after)) {
+      if (removed && row->readWholeTag(path, after)) {
         TagEdit applied = differenceOf(before, after);
-        *saved = {std::move(before), std::move(applied)};
+        SavedTag made{std::move(before), std::move(applied)};
+        keepSave(path, made);
+        if (saved) *saved = std::move(made);
       }
       return removed;
     });

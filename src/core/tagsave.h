@@ -47,7 +47,10 @@ RowResult readWholeTag(const std::string& path, Tag& tag);
 
 // Locks the file, reads its whole tag under the lock, applies the changes and writes once: whole or
 // not at all. Changes the row has no place for fail before anything is written, naming the key. When
-// it is done, saved (if given) tells what it changed.
+// it is done, saved (if given) tells what it changed, and the history of saves keeps it.
 RowResult saveTagChanges(const std::string& path, const TagChanges& changes, SavedTag* saved = nullptr);
+// Gives the file back what its last save kept in the history took, and forgets that save; refused when
+// the file changed since that save (another program wrote it) or none is kept.
+RowResult undoLastSave(const std::string& path);
 // Strips the file's tag through its row, under one lock with the reading of what it held.
 RowResult removeWholeTag(const TagDispatch& dispatch, const std::string& path, SavedTag* saved = nullptr);

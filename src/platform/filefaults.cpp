@@ -10,7 +10,11 @@ std::atomic<long> failingStep{0};
 std::atomic<long> actionStep{0};
 std::atomic<int> failingError{EIO};
 std::mutex actionMutex;
-std::function<void()> stepAction;
+// Made on first use: a program may arm the seam while its globals are still being made.
+std::function<void()>& stepAction() {
+  static std::function<void()> action;
+  return action;
+}
 }  // namespace
 
 void failAtStep(long step, int error) {
@@ -21,14 +25,14 @@ void failAtStep(long step, int error) {
 void runAtStep(long step, std::function<void()> action) {
   const std::lock_guard lock(actionMutex);
   stepCount = 0;
-  stepAction = std::move(action);
+  stepAction() = std::move(action);
   actionStep = step;
 }
 void disarm() {
   const std::lock_guard lock(actionMutex);
   failingStep = 0;
   actionStep = 0;
-  stepAction = nullptr;
+  stepAction() = nullptr;
   stepCount = 0;
 }
 long stepsTaken() { return stepCount; }
@@ -39,7 +43,7 @@ bool stepSucceeds() {
   const long step = ++stepCount;
   if (step == acting) {
     const std::lock_guard lock(actionMutex);
-    if (stepAction) stepAction();
+    if (stepAction()) stepAction()();
   }
   if (step != failing) return true;
   errno = failingError;

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "platform/failurereason.h"
 #include "platform/filefaults.h"
@@ -107,6 +109,22 @@ bool reserveChecked(int fd, std::int64_t position, std::int64_t count) {
   return failed();
 }
 
+bool copyChecked(int source, int target, std::int64_t size) {
+  constexpr std::int64_t piece = 1 << 20;
+  std::vector<char> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(size, 1, piece)));
+  for (std::int64_t at = 0; at < size; at += piece) {
+    const auto count = static_cast<std::int32_t>(std::min(size - at, piece));
+    if (const std::int32_t read = preadAll(source, at, buffer.data(), count); read != count) {
+      if (read < 0) return false;
+      errno = EIO;  // the source is shorter than it was
+      return failed();
+    }
+    if (!writeChecked(target, at, buffer.data(), count)) return false;
+  }
+  if (::ftruncate(target, size) != 0) return failed();
+  return flushChecked(target);
+}
+
 bool failed() {
   noteFailureFromErrno(errno);
   return false;
@@ -116,6 +134,14 @@ std::string folderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void flushFolderOf(const std::string& path) {
+  const int folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
 }
 
 }  // namespace fileio

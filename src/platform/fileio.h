@@ -22,8 +22,13 @@ void startFlush(int fd);
 // Reserves the disk space for count bytes at position without changing the file's size, so that
 // writing them cannot run out of space part way; a file system that cannot reserve is written as it is.
 bool reserveChecked(int fd, std::int64_t position, std::int64_t count);
+// Makes target a copy of the first size bytes of source, written in pieces that are each a file
+// step, cut to that size and flushed.
+bool copyChecked(int source, int target, std::int64_t size);
 // Notes errno as the reason of a failure; false.
 bool failed();
 std::string folderOf(const std::string& path);
+// Flushes the folder holding path, so that a name created, renamed or removed there stays.
+void flushFolderOf(const std::string& path);
 
 }  // namespace fileio

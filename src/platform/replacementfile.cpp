@@ -29,14 +29,6 @@ std::string temporaryName() {
   return name;
 }
 
-void flushFolder(const std::string& path) {
-  const int folder = ::open(fileio::folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-}
-
 constexpr int createAttempts = 100;
 constexpr std::int32_t copyChunk = 1 << 20;
 
@@ -57,10 +49,16 @@ bool ReplacementFile::create() {
   const std::string folder = fileio::folderOf(session_.path()) + "/";
   for (int attempt = 0; attempt < createAttempts && fd_ < 0; ++attempt) {
     const std::string name = temporaryName();
-    if (name.empty()) return false;
+    if (name.empty() || !record_.beginRewrite(session_, folder + name)) return false;
     fd_ = ::open((folder + name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ >= 0) temporaryPath_ = folder + name;
-    else if (errno != EEXIST) return fileio::failed();
+    if (fd_ >= 0) {
+      temporaryPath_ = folder + name;
+      continue;
+    }
+    const bool nameTaken = errno == EEXIST;
+    if (!nameTaken) fileio::failed();
+    record_.drop();
+    if (!nameTaken) return false;
   }
   size_ = 0;
   return fd_ >= 0;
@@ -110,7 +108,9 @@ bool ReplacementFile::renameOverTarget() {
   done_ = true;
   session_.continueWith(fd_);
   fd_ = -1;
-  flushFolder(session_.path());
+  fileio::flushFolderOf(session_.path());
+  // A record left behind finds no temporary file and goes at the next start: the save stands.
+  record_.drop();
   return true;
 }
 
@@ -123,30 +123,25 @@ bool ReplacementFile::copyOverTarget() {
   if (target < 0) return fileio::failed();
   // The whole new size is reserved before the first byte: a full disk then leaves the file whole.
   // The reservation may change the file's change time, never its size: a size other than the one
-  // recorded is another program's append during the step, which the copy would cut.
+  // recorded is another program's append during a step (the journal's too), which the copy would cut.
   const auto opened = FileIdentity::ofDescriptor(target);
   const auto reserved = opened && opened->sameFile(FileIdentity::of(session_.status())) &&
-                        fileio::reserveChecked(target, 0, size_) ? FileIdentity::ofDescriptor(target) : std::nullopt;
+                        record_.markCopyOver(size_) && fileio::reserveChecked(target, 0, size_)
+                            ? FileIdentity::ofDescriptor(target)
+                            : std::nullopt;
   if (!reserved || reserved->size != session_.status().st_size) {
     ::close(target);
     return false;
   }
   // From the first byte written on, the temporary file is the one complete copy: it stays when
-  // anything fails, and goes only once the file holds all of it on the disk.
+  // anything fails, and goes only once the file holds all of it on the disk. A copy cut part way is
+  // made once more at once, as the file is not whole until it is.
   done_ = true;
-  std::vector<char> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(size_, 1, copyChunk)));
-  bool copied = true;
-  for (std::int64_t at = 0; copied && at < size_; at += copyChunk) {
-    const auto chunk = static_cast<std::int32_t>(std::min<std::int64_t>(size_ - at, copyChunk));
-    copied = fileio::preadAll(fd_, at, buffer.data(), chunk) == chunk && fileio::writeAll(target, at, buffer.data(), chunk);
-  }
-  copied = copied && ::ftruncate(target, size_) == 0 && ::fsync(target) == 0;
-  if (!copied) fileio::failed();
+  const bool copied = fileio::copyChecked(fd_, target, size_) || fileio::copyChecked(fd_, target, size_);
   ::close(target);
   if (!copied) return false;
   session_.recordOwnChange();
   discard();
-  flushFolder(session_.path());
   return true;
 }
 
@@ -155,8 +150,11 @@ void ReplacementFile::discard() {
   // Only the name this object created, and only while it still names the file it wrote.
   struct stat named {};
   const auto written = FileIdentity::ofDescriptor(fd_);
-  if (written && ::lstat(temporaryPath_.c_str(), &named) == 0 && written->sameFile(FileIdentity::of(named)))
-    ::unlink(temporaryPath_.c_str());
+  if (written && ::lstat(temporaryPath_.c_str(), &named) == 0 && written->sameFile(FileIdentity::of(named)) &&
+      ::unlink(temporaryPath_.c_str()) == 0)
+    fileio::flushFolderOf(temporaryPath_);
   ::close(fd_);
   fd_ = -1;
+  // Once the name is gone for good, its record has nothing left to tell.
+  record_.drop();
 }

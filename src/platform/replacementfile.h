@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/savejournal.h"
+
 class FileEditSession;
 class InputFile;
 
@@ -13,7 +15,8 @@ class InputFile;
 // its inode instead: the whole new size is reserved, the flushed temporary file is copied over it in
 // place, and removed only once the file is flushed. Until the commit, and on every failure before
 // the copy's first byte, the file keeps its old content, and nothing but the temporary file is ever
-// removed.
+// removed. The journal holds the temporary file's name from before it is created, and that the copy
+// over the file has begun, so that the next start or save removes what a crash left or finishes the copy.
 class ReplacementFile {
 public:
   explicit ReplacementFile(const FileEditSession& session);
@@ -39,4 +42,5 @@ private:
   int fd_ = -1;
   std::int64_t size_ = 0;
   bool done_ = false;   // committed, or the temporary file must stay as the one complete copy
+  SaveRecord record_;
 };

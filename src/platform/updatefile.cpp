@@ -54,13 +54,14 @@ bool UpdateFile::mayChange() {
 }
 
 // Only what the file holds now: bytes past its end are taken away by the size going back.
-bool UpdateFile::keepOldBytes(std::int64_t position, std::int64_t end) {
+bool UpdateFile::keepOldBytes(std::int64_t position, std::int64_t end, std::int64_t reach) {
   end = std::min<std::int64_t>(end, size_);
-  if (position >= end) return true;
-  OldBytes old{position, std::vector<char>(static_cast<std::size_t>(end - position))};
+  OldBytes old{position, std::vector<char>(static_cast<std::size_t>(std::max<std::int64_t>(end - position, 0)))};
   const auto count = static_cast<std::int32_t>(old.bytes.size());
-  if (fileio::preadAll(fd_, position, old.bytes.data(), count) != count) return false;
-  replaced_.push_back(std::move(old));
+  if (count > 0 && fileio::preadAll(fd_, position, old.bytes.data(), count) != count) return false;
+  const ByteSpan kept(reinterpret_cast<const std::uint8_t*>(old.bytes.data()), old.bytes.size());
+  if (!record_.keepInPlace(*session_, flushedSize_, position, reach, kept)) return false;
+  if (count > 0) replaced_.push_back(std::move(old));
   return true;
 }
 
@@ -69,8 +70,10 @@ bool UpdateFile::writeAt(std::int64_t position, const void* buffer, std::int32_t
   if (position > INT64_MAX - count || !mayChange()) return false;
   const std::int64_t end = position + count;
   // The reservation may change the file's change time, never its size: a size other than this
-  // one's is another program's append during the step, which the write would cover.
-  if (!fileio::reserveChecked(fd_, position, count) || !sizeIsOurs() || !keepOldBytes(position, end)) return fail();
+  // one's is another program's append during a step, which the write would cover.
+  if (!fileio::reserveChecked(fd_, position, count) || !keepOldBytes(position, end, std::max(size_, end)) ||
+      !sizeIsOurs())
+    return fail();
   if (!fileio::writeAll(fd_, position, buffer, count)) {
     // A write cut short may have grown the file; that part is this one's to take back.
     if (const auto now = FileIdentity::ofDescriptor(fd_))
@@ -84,7 +87,7 @@ bool UpdateFile::writeAt(std::int64_t position, const void* buffer, std::int32_t
 bool UpdateFile::truncate(std::int64_t size) {
   if (size < 0 || !mayChange()) return false;
   // Never cuts away what another program appended after this one's first write.
-  if (!sizeIsOurs() || !keepOldBytes(size, size_)) return fail();
+  if (!keepOldBytes(size, size_, std::max(size_, size)) || !sizeIsOurs()) return fail();
   if (::ftruncate(fd_, size) != 0) {
     fileio::failed();
     return fail();
@@ -96,7 +99,8 @@ bool UpdateFile::truncate(std::int64_t size) {
 bool UpdateFile::flush() {
   if (fd_ < 0 || failed_) return false;
   if (pending_ && !session_->newContentPasses(fd_)) return fail();
-  if (!fileio::flushChecked(fd_)) return fail();
+  // A record left behind a complete change would have the next start undo it.
+  if (!fileio::flushChecked(fd_) || !record_.drop()) return fail();
   replaced_.clear();
   flushedSize_ = size_;
   pending_ = false;
@@ -116,19 +120,22 @@ bool UpdateFile::fail() {
 }
 
 // The newest first, so that a region written twice ends with its oldest bytes. Bytes another
-// program appended meanwhile are not this one's to cut: then the size stays.
+// program appended meanwhile are not this one's to cut: then the size stays. The journal's record
+// goes only once the old bytes are back on the disk; otherwise the recovery tries again.
 void UpdateFile::rollBack() {
   if (!pending_) return;
   pending_ = false;
   const bool ours = sizeIsOurs();
+  bool restored = true;
   for (auto old = replaced_.rbegin(); old != replaced_.rend(); ++old) {
     auto count = static_cast<std::int64_t>(old->bytes.size());
     if (!ours) count = std::min<std::int64_t>(count, size_ - old->position);
-    if (count > 0) fileio::writeAll(fd_, old->position, old->bytes.data(), count);
+    if (count > 0) restored = fileio::writeAll(fd_, old->position, old->bytes.data(), count) && restored;
   }
-  if (const auto restored = FileIdentity::ofDescriptor(fd_); ours && restored && restored->size != flushedSize_)
-    ::ftruncate(fd_, flushedSize_);
-  ::fsync(fd_);
+  if (const auto now = FileIdentity::ofDescriptor(fd_); ours && now && now->size != flushedSize_)
+    restored = ::ftruncate(fd_, flushedSize_) == 0 && restored;
+  restored = ::fsync(fd_) == 0 && restored;
+  if (restored) record_.drop();
   replaced_.clear();
   size_ = flushedSize_;
 }

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/savejournal.h"
+
 class FileEditSession;
 
 // Every change is all or nothing: the old bytes of each region and the old size are kept until
-// the flush, and a change that fails part way, or is closed before its flush, puts them back.
+// the flush, and a change that fails part way, or is closed before its flush, puts them back. They
+// are in the journal too before the bytes change, for a crash to be undone by the next start or save.
 class UpdateFile {
 public:
   UpdateFile() = default;
@@ -40,7 +43,8 @@ private:
   };
 
   bool mayChange();
-  bool keepOldBytes(std::int64_t position, std::int64_t end);
+  // Keeps what the file holds of [position, end) before a change that may leave the file reach bytes long.
+  bool keepOldBytes(std::int64_t position, std::int64_t end, std::int64_t reach);
   // True while the file has the size this one's changes left it at.
   bool sizeIsOurs() const;
   bool fail();
@@ -55,4 +59,5 @@ private:
   std::vector<OldBytes> replaced_;
   std::int64_t flushedSize_ = 0;
   bool pending_ = false;
+  SaveRecord record_;
 };

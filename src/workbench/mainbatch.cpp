@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include "core/savehistory.h"
 #include "platform/messages.h"
 #include "workbench/batchrunner.h"
 #include "workbench/coverpanel.h"
@@ -130,14 +131,37 @@ void TMainForm::rememberUndo(std::vector<ChangedFile> changed) {
   UndoSaveAction->setEnabled(true);
 }
 
+std::vector<std::string> TMainForm::selectedFilesWithKeptSaves() const {
+  std::vector<std::string> kept;
+  for (const std::string& path : selectedfiles())
+    if (hasKeptSave(path)) kept.push_back(path);
+  return kept;
+}
+
+void TMainForm::enableUndo() {
+  UndoSaveAction->setEnabled(!undoSteps_.empty() || !selectedFilesWithKeptSaves().empty());
+}
+
 void TMainForm::UndoSaveActionExecute() {
-  if (undoSteps_.empty() || !settleEdits()) return;
+  if (!settleEdits()) return;
+  if (undoSteps_.empty()) {
+    // Nothing saved since the start: the selected files' last saves the history keeps.
+    if (const std::vector<std::string> paths = selectedFilesWithKeptSaves(); !paths.empty())
+      runFileBatch("Undo Save", paths, undoLastSaveStep(), false);
+    enableUndo();
+    showSelection();
+    return;
+  }
   const std::vector<ChangedFile> step = std::move(undoSteps_.back());
   undoSteps_.pop_back();
-  UndoSaveAction->setEnabled(!undoSteps_.empty());
+  enableUndo();
+  // Backwards, so that a file renamed into the name another one left gives it up first.
   std::vector<std::string> paths;
-  for (const ChangedFile& file : step) paths.push_back(file.path);
+  for (auto file = step.rbegin(); file != step.rend(); ++file) paths.push_back(file->path);
   runFileBatch("Undo Save", paths, restoreStep(step), false);
+  const bool renamed =
+      std::any_of(step.begin(), step.end(), [](const ChangedFile& file) { return !file.renamedFrom.empty(); });
+  if (renamed) RefreshActionExecute();
   showSelection();
 }
 

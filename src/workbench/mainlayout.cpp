@@ -110,6 +110,7 @@ void TMainForm::createMenus() {
   ActionMenu->addSeparator();
   ActionMenu->addAction(RevertAction);
   ActionMenu->addAction(UndoSaveAction);
+  createConvertMenu();
   ToolsMenu = bar->addMenu("&Tools");
   for (QAction* launch : LaunchActions) ToolsMenu->addAction(launch);
   HelpMenu = bar->addMenu("&Help");

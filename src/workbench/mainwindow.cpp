@@ -31,6 +31,7 @@
 #include "workbench/foldertree.h"
 #include "workbench/listcolumns.h"
 #include "core/audiocheck.h"
+#include "core/savehistory.h"
 #include "core/listing.h"
 #include "workbench/paneledits.h"
 #include "workbench/settings.h"
@@ -73,6 +74,7 @@ TMainForm::TMainForm(QWidget* parent)
   AppConfig = config{};
   LoadConfig(AppConfig);
   setAudioCheck(AppConfig.verifyAudio);
+  setHistoryLimits({std::int64_t{AppConfig.historyMegabytes} << 20, AppConfig.historyDays});
   createControls();
   connectHandlers();
   ClearAll();
@@ -311,6 +313,7 @@ void TMainForm::filesChange() {
   showSelection();
   showSelectedCount();
   validatecontrols();
+  enableUndo();
 }
 
 void TMainForm::filesClick() { validatecontrols(); }
@@ -345,7 +348,7 @@ void TMainForm::saveFile(const std::string& path) {
   SavedTag saved;
   const RowResult result = saveTagChanges(path, changes, &saved);
   if (result.status == RowResult::Status::notThisFormat) return;
-  if (result && fileExists(path)) rememberUndo({{path, std::move(saved)}});
+  if (result && fileExists(path)) rememberUndo({{path, std::move(saved), {}, {}}});
   showRowMessages(result);
   // A failure the row said nothing about, or a file gone after the save, gets the command's own message.
   if ((!result && result.messages.empty()) || !fileExists(path))
@@ -366,7 +369,7 @@ void TMainForm::RemoveTagActionExecute() {
   }
   SavedTag saved;
   const RowResult removed = removeWholeTag(dispatch_, path, &saved);
-  if (removed) rememberUndo({{path, std::move(saved)}});
+  if (removed) rememberUndo({{path, std::move(saved), {}, {}}});
   // A failed removal shows only what the row itself has to say.
   showRowMessages(removed);
   ClearAll();

@@ -16,7 +16,9 @@
 #include "core/dispatch.h"
 #include "workbench/filelist.h"
 
+class ConvertDialog;
 class CoverPanel;
+enum class ConversionKind;
 class CThread;
 struct ScannedFile;
 class ExtendedPage;
@@ -76,6 +78,9 @@ public:
   void PasteTagActionExecute();
   // Restores the fields of the files the last save, paste or removal changed (mainbatch.cpp).
   void UndoSaveActionExecute();
+  // The Convert menu (mainconvert.cpp): opens the conversion's dialog over the selected files; its OK
+  // runs the conversion as one batch that "Undo Save" takes back whole.
+  void convertActionExecute(ConversionKind kind);
   // Reloads the panel from the selected file(s), edits discarded.
   void RevertActionExecute();
   void PlayActionExecute();
@@ -112,9 +117,12 @@ public:
   // The sibling programs in the order of the "&Tools" menu: audio recorder, audio converter, pitch
   // and tempo changer, MIDI converter, audio CD burner, waveform editor.
   std::array<QAction*, 6> LaunchActions;
+  // Tags to file names, file names to tags, numbering, case, replace.
+  std::array<QAction*, 5> ConvertActions;
 
   QMenu* FileMenu;
   QMenu* ActionMenu;
+  QMenu* ConvertMenu;
   QMenu* ToolsMenu;
   QMenu* HelpMenu;
   QToolBar* ToolBar1;
@@ -187,6 +195,9 @@ private:
   void createStatusBar();
   void connectHandlers();
   void createUpdateChecker();
+  // mainconvert.cpp
+  void createConvertMenu();
+  void carryOut(const ConvertDialog& dialog);
   // mainbrowse.cpp
   void createBrowseControls();
   void connectBrowsing();
@@ -218,6 +229,9 @@ private:
   BatchReport runFileBatch(const QString& caption, const std::vector<std::string>& paths, const BatchStep& step,
                            bool undoable = true);
   void rememberUndo(std::vector<ChangedFile> changed);
+  // Undo Save is there for the saves of this run, else for the selected files' saves the history keeps.
+  std::vector<std::string> selectedFilesWithKeptSaves() const;
+  void enableUndo();
   // The title, artist, play time and date cells of the rows of these files, read again.
   void refreshRows(const std::vector<std::string>& paths);
   void showSelectedCount();

@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <algorithm>
 #include <type_traits>
 #include <vector>
 
@@ -18,6 +19,8 @@ constexpr const char* Program = "Velmora";
 constexpr const char* Group = "Settings";
 constexpr const char* AskBeforeDiscardingKey = "askBeforeDiscardingEdits";
 constexpr const char* VerifyAudioKey = "verifyAudio";
+constexpr const char* HistoryMegabytesKey = "historyMegabytes";
+constexpr const char* HistoryDaysKey = "historyDays";
 
 std::string programFolder() { return (QCoreApplication::applicationDirPath() + '/').toStdString(); }
 
@@ -102,6 +105,8 @@ void LoadConfig(config& settings) {
   settings.sortDown = readFlag(store, "sortDown", true);
   settings.askBeforeDiscardingEdits = readFlag(store, AskBeforeDiscardingKey, true);
   settings.verifyAudio = readFlag(store, VerifyAudioKey, true);
+  settings.historyMegabytes = std::max(0, readNumber(store, HistoryMegabytesKey, settings.historyMegabytes));
+  settings.historyDays = std::max(0, readNumber(store, HistoryDaysKey, settings.historyDays));
 }
 
 void SaveConfig(const config& settings) {
@@ -120,6 +125,27 @@ void SaveConfig(const config& settings) {
   store.setValue("sortDown", settings.sortDown ? 1 : 0);
   store.setValue(AskBeforeDiscardingKey, settings.askBeforeDiscardingEdits ? 1 : 0);
   store.setValue(VerifyAudioKey, settings.verifyAudio ? 1 : 0);
+  store.setValue(HistoryMegabytesKey, settings.historyMegabytes);
+  store.setValue(HistoryDaysKey, settings.historyDays);
   store.endGroup();
+  store.sync();
+}
+
+std::vector<std::string> loadFormatHistory(const std::string& dialog) {
+  QSettings store(Maker, Program);
+  std::vector<std::string> formats;
+  for (const QString& format : store.value("Convert/" + QString::fromStdString(dialog)).toStringList())
+    formats.push_back(format.toStdString());
+  return formats;
+}
+
+void rememberFormat(const std::string& dialog, const std::string& format) {
+  constexpr std::size_t kept = 10;
+  QStringList formats{QString::fromStdString(format)};
+  for (const std::string& earlier : loadFormatHistory(dialog))
+    if (earlier != format && static_cast<std::size_t>(formats.size()) < kept) formats.push_back(QString::fromStdString(earlier));
+  QSettings store(Maker, Program);
+  if (store.status() != QSettings::NoError) return;
+  store.setValue("Convert/" + QString::fromStdString(dialog), formats);
   store.sync();
 }

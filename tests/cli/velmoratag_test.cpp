@@ -19,6 +19,7 @@
 #include "../formats/mp4fixtures.h"
 #include "../formats/oggfixtures.h"
 #include "asffixture.h"
+#include "journalfolder.h"
 #include "testfiles.h"
 #include "core/dispatch.h"
 
@@ -426,4 +427,37 @@ TEST_F(VelmoraTag, WholeTagCommandsRefuseWhatTheyCannotDo) {
     EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
     EXPECT_EQ(readBytes(folder + "/a.wma"), before);
   }
+}
+
+// Each run is a process of its own, as after a restart: undo takes back the saves one by one, newest
+// first, and refuses a file another program wrote since.
+TEST_F(VelmoraTag, UndoAndHistoryOutliveTheSavingProcess) {
+  const JournalFolder journal;
+  ASSERT_EQ(runTool(dir, {"save", "plain.mp3", "--title", "One"}).status, 0);
+  ASSERT_EQ(runTool(dir, {"save", "plain.mp3", "--title", "Two", "--album", "A"}).status, 0);
+  ASSERT_EQ(runTool(dir, {"remove", "plain.mp3"}).status, 0);
+  const ToolRun history = runTool(dir, {"history", "plain.mp3"});
+  EXPECT_EQ(history.status, 0);
+  ASSERT_EQ(std::count(history.out.begin(), history.out.end(), '\n'), 3) << history.out;
+  EXPECT_EQ(history.out.rfind("plain.mp3\t", 0), 0u) << history.out;
+  EXPECT_NE(history.out.find("\tTITLE, ALBUM\n"), std::string::npos) << history.out;
+
+  for (const std::string title : {"Two", "One", "Tab\\there"}) {
+    const ToolRun undone = runTool(dir, {"undo", "plain.mp3"});
+    EXPECT_EQ(undone.status, 0) << undone.err;
+    EXPECT_EQ(runTool(dir, {"show", "plain.mp3"}).out.rfind("Title=" + title + "\n", 0), 0u) << title;
+  }
+  const ToolRun nothingLeft = runTool(dir, {"undo", "plain.mp3"});
+  EXPECT_EQ(nothingLeft.status, 1);
+  EXPECT_NE(nothingLeft.err.find("No save of the file is kept to undo"), std::string::npos) << nothingLeft.err;
+  EXPECT_EQ(runTool(dir, {"history", "plain.mp3"}).out, "");
+
+  ASSERT_EQ(runTool(dir, {"save", "--title", "Ours", "--", "-dash.mp3"}).status, 0);
+  Bytes changed = readBytes(dir + "/-dash.mp3");
+  changed.push_back('!');
+  writeBytes(dir + "/-dash.mp3", changed);
+  const ToolRun refused = runTool(dir, {"undo", "--", "-dash.mp3"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("changed after its last save"), std::string::npos) << refused.err;
+  EXPECT_EQ(readBytes(dir + "/-dash.mp3"), changed);
 }

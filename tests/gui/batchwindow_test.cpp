@@ -16,6 +16,7 @@
 
 #include "encodedfiles.h"
 #include "guisupport.h"
+#include "journalfolder.h"
 #include "recorder.h"
 #include "testfiles.h"
 #include "workbench/batchrunner.h"
@@ -104,6 +105,8 @@ protected:
     return window;
   }
 
+  // The journal and the history of saves of this test alone, before the saves that make the files.
+  JournalFolder journal;
   TempFolder folder;
   TagDispatch dispatch;
   Recorder recorder;
@@ -176,8 +179,25 @@ TEST_F(BatchWindow, RemoveAsksNamingTheCountAndUndoGivesTheFieldsBack) {
   EXPECT_TRUE(window->UndoSaveAction->isEnabled()) << "Ctrl+Z in a box is the box's own";
   pressInList(*window, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(readAll(), before);
-  EXPECT_FALSE(window->UndoSaveAction->isEnabled());
+  EXPECT_TRUE(window->UndoSaveAction->isEnabled()) << "the saves that made the files are kept";
   EXPECT_EQ(recorder.events.size(), 2u) << recorder.events.back();
+}
+
+TEST_F(BatchWindow, UndoAfterARestartTakesBackTheSelectedFilesLastSaves) {
+  const std::map<std::string, audiotag> before = readAll();
+  {
+    auto window = open();
+    selectFiles(*window, {"a.mp3", "b.ogg"});
+    type(window->TitleEdit, "Saved Before Closing");
+    window->SaveTagAction->trigger();
+  }
+  auto window = open();
+  EXPECT_EQ(read("a.mp3").Title, "Saved Before Closing");
+  selectFiles(*window, {"a.mp3", "b.ogg"});
+  ASSERT_TRUE(window->UndoSaveAction->isEnabled());
+  window->UndoSaveAction->trigger();
+  EXPECT_EQ(readAll(), before);
+  EXPECT_NE(window->TitleEdit->text(), "Saved Before Closing") << "the panel shows the files again";
 }
 
 TEST_F(BatchWindow, UndoStepsBackThroughSeveralSavesAndRestoresBytesOfRewrittenTags) {

@@ -96,7 +96,8 @@ TEST_F(MainWindow, LayoutCaptionsMenusAndToolBar) {
             QStringList({"&Help Content", "&Web site...", "Check Updates...", "&About"}));
   QStringList menus;
   for (const QAction* menu : window.menuBar()->actions()) menus << menu->text();
-  EXPECT_EQ(menus, QStringList({"&File", "&Action", "&Tools", "&Help"}));
+  // The album tools' menu stands between the design's Action and Tools menus.
+  EXPECT_EQ(menus, QStringList({"&File", "&Action", "&Convert", "&Tools", "&Help"}));
 
   const QList<QAction*> tools = window.ToolBar1->actions();
   ASSERT_EQ(tools.size(), 10);

@@ -19,39 +19,9 @@
 #include "platform/errors.h"
 #include "platform/failurereason.h"
 #include "platform/files.h"
-#include "platform/messages.h"
-#include "sampleregistry.h"
-#include "savedvalues.h"
-#include "core/covers.h"
-#include "core/dispatch.h"
+#include "saveoperations.h"
 
 namespace {
-
-struct Operation {
-  const char* name;
-  // The result of a save; nothing for a remove, which reports no result.
-  std::function<std::optional<bool>(const FormatRow&, const std::string&)> run;
-};
-
-const Operation operations[] = {
-    {"save of small texts", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
-       return saveEveryBox(path, smallTexts());
-     }},
-    {"save of large texts", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
-       return saveEveryBox(path, largeTexts());
-     }},
-    {"save of a 500 KB cover", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
-       static const PictureEdit cover = largeCoverEdit();
-       return saveCoverEdit(path, cover);
-     }},
-    {"save of the extended fields", [](const FormatRow&, const std::string& path) -> std::optional<bool> {
-       return saveExtendedFields(path, {"Album Artist", "1/2", "Composer", ""});
-     }},
-    {"remove", [](const FormatRow& row, const std::string& path) -> std::optional<bool> {
-       row.remove(path);
-       return std::nullopt;
-     }},
-};
 
 struct Outcome {
   std::optional<bool> result;
@@ -60,37 +30,6 @@ struct Outcome {
   long steps = 0;                   // file steps taken
   FailureReason reason = FailureReason::none;
 };
-
-// The file alone, or with a second hard link beside it.
-struct Layout {
-  const char* name;
-  bool hardLinked;
-};
-const Layout layouts[] = {{"plain file", false}, {"file with two hard links", true}};
-
-std::string linkName(const Sample& sample) { return sample.name + ".link"; }
-
-std::vector<std::string> expectedNames(const Sample& sample, const Layout& layout) {
-  std::vector<std::string> names{sample.name};
-  if (layout.hardLinked) names.push_back(linkName(sample));
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::optional<bool> runGuarded(const Operation& operation, const FormatRow& row, const std::string& path) {
-  try {
-    return operation.run(row, path);
-  } catch (const VelmoraError&) {
-    return false;
-  }
-}
-
-void placeSample(const TempFolder& folder, const Sample& sample, const Layout& layout) {
-  const std::string path = folder.file(sample.name);
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove(entry.path());
-  writeBytes(path, sample.bytes);
-  if (layout.hardLinked) std::filesystem::create_hard_link(path, folder.file(linkName(sample)));
-}
 
 Outcome runOnce(const Operation& operation, const FormatRow& row, const TempFolder& folder,
                 const Sample& sample, const Layout& layout, long failingStep) {
@@ -109,19 +48,7 @@ Outcome runOnce(const Operation& operation, const FormatRow& row, const TempFold
   return outcome;
 }
 
-class FaultInjection : public testing::TestWithParam<const RowDeclaration*> {
-protected:
-  void SetUp() override {
-    previousSink_ = setMessageSink([](MessageKind, const std::string&) { return false; });
-  }
-  void TearDown() override {
-    filefaults::disarm();
-    setMessageSink(previousSink_);
-  }
-
-private:
-  MessageSink previousSink_;
-};
+using FaultInjection = RowOperationTest;
 
 TEST_P(FaultInjection, EveryFailedStepLeavesTheFileWholeAndIsReported) {
   TagDispatch dispatch;
@@ -132,7 +59,7 @@ TEST_P(FaultInjection, EveryFailedStepLeavesTheFileWholeAndIsReported) {
   for (const Sample& sample : samples) {
     const TempFolder folder;
     for (const Layout& layout : layouts)
-    for (const Operation& operation : operations) {
+    for (const Operation& operation : saveOperations()) {
       SCOPED_TRACE(sample.name + ", " + layout.name + ", " + operation.name);
       const Outcome clean = runOnce(operation, *row, folder, sample, layout, LONG_MAX);
       const long steps = clean.steps;
@@ -181,7 +108,7 @@ TEST_P(FaultInjection, BytesAppendedAtAnyStepAreNeverLost) {
     const std::string path = folder.file(sample.name);
     Bytes grown = sample.bytes;
     grown.insert(grown.end(), appended.begin(), appended.end());
-    for (const Operation& operation : operations) {
+    for (const Operation& operation : saveOperations()) {
       SCOPED_TRACE(sample.name + ", " + operation.name);
       const long steps = runOnce(operation, *row, folder, sample, layouts[0], LONG_MAX).steps;
       bool refused = false;
@@ -260,7 +187,7 @@ TEST_P(FaultInjection, ARealFullDiskLeavesTheFileWholeOrDoesTheWholeSave) {
 
   for (const Sample& sample : samplesFor(*GetParam()))
   for (const Layout& layout : layouts)
-  for (const Operation& operation : operations) {
+  for (const Operation& operation : saveOperations()) {
     const Outcome clean = runOnce(operation, *row, roomy, sample, layout, LONG_MAX);
     if (sample.bytes.size() + 2 * clean.file.size() > FullFileSystem::size * 3 / 4) continue;  // no room to fill
     // Filled to the byte; and, for a save that grows the file, with room for the new content beside

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "childprocess.h"
+#include "journalfolder.h"
 #include "permissionchecks.h"
 #include "platform/errors.h"
 #include "platform/failurereason.h"
@@ -284,6 +285,8 @@ TEST_P(FileSafety, AGroupMembersSaveKeepsOwnerGroupModeAndInode) {
         if (::setgroups(1, groups) != 0 || ::setresgid(member, member, member) != 0 ||
             ::setresuid(member, member, member) != 0)
           return 2;
+        // The member's saves keep their journal in a state folder of the member's own.
+        const JournalFolder memberJournal;
         return save(path, "Saved by a member") ? 0 : 1;
       },
       std::chrono::seconds(20));

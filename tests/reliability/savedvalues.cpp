@@ -4,6 +4,7 @@
 
 #include "testfiles.h"
 #include "core/panelview.h"
+#include "platform/crc32.h"
 
 audiotag smallTexts() { return {"Title", "Artist", "Album", "3", "2024", "Rock", "Short", "(c) V"}; }
 
@@ -24,21 +25,12 @@ bool saveExtendedFields(const std::string& path, const ExtendedTag& fields) {
 
 namespace {
 
-std::uint32_t crc32(const Bytes& bytes, std::size_t from) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = from; i < bytes.size(); ++i) {
-    crc ^= bytes[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
 void appendPngChunk(Bytes& png, const std::string& type, const Bytes& data) {
   appendBigEndian(png, data.size(), 4);
   const std::size_t typeStart = png.size();
   appendText(png, type);
   png.insert(png.end(), data.begin(), data.end());
-  appendBigEndian(png, crc32(png, typeStart), 4);
+  appendBigEndian(png, crc32(ByteSpan(png).subspan(typeStart)), 4);
 }
 
 }  // namespace
