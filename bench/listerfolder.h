@@ -31,7 +31,8 @@ inline std::vector<ListedFile> scanFolder(const std::string& folder) {
     if (dot == std::string::npos) continue;
     std::string extension = name.substr(dot);
     for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    static const std::set<std::string> audio = {".mp3", ".ogg", ".ape", ".wma", ".flac", ".opus", ".m4a", ".m4b", ".mp4"};
+    static const std::set<std::string> audio = {".mp3", ".ogg", ".ape", ".wma", ".flac", ".opus", ".m4a", ".m4b", ".mp4",
+                                                ".wav", ".aif", ".aiff", ".aifc", ".dsf"};
     if (audio.count(extension) == 0) continue;
     std::string path = folder + "/" + name;
     struct stat info {};

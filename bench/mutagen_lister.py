@@ -12,7 +12,8 @@ def main():
     names = []
     for entry in os.scandir(folder):
         extension = os.path.splitext(entry.name)[1].lower()
-        if extension in (".mp3", ".ogg", ".ape", ".wma", ".flac", ".opus", ".m4a", ".m4b", ".mp4") and entry.is_file() and entry.stat().st_size > 0:
+        if extension in (".mp3", ".ogg", ".ape", ".wma", ".flac", ".opus", ".m4a", ".m4b", ".mp4",
+                         ".wav", ".aif", ".aiff", ".aifc", ".dsf") and entry.is_file() and entry.stat().st_size > 0:
             names.append((entry.name, entry.stat().st_mtime))
     names.sort()
     out = []

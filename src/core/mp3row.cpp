@@ -17,15 +17,7 @@ struct Mp3Objects {
 void getmp3tag(TID3v2& id3v2, const std::string& fileName, audiotag& tag) {
   cleartag(tag);
   id3v2.ReadTag(fileName);
-  if (!id3v2.Exists()) return;
-  tag.Title = id3v2.Title();
-  tag.Artist = id3v2.Artist();
-  tag.Album = id3v2.Album();
-  tag.Track = trackText(id3v2.Track());
-  tag.Year = id3v2.Year();
-  tag.Genre = id3v2.Genre();
-  tag.Comment = id3v2.Comment();
-  tag.Copyright = id3v2.Copyright();
+  if (id3v2.Exists()) tag = id3v2PanelFields(id3v2);
 }
 
 FormatRow makeMp3Row() {
@@ -61,11 +53,7 @@ const RowDeclaration& mp3rowDeclaration() {
       .readWholeTag = readByFormat<readId3v2WholeTag>,
       .saveTagEdit = savedByFormat<saveId3v2TagEdit>,
       .audioRegion = mp3AudioRegion,
-      // Any comment, described or not, fills an empty Comment box.
-      .panelFallbacks = {{"TITLE", "GROUPING"},
-                         {"ARTIST", "ORIGINALARTIST"},
-                         {"ALBUM", "ORIGINALALBUM"},
-                         {"COMMENT", "COMMENT:"}},
+      .panelFallbacks = id3v2PanelFallbacks(),
   };
   return declaration;
 }

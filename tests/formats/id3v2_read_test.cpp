@@ -56,7 +56,7 @@ TEST(ID3v2Read, HeaderAndSizeRules) {
   // Each size byte counts whole, bit 7 included.
   ID3v2TagInfo info;
   info.header = {'I', 'D', '3', 3, 0, 0, 0, 0, 0x81, 0x80};
-  info.fileSize = 100000;
+  info.room = 100000;
   EXPECT_EQ(TID3v2::FullTagSize(info), 0x81 * 128 + 0x80 + 10);
 
   EXPECT_FALSE(f.tag.ReadTag(f.folder.file("missing.mp3")));

@@ -140,9 +140,10 @@ TEST_F(Settings, EveryRowHasItsBoxAndItsValueUnderTheKeysOfTheFourTypes) {
     EXPECT_EQ(dialog.typeBoxOf(expected.key), expected.box);
     EXPECT_EQ(expected.box->text(), expected.caption);
   }
-  EXPECT_EQ(dialog.typeBoxOf("wav"), nullptr) << "no row, no box";
+  EXPECT_EQ(dialog.typeBoxOf("mod"), nullptr) << "no row, no box";
   // The rows added since stand behind the four.
-  for (const auto& [key, caption] : {std::pair{"m4a", "M4A"}, std::pair{"flac", "FLAC"}, std::pair{"opus", "OPUS"}}) {
+  for (const auto& [key, caption] : {std::pair{"m4a", "M4A"}, std::pair{"flac", "FLAC"}, std::pair{"opus", "OPUS"},
+                                     std::pair{"wav", "WAV"}, std::pair{"aiff", "AIFF"}, std::pair{"dsf", "DSF"}}) {
     QCheckBox* const box = dialog.typeBoxOf(key);
     ASSERT_NE(box, nullptr) << key;
     EXPECT_EQ(box->text(), caption);

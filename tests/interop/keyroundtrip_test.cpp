@@ -28,10 +28,12 @@ from mutagen.apev2 import APEv2
 
 command, path = sys.argv[1], sys.argv[2]
 kind = path.rsplit(".", 1)[1]
+# Files whose ID3v2 tag lies in a chunk of their container.
+chunked = kind in ("wav", "aif", "aiff", "aifc", "dsf")
 out = []
 if command == "dump":
-    if kind == "mp3":
-        for frame in ID3(path).values():
+    if kind == "mp3" or chunked:
+        for frame in (ID3(path) if kind == "mp3" else mutagen.File(path).tags or ID3()).values():
             name = frame.FrameID
             if name == "TXXX":
                 name += ":" + frame.desc
@@ -66,8 +68,11 @@ if command == "dump":
         sys.stdout.buffer.write((name + "\t" + value + "\n").encode("utf-8"))
 else:
     name, value = sys.argv[3], sys.argv[4]
-    if kind == "mp3":
-        tags = ID3(path) if open(path, "rb").read(3) == b"ID3" else ID3()
+    if kind == "mp3" or chunked:
+        song = mutagen.File(path) if chunked else None
+        if chunked and song.tags is None:
+            song.add_tags()
+        tags = song.tags if chunked else ID3(path) if open(path, "rb").read(3) == b"ID3" else ID3()
         if name.startswith("TXXX:"):
             tags.add(TXXX(encoding=3, desc=name[5:], text=[value]))
         elif name == "COMM":
@@ -76,7 +81,10 @@ else:
             tags.add(USLT(encoding=3, lang="eng", desc="", text=value))
         else:
             tags.add(Frames[name](encoding=3, text=[value]))
-        tags.save(path, v2_version=4)
+        if chunked:
+            song.save(v2_version=4)
+        else:
+            tags.save(path, v2_version=4)
     elif kind == "ape":
         tags = APEv2()
         try:
@@ -115,7 +123,8 @@ enum Family { id3, vorbis, ape, mp4, asf, familyCount };
 Family familyOf(const std::string& settingsKey) {
   static const std::map<std::string, Family> families = {{"mp3", id3},  {"ogg", vorbis}, {"flac", vorbis},
                                                          {"opus", vorbis}, {"ape", ape},  {"m4a", mp4},
-                                                         {"wma", asf}};
+                                                         {"wma", asf},  {"wav", id3},    {"aiff", id3},
+                                                         {"dsf", id3}};
   return families.at(settingsKey);
 }
 
@@ -123,7 +132,8 @@ Family familyOf(const std::string& settingsKey) {
 std::string freshFileName(const std::string& settingsKey) {
   static const std::map<std::string, std::string> names = {
       {"mp3", "lame-cbr.mp3"},       {"ogg", "oggenc-untagged.ogg"}, {"flac", "flac.flac"}, {"opus", "opusenc.opus"},
-      {"ape", "tone.ape"},           {"m4a", "ffmpeg-aac.m4a"},      {"wma", "ffmpeg-wmav1.wma"}};
+      {"ape", "tone.ape"},           {"m4a", "ffmpeg-aac.m4a"},      {"wma", "ffmpeg-wmav1.wma"},
+      {"wav", "ffmpeg-info.wav"},    {"aiff", "ffmpeg.aifc"},        {"dsf", "tone-untagged.dsf"}};
   return names.at(settingsKey);
 }
 

@@ -8,13 +8,26 @@
 #include <functional>
 #include <stdexcept>
 
+#include "chunkfiles.h"
+
 namespace {
 
 struct Recipe {
   const char* name;
   // The encoder's arguments; "IN" and "OUT" stand for the tone and the file made.
   std::vector<std::string> command;
+  // A file no encoder of Debian writes, built in code from the format's layout.
+  Bytes (*build)() = nullptr;
 };
+
+// WAV, AIFF and DSF files holding an ID3v2 tag in a chunk, and their untagged kin.
+Bytes toneWithId3Chunk() {
+  return chunkForm(false, "WAVE",
+                   {wavFormatChunk(44100), formChunk(false, "data", pcmFrames(44100, false)),
+                    formChunk(false, "id3 ", id3v23Tag(1024, "Title", false))});
+}
+
+Bytes toneDsf() { return dsfFile(4, id3v23Tag(1024, "Title", false)); }
 
 const Recipe recipes[] = {
     {"lame-cbr.mp3", {"lame", "--quiet", "--cbr", "-b", "128", "IN", "OUT"}},
@@ -57,6 +70,19 @@ const Recipe recipes[] = {
     {"ffmpeg.flac", {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "flac", "-metadata", "title=Title", "OUT"}},
     {"opusenc.opus", {"opusenc", "--quiet", "--title", "Title", "--artist", "Artist", "--comment", "TRACKNUMBER=3", "IN", "OUT"}},
     {"ffmpeg.opus", {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "libopus", "-metadata", "title=Title", "OUT"}},
+    {"ffmpeg-info.wav",
+     {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "pcm_s16le", "-metadata", "title=Title", "-metadata",
+      "artist=Artist", "-metadata", "album=Album", "-metadata", "track=3", "-metadata", "date=2024", "-metadata",
+      "genre=Rock", "-metadata", "comment=Comment", "-f", "wav", "OUT"}},
+    {"ffmpeg-id3.aiff",
+     {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "pcm_s16be", "-write_id3v2", "1", "-id3v2_version", "3",
+      "-metadata", "title=Title", "-metadata", "artist=Artist", "-metadata", "album=Album", "-metadata", "track=3/12",
+      "-f", "aiff", "OUT"}},
+    {"ffmpeg.aifc",
+     {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "pcm_f32be", "-metadata", "title=Title", "-f", "aiff", "OUT"}},
+    {"tone-id3.wav", {}, toneWithId3Chunk},
+    {"tone.dsf", {}, toneDsf},
+    {"tone-untagged.dsf", {}, [] { return dsfFile(4, {}); }},
     // No encoder: kept in tests/data (its README says how they were made).
     {"tone.ape", {}},
     {"tone-tagged.ape", {}},
@@ -118,6 +144,14 @@ Bytes sineWav(int seconds, int rate) {
 std::string encodedFile(const std::string& name) {
   for (const Recipe& recipe : recipes) {
     if (recipe.name != name) continue;
+    if (recipe.build) {
+      const std::string path = filesFolder + "/" + name;
+      makeInPlace(path, [&recipe](const std::string& scratch) {
+        writeBytes(scratch, recipe.build());
+        return true;
+      });
+      return path;
+    }
     if (recipe.command.empty()) return dataFolder + "/" + name;
     if (!haveProgram(recipe.command.front())) return {};
     const std::string path = filesFolder + "/" + name;

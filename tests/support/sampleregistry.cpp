@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "chunkfiles.h"
 #include "encodedfiles.h"
 
 namespace {
@@ -14,32 +15,6 @@ Bytes mpegFrames(int count) {
     out.resize(out.size() + 413, 0);
   }
   return out;
-}
-
-void appendFrame(Bytes& out, const std::string& identifier, const std::string& content) {
-  appendText(out, identifier);
-  appendBigEndian(out, content.size() + 1, 4);
-  appendBigEndian(out, 0, 2);
-  out.push_back(0);
-  appendText(out, content);
-}
-
-// An ID3v2.3 tag of exactly totalSize bytes: a title, a composer, a picture frame and zero padding.
-Bytes id3v23Tag(int totalSize, const std::string& title) {
-  Bytes frames;
-  appendFrame(frames, "TIT2", title);
-  // A field the panel does not show, and a frame the table does not name: a save must keep both.
-  appendFrame(frames, "TCOM", "Old composer");
-  appendFrame(frames, "APIC", std::string("image/png") + '\0' + '\3' + "cover" + '\0' + "\x89PNG not really");
-
-  Bytes tag;
-  appendText(tag, "ID3");
-  tag.insert(tag.end(), {3, 0, 0});
-  const int size = totalSize - 10;
-  for (int shift : {21, 14, 7, 0}) tag.push_back(static_cast<unsigned char>((size >> shift) & 0x7F));
-  tag.insert(tag.end(), frames.begin(), frames.end());
-  tag.resize(static_cast<std::size_t>(totalSize), 0);
-  return tag;
 }
 
 Bytes id3v1Tag(const std::string& title) {
@@ -61,6 +36,19 @@ std::vector<Sample> withId3v2InFront(const std::string& name, const std::string&
   const std::string path = encodedFile(encoded);
   if (path.empty()) return {};
   return {{name, joined({id3v23Tag(1024, "Old title"), readBytes(path)})}};
+}
+
+// Sound between chunks of odd sizes, whose pad bytes a save must keep.
+Bytes oddChunksWav() {
+  return chunkForm(false, "WAVE",
+                   {formChunk(false, "junk", toBytes("odd")), wavFormatChunk(8000),
+                    formChunk(false, "data", pcmFrames(4000, false)), formChunk(false, "note", toBytes("tail"))});
+}
+
+Bytes oddChunksAiff() {
+  return chunkForm(true, "AIFF",
+                   {formChunk(true, "NAME", toBytes("Own title")), aiffCommonChunk(4000, 8000), aiffSoundChunk(4000),
+                    formChunk(true, "APPL", toBytes("odd"))});
 }
 
 }  // namespace
@@ -135,6 +123,29 @@ const std::vector<RowSamples>& sampleRegistry() {
        .untypedPictures = true,
        .fuzzSeeds = "m4a",
        .fuzzTargets = {"fuzz_row_m4a", "fuzz_save_m4a"}},
+      // ID3v2 inside a container: WAV, AIFF, DSF.
+      {.settingsKey = "wav",
+       .taggedFile = "tone-id3.wav",
+       .otherEncodedFiles = {"ffmpeg-info.wav"},
+       .builtFiles = [] { return std::vector<Sample>{{"untagged-odd-chunks.wav", oddChunksWav()}}; },
+       .ffmpegOutput = {"-c:a", "pcm_s16le"},
+       .fuzzSeeds = "wav",
+       .fuzzTargets = {"fuzz_row_wav", "fuzz_save_wav"}},
+      {.settingsKey = "aiff",
+       .taggedFile = "ffmpeg-id3.aiff",
+       .otherEncodedFiles = {"ffmpeg.aifc"},
+       .builtFiles = [] { return std::vector<Sample>{{"untagged-odd-chunks.aiff", oddChunksAiff()}}; },
+       .ffmpegOutput = {"-c:a", "pcm_s16be"},
+       .fuzzSeeds = "aiff",
+       .fuzzTargets = {"fuzz_row_aiff", "fuzz_save_aiff"}},
+      {.settingsKey = "dsf",
+       .taggedFile = "tone.dsf",
+       .builtFiles = [] { return std::vector<Sample>{{"untagged.dsf", dsfFile(2, {})}}; },
+       .holeLayout = insideDsfData,
+       .savesInPlace = true,
+       .builtSong = [] { return dsfFile(22, {}); },
+       .fuzzSeeds = "dsf",
+       .fuzzTargets = {"fuzz_row_dsf", "fuzz_save_dsf"}},
   };
   return registry;
 }

@@ -45,6 +45,8 @@ struct RowSamples {
   std::vector<std::string> ffmpegOutput{};
   // That file is MP3 frames under the row's tag, standing in for audio ffmpeg neither writes nor reads.
   bool ffmpegStandIn = false;
+  // Where ffmpeg writes no file of the row (it reads one): such a file built in code, for the same tests.
+  std::function<Bytes()> builtSong{};
   // The row's pictures carry no type: the first is the cover.
   bool untypedPictures = false;
   // The folder of seeds fuzz/seeds makes for the row, and the fuzz targets that take them.

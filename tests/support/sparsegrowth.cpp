@@ -90,3 +90,14 @@ std::optional<GrownLayout> insideMp4Data(const Bytes& bytes) {
   }
   return std::nullopt;
 }
+
+std::optional<GrownLayout> insideDsfData(const Bytes& bytes) {
+  constexpr std::size_t fileSizeAt = 12, metadataAt = 20, dataSizeAt = 84;
+  if (bytes.size() < dataSizeAt + 8 || std::memcmp(bytes.data(), "DSD ", 4) != 0) return std::nullopt;
+  const std::uint64_t metadata = littleEndianAt(bytes, metadataAt, 8);
+  if (metadata == 0 || metadata > bytes.size()) return std::nullopt;
+  Bytes grown = bytes;
+  for (const std::size_t at : {fileSizeAt, metadataAt, dataSizeAt})
+    storeLittleEndianAt(grown, at, littleEndianAt(bytes, at, 8) + holeSize, 8);
+  return splitAt(grown, static_cast<std::size_t>(metadata));
+}

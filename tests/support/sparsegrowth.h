@@ -29,3 +29,6 @@ std::optional<GrownLayout> insideAsfData(const Bytes& bytes);
 // The hole at the end of "mdat", which takes a 64-bit size in the place of the 8-byte "free" atom in
 // front of it (as ffmpeg leaves it for that): the samples and the chunk offsets stay where they are.
 std::optional<GrownLayout> insideMp4Data(const Bytes& bytes);
+// The hole at the end of a DSF file's data chunk, before the tag: the data chunk's size, the file
+// size and the metadata offset grow by it; the play time comes from the sample count.
+std::optional<GrownLayout> insideDsfData(const Bytes& bytes);

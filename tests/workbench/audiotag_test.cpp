@@ -32,7 +32,7 @@ TEST(Audiotag, ExtensionsAreLowerCasedFromTheLastDot) {
   EXPECT_TRUE(IsAudioExtension(".ape"));
   EXPECT_FALSE(IsAudioExtension("mp3"));
   EXPECT_TRUE(IsAudioExtension(".flac") && IsAudioExtension(".opus"));
-  EXPECT_FALSE(IsAudioExtension(".wav"));
+  EXPECT_FALSE(IsAudioExtension(".mid"));
 }
 
 TEST(ListRow, DurationsRoundHalfToEvenAndPrintAsMinutes) {

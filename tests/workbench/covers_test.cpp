@@ -41,6 +41,9 @@ def wm_picture(value):
     description_end = [e for e in ends if e > mime_end][0]
     return kind, value[5:mime_end].decode("utf-16-le"), value[description_end + 2:description_end + 2 + size]
 
+# Files whose ID3v2 tag lies in a chunk of their container.
+CHUNKED = (".wav", ".aif", ".aiff", ".aifc", ".dsf")
+
 command, path = sys.argv[1], sys.argv[2]
 if command == "back":
     data = open(sys.argv[3], "rb").read()
@@ -70,6 +73,12 @@ if command == "back":
         picture.type, picture.mime, picture.desc, picture.data = 4, "image/png", "back", data
         tags.add_picture(picture)
         tags.save()
+    elif path.endswith(CHUNKED):
+        song = mutagen.File(path)
+        if song.tags is None:
+            song.add_tags()
+        song.tags.add(APIC(encoding=3, mime="image/png", type=4, desc="back", data=data))
+        song.save(v2_version=3)
 elif command == "covers":
     tags = MP4(path)
     tags["covr"] = [MP4Cover(open(image, "rb").read(), MP4Cover.FORMAT_PNG) for image in sys.argv[3:]]
@@ -81,6 +90,8 @@ elif command == "list":
             pictures = [(p.type, p.mime, p.data) for p in ID3(path).getall("APIC")]
         except mutagen.id3.ID3NoHeaderError:
             pass
+    elif path.endswith(CHUNKED):
+        pictures = [(p.type, p.mime, p.data) for p in (mutagen.File(path).tags or ID3()).getall("APIC")]
     elif path.endswith(".ape"):
         for key, value in APEv2(path).items():
             if key.lower().startswith("cover art ("):
@@ -119,7 +130,7 @@ protected:
     if (!haveMutagen()) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
     if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
     samples = registeredSamples(*GetParam());
-    ASSERT_TRUE(samples && !samples->ffmpegOutput.empty())
+    ASSERT_TRUE(samples && (!samples->ffmpegOutput.empty() || samples->builtSong))
         << "the sample registry names no ffmpeg options for the row " << GetParam()->settingsKey;
     std::ofstream(script) << mutagenScript;
   }
@@ -129,6 +140,10 @@ protected:
   // A one-second file of the row made by ffmpeg.
   std::string encodedSong() {
     const std::string path = folder.file("song" + extension());
+    if (samples->builtSong) {
+      writeBytes(path, samples->builtSong());
+      return path;
+    }
     std::vector<std::string> encode = {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1"};
     encode.insert(encode.end(), samples->ffmpegOutput.begin(), samples->ffmpegOutput.end());
     encode.push_back(path);
@@ -275,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, UntypedCoverRows, ::testing::ValuesIn(declaredRow
 
 TEST(CoverRowTable, RowsWithoutCoversRefuseTheEdit) {
   TempFolder folder;
-  const std::string path = folder.file("song.wav");
+  const std::string path = folder.file("song.mid");
   writeBytes(path, toBytes("RIFF"));
   EXPECT_FALSE(rowHasCovers(path));
   EXPECT_FALSE(readFrontCover(path));

@@ -20,6 +20,7 @@ namespace {
 // "dump PATH" prints what mutagen reads of them, and for Ogg the comment names in order.
 const char* const mutagenScript = R"py(
 import base64, struct, sys
+import mutagen
 from mutagen.apev2 import APEv2, APEValue, BINARY
 from mutagen.asf import ASF, ASFByteArrayAttribute
 from mutagen.flac import Picture
@@ -28,16 +29,24 @@ from mutagen.oggvorbis import OggVorbis
 
 command, path = sys.argv[1], sys.argv[2]
 kind = path.rsplit(".", 1)[1]
+# Files whose ID3v2 tag lies in a chunk of their container.
+chunked = kind in ("wav", "aif", "aiff", "aifc", "dsf")
 if command == "tag":
     png = open(sys.argv[3], "rb").read()
-    if kind == "mp3":
-        tags = ID3()
+    if kind == "mp3" or chunked:
+        song = mutagen.File(path) if chunked else None
+        if chunked and song.tags is None:
+            song.add_tags()
+        tags = song.tags if chunked else ID3()
         for frame in [TIT2(encoding=3, text="Song"), TPE2(encoding=3, text="Band A"), TPOS(encoding=3, text="1/2"),
                       TCOM(encoding=3, text="Composer C"), TRCK(encoding=3, text="3/12"),
                       TXXX(encoding=3, desc="MOOD", text="calm"),
                       APIC(encoding=3, mime="image/png", type=3, desc="front", data=png)]:
             tags.add(frame)
-        tags.save(path, v2_version=4)
+        if chunked:
+            song.save(v2_version=4)
+        else:
+            tags.save(path, v2_version=4)
     elif kind == "ogg":
         tags = OggVorbis(path)
         picture = Picture()
@@ -72,8 +81,8 @@ if command == "tag":
         tags.save()
 elif command == "dump":
     fields = {}
-    if kind == "mp3":
-        tags = ID3(path)
+    if kind == "mp3" or chunked:
+        tags = mutagen.File(path).tags if chunked else ID3(path)
         get = lambda frame: str(tags[frame].text[0]) if frame in tags else ""
         fields = {"title": get("TIT2"), "albumartist": get("TPE2"), "disc": get("TPOS"), "composer": get("TCOM"),
                   "track": get("TRCK"), "mood": get("TXXX:MOOD"), "pictures": len(tags.getall("APIC"))}
@@ -108,8 +117,15 @@ struct ExtendedExpectation {
   const char* dumpAfterSave;    // mutagen's view after that save
 };
 
+// Every row whose tag is ID3v2, at the start of the file or in a chunk of its container.
+const ExtendedExpectation id3Expectation = {
+    "12", "10", "albumartist=Bänd Ω\ncomposer=\ndisc=2/2\nmood=calm\npictures=1\ntitle=Song\ntrack=3/10\n"};
+
 const std::map<std::string, ExtendedExpectation> expectations = {
-    {"mp3", {"12", "10", "albumartist=Bänd Ω\ncomposer=\ndisc=2/2\nmood=calm\npictures=1\ntitle=Song\ntrack=3/10\n"}},
+    {"mp3", id3Expectation},
+    {"wav", id3Expectation},
+    {"aiff", id3Expectation},
+    {"dsf", id3Expectation},
     {"ape",
      {"12", "10",
       "albumartist=Bänd Ω\nalbumartists=1\ncomposer=\ndisc=2/2\nmood=calm\npictures=1\ntitle=Song\n"
@@ -137,11 +153,11 @@ protected:
     if (!haveMutagen()) GTEST_SKIP() << "mutagen (python3-mutagen) missing";
     if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
     samples = registeredSamples(row);
-    ASSERT_TRUE(samples && !samples->ffmpegOutput.empty())
+    ASSERT_TRUE(samples && (!samples->ffmpegOutput.empty() || samples->builtSong))
         << "the sample registry names no ffmpeg options for the row " << row.settingsKey;
     const auto expectation = expectations.find(row.settingsKey);
     // The other rows' keys are in the table of key round trips.
-    if (expectation == expectations.end()) GTEST_SKIP() << "mutagen tags the four fields of four rows here";
+    if (expectation == expectations.end()) GTEST_SKIP() << "mutagen tags the four fields of the rows named here";
     expected = &expectation->second;
     std::ofstream(script) << mutagenScript;
   }
@@ -155,10 +171,14 @@ protected:
   // A one-second file of the row, tagged by mutagen.
   std::string taggedFile() {
     const std::string path = folder.file("song" + GetParam()->extensions.front());
-    std::vector<std::string> encode = {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1"};
-    encode.insert(encode.end(), samples->ffmpegOutput.begin(), samples->ffmpegOutput.end());
-    encode.push_back(path);
-    run(encode);
+    if (samples->builtSong) {
+      writeBytes(path, samples->builtSong());
+    } else {
+      std::vector<std::string> encode = {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1"};
+      encode.insert(encode.end(), samples->ffmpegOutput.begin(), samples->ffmpegOutput.end());
+      encode.push_back(path);
+      run(encode);
+    }
     const std::string png = folder.file("front.png");
     run({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x32", "-frames:v", "1", png});
     run({mutagenPython, script, "tag", path, png});

@@ -1,5 +1,6 @@
 #include "formats/id3v2/id3v2.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "formats/id3v2/genres.h"
@@ -53,24 +54,32 @@ void TID3v2::ResetData() {
   repeatedSideFrames_.clear();
 }
 
-bool TID3v2::LoadTagHeader(const std::string& fileName, ID3v2TagInfo& info) {
+bool TID3v2::LoadTagHeader(const std::string& fileName, ID3v2TagInfo& info, const ID3v2Location& location) {
   InputFile file;
   if (!file.open(fileName)) return false;
-  info.fileSize = file.size();
-  return file.readAt(0, info.header.data(), static_cast<std::int32_t>(info.header.size()));
+  info.start = location.start;
+  const std::int64_t rest = std::max<std::int64_t>(file.size() - location.start, 0);
+  info.room = std::min(rest, location.room.value_or(rest));
+  // A chunk too small for a tag header holds no tag.
+  if (location.room && info.room < static_cast<std::int64_t>(info.header.size())) {
+    info.header = {};
+    return true;
+  }
+  return info.room >= static_cast<std::int64_t>(info.header.size()) &&
+         file.readAt(location.start, info.header.data(), static_cast<std::int32_t>(info.header.size()));
 }
 
 std::int32_t TID3v2::FullTagSize(const ID3v2TagInfo& info) {
   if (std::memcmp(info.header.data(), "ID3", 3) != 0) return 0;
   std::int64_t size = std::int64_t{syncsafeNumber(info.header.data() + 6)} + 10;
   if (info.header[5] & headerFooter) size += 10;
-  return size > info.fileSize ? 0 : static_cast<std::int32_t>(size);
+  return size > info.room ? 0 : static_cast<std::int32_t>(size);
 }
 
-bool TID3v2::ReadTag(const std::string& fileName) {
+bool TID3v2::ReadTag(const std::string& fileName, const ID3v2Location& location) {
   ResetData();
   ID3v2TagInfo info;
-  if (!LoadTagHeader(fileName, info)) return false;
+  if (!LoadTagHeader(fileName, info, location)) return false;
   if (std::memcmp(info.header.data(), "ID3", 3) != 0) return true;
   exists_ = true;
   tagVersion_ = info.header[3];
@@ -105,6 +114,19 @@ std::string* TID3v2::sideText(std::string_view identifier) {
   if (identifier == "TPE2" || identifier == "TP2") return &albumArtist_;
   if (identifier == "TPOS" || identifier == "TPA") return &disc_;
   return nullptr;
+}
+
+audiotag id3v2PanelFields(const TID3v2& id3v2) {
+  audiotag tag;
+  tag.Title = id3v2.Title();
+  tag.Artist = id3v2.Artist();
+  tag.Album = id3v2.Album();
+  tag.Track = trackText(id3v2.Track());
+  tag.Year = id3v2.Year();
+  tag.Genre = id3v2.Genre();
+  tag.Comment = id3v2.Comment();
+  tag.Copyright = id3v2.Copyright();
+  return tag;
 }
 
 void TID3v2::deriveFields(const ID3v2TagInfo& info) {

@@ -10,15 +10,24 @@
 #include <string>
 #include <string_view>
 
+#include "formats/common/audiotag.h"
 #include "formats/common/picture.h"
 
 // Number of frame kinds the tag knows; their identifiers are in id3v2frames.h.
 constexpr std::size_t ID3v2SlotCount = 16;
 
+// Where a tag lies: at the start of the file, or inside a chunk of a container (WAV, AIFF, DSF),
+// whose size bounds it.
+struct ID3v2Location {
+  std::int64_t start = 0;
+  std::optional<std::int64_t> room;  // the bytes the tag may take; the rest of the file when none
+};
+
 // The working record of one read, write or strip of a tag.
 struct ID3v2TagInfo {
-  std::array<unsigned char, 10> header{};  // the tag header as it lies at offset 0
-  std::int64_t fileSize = 0;
+  std::array<unsigned char, 10> header{};  // the tag header as it lies at start
+  std::int64_t start = 0;
+  std::int64_t room = 0;  // the bytes from start the tag may take
   // Per slot of the frame table: reading, the content of the frame that filled the slot;
   // writing, the content to write (none when empty).
   std::array<std::string, ID3v2SlotCount> frames;
@@ -44,13 +53,13 @@ public:
   TID3v2() { ResetData(); }
 
   void ResetData();
-  // True when the first 10 bytes of the file could be read, whether or not a tag was found.
-  bool ReadTag(const std::string& fileName);
-  // Reads the 10-byte header at offset 0 and the file size; false when the file cannot be
-  // opened or is shorter than 10 bytes.
-  static bool LoadTagHeader(const std::string& fileName, ID3v2TagInfo& info);
+  // True when the first 10 bytes of the location could be read, whether or not a tag was found.
+  bool ReadTag(const std::string& fileName, const ID3v2Location& location = {});
+  // Reads the 10-byte header at the location and the room behind it; false when the file cannot be
+  // opened or the room is shorter than 10 bytes.
+  static bool LoadTagHeader(const std::string& fileName, ID3v2TagInfo& info, const ID3v2Location& location = {});
   // Full size of the tag, header and footer included; 0 when there is no tag or it does not fit
-  // in the file.
+  // in its room.
   static std::int32_t FullTagSize(const ID3v2TagInfo& info);
 
   bool Exists() const { return exists_; }
@@ -106,6 +115,9 @@ public:
   // Sizes, rebuild decision and padding of the tag whose frames are in info; puts its header in
   // place of the old one.
   static void PrepareHeader(ID3v2TagInfo& info);
+  // The bytes of the tag of info's frames, its header prepared: of the old tag's size unless
+  // info.rebuild. None when it is too large for an ID3v2 tag.
+  static std::optional<std::string> TagBytes(ID3v2TagInfo& info);
   // Writes a tag of the old tag's size over it, putting the old bytes back when that fails.
   static bool OverwriteTag(const std::string& fileName, std::string_view tag);
   // Replaces the file with the new tag (none: no tag) followed by what lies behind the old tag.
@@ -141,3 +153,6 @@ private:
   // Version-2.3 identifiers of the side frames the last read found more than once.
   std::set<std::string, std::less<>> repeatedSideFrames_;
 };
+
+// The panel's eight fields of the tag last read.
+audiotag id3v2PanelFields(const TID3v2& id3v2);

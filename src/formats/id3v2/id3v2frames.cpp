@@ -112,7 +112,7 @@ bool FrameWalker::open(const std::string& fileName) {
     failed_ = true;
     return false;
   }
-  limit_ = std::min<std::int64_t>(limit_, file_.size());
+  limit_ = std::min<std::int64_t>(limit_, sourceSize());
   const unsigned char flags = info_.header[5];
   if (version_ <= 3 && (flags & headerUnsynchronised)) {
     const std::int64_t rawSize = std::max<std::int64_t>(limit_ - 10, 0);
@@ -143,7 +143,8 @@ bool FrameWalker::open(const std::string& fileName) {
 }
 
 std::int64_t FrameWalker::sourceSize() const {
-  return heldIsSource_ ? static_cast<std::int64_t>(held_.size()) : file_.size();
+  if (heldIsSource_) return static_cast<std::int64_t>(held_.size());
+  return std::clamp<std::int64_t>(file_.size() - info_.start, 0, info_.room);
 }
 
 char* FrameWalker::ReadBuffer::room(std::size_t size) {
@@ -157,7 +158,7 @@ char* FrameWalker::ReadBuffer::room(std::size_t size) {
 
 std::optional<std::string_view> FrameWalker::readFile(std::int64_t position, std::int64_t count, ReadBuffer& buffer) {
   char* bytes = buffer.room(static_cast<std::size_t>(count));
-  const std::int64_t got = file_.seek(position) ? file_.read(bytes, static_cast<std::int32_t>(count)) : -1;
+  const std::int64_t got = file_.seek(info_.start + position) ? file_.read(bytes, static_cast<std::int32_t>(count)) : -1;
   if (got < 0) {
     failed_ = true;
     return std::nullopt;

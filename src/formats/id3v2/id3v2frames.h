@@ -92,7 +92,8 @@ enum class TagReading {
 };
 
 // Walks the frames of a tag whose header is in info: from behind the header (and an extended
-// header) while the position is inside the tag and the file. A tag of version 2 or 3 marked as
+// header) while the position is inside the tag and its room in the file. Positions count from the
+// tag's start. A tag of version 2 or 3 marked as
 // unsynchronised is read whole and walked with the unsynchronisation undone.
 class FrameWalker {
 public:

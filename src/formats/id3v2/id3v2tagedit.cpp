@@ -173,26 +173,36 @@ private:
 
 }  // namespace
 
-bool saveId3v2TagEdit(const std::string& fileName, const TagEdit& edit) {
-  const FileEditSession session(fileName);
-  if (!session.isOpen()) return false;
+std::optional<ID3v2TagInfo> editedId3v2Tag(const std::string& fileName, const ID3v2Location& location,
+                                           const TagEdit& edit) {
   ID3v2TagInfo info;
-  if (!TID3v2::LoadTagHeader(session.path(), info)) return false;
+  if (!TID3v2::LoadTagHeader(fileName, info, location)) return std::nullopt;
   const bool hasTag = std::memcmp(info.header.data(), "ID3", 3) == 0;
   const int version = info.header[3];
   // A tag that cannot be read whole would lose what could not be read.
-  if (hasTag && (TID3v2::FullTagSize(info) == 0 || version < 2 || version > 4)) return false;
-  if (edit.changesNothing()) return true;
+  if (hasTag && (TID3v2::FullTagSize(info) == 0 || version < 2 || version > 4)) return std::nullopt;
   std::vector<Version23Frame> old;
   const bool read = forEachVersion23Frame(
-      session.path(), info, KeptFrameForm::wholeTag,
+      fileName, info, KeptFrameForm::wholeTag,
       [&](const FrameHeader&, std::string_view, std::vector<Version23Frame>& frames, bool discarded) {
         if (!discarded)
           for (Version23Frame& frame : frames) addKeptFrame(old, std::move(frame));
       });
-  if (!read) return false;
+  if (!read) return std::nullopt;
   info.keptFrames = FrameEditor(std::move(old), edit).frames();
   if (!edit.pictures) applyPictureEdit(info.keptFrames, edit.cover);
-  if (!hasTag && info.keptFrames.empty()) return true;
-  return TID3v2::WriteTag(session.path(), info);
+  return info;
+}
+
+bool id3v2EditWrites(const ID3v2TagInfo& edited) {
+  return std::memcmp(edited.header.data(), "ID3", 3) == 0 || !edited.keptFrames.empty();
+}
+
+bool saveId3v2TagEdit(const std::string& fileName, const TagEdit& edit) {
+  const FileEditSession session(fileName);
+  if (!session.isOpen()) return false;
+  auto edited = editedId3v2Tag(session.path(), {}, edit);
+  if (!edited) return false;
+  if (edit.changesNothing() || !id3v2EditWrites(*edited)) return true;
+  return TID3v2::WriteTag(session.path(), *edited);
 }

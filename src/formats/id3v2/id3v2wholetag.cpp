@@ -58,9 +58,11 @@ private:
 
 }  // namespace
 
-std::optional<Tag> readId3v2WholeTag(const std::string& fileName) {
+std::optional<Tag> readId3v2WholeTag(const std::string& fileName) { return readId3v2WholeTagAt(fileName, {}); }
+
+std::optional<Tag> readId3v2WholeTagAt(const std::string& fileName, const ID3v2Location& location) {
   ID3v2TagInfo info;
-  if (!TID3v2::LoadTagHeader(fileName, info)) return std::nullopt;
+  if (!TID3v2::LoadTagHeader(fileName, info, location)) return std::nullopt;
   Tag tag;
   if (std::memcmp(info.header.data(), "ID3", 3) != 0) return tag;
   const int version = info.header[3];

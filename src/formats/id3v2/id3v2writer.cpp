@@ -156,11 +156,17 @@ bool TID3v2::SaveTag(const std::string& fileName, const PictureEdit& pictures) {
   return WriteTag(edit.path(), info);
 }
 
-bool TID3v2::WriteTag(const std::string& fileName, ID3v2TagInfo& info) {
+std::optional<std::string> TID3v2::TagBytes(ID3v2TagInfo& info) {
   PrepareHeader(info);
-  const std::string tag = buildTag(info);
-  if (static_cast<std::int64_t>(tag.size()) > largestTag) return false;
-  return info.rebuild ? RewriteFile(fileName, tag) : OverwriteTag(fileName, tag);
+  std::string tag = buildTag(info);
+  if (static_cast<std::int64_t>(tag.size()) > largestTag) return std::nullopt;
+  return tag;
+}
+
+bool TID3v2::WriteTag(const std::string& fileName, ID3v2TagInfo& info) {
+  const auto tag = TagBytes(info);
+  if (!tag) return false;
+  return info.rebuild ? RewriteFile(fileName, *tag) : OverwriteTag(fileName, *tag);
 }
 
 bool TID3v2::RemoveTag(const std::string& fileName) { return RewriteFile(fileName, std::nullopt); }
