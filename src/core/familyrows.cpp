@@ -1,0 +1,56 @@
+#include "core/familyrows.h"
+
+#include <memory>
+
+#include "formats/ape/apetag.h"
+#include "formats/id3v2/id3v2.h"
+
+namespace {
+
+// The eight fields of a tag object of either family, or the empty record when the file has no tag.
+template <class TagObject>
+void readFields(TagObject& object, const std::string& fileName, audiotag& tag) {
+  cleartag(tag);
+  object.ReadTag(fileName);
+  if (!object.Exists()) return;
+  tag.Title = object.Title();
+  tag.Artist = object.Artist();
+  tag.Album = object.Album();
+  tag.Track = trackText(object.Track());
+  tag.Year = object.Year();
+  tag.Genre = object.Genre();
+  tag.Comment = object.Comment();
+  tag.Copyright = object.Copyright();
+}
+
+template <class TagObject>
+FormatRow makeTaggedRow(PlayTimeReader playTime) {
+  const auto object = std::make_shared<TagObject>();
+  FormatRow row;
+  row.readTag = [object](const std::string& fileName, audiotag& tag) {
+    readFields(*object, fileName, tag);
+    return RowResult::done();
+  };
+  row.listEntry = [object, playTime = std::move(playTime)](const std::string& fileName, ListEntry& entry) {
+    const double duration = playTime(fileName);  // a file that cannot be read or holds no audio lasts 0 s
+    audiotag tag;
+    readFields(*object, fileName, tag);
+    entry = listEntryOf(duration, tag);
+    return RowResult::done();
+  };
+  row.remove = [object](const std::string& path) {
+    return object->RemoveTag(path) ? RowResult::done() : RowResult::failed();
+  };
+  return row;
+}
+
+}  // namespace
+
+FormatRow makeApeTaggedRow(PlayTimeReader playTime) { return makeTaggedRow<TAPEtag>(std::move(playTime)); }
+FormatRow makeId3v2TaggedRow(PlayTimeReader playTime) { return makeTaggedRow<TID3v2>(std::move(playTime)); }
+
+const std::vector<PanelFallback>& id3v2PanelFallbacks() {
+  static const std::vector<PanelFallback> fallbacks = {
+      {"TITLE", "GROUPING"}, {"ARTIST", "ORIGINALARTIST"}, {"ALBUM", "ORIGINALALBUM"}, {"COMMENT", "COMMENT:"}};
+  return fallbacks;
+}

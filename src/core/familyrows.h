@@ -1,0 +1,19 @@
+// The list and panel operations of rows whose containers share one tag family: the APE tag at the
+// end (.ape, .wv, .mpc) and the ID3v2 tag at the start (.mp3, .tta). Only the play time differs.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/dispatch.h"
+
+// Reads the play time of a file, 0 when it has none; called before the tag is read.
+using PlayTimeReader = std::function<double(const std::string& fileName)>;
+
+FormatRow makeApeTaggedRow(PlayTimeReader playTime);
+FormatRow makeId3v2TaggedRow(PlayTimeReader playTime);
+
+// What the panel shows of an ID3v2 tag where a box's own frame is missing; any comment, described or
+// not, fills an empty Comment box.
+const std::vector<PanelFallback>& id3v2PanelFallbacks();
