@@ -49,6 +49,23 @@ FormatRow makeTaggedRow(PlayTimeReader playTime) {
 FormatRow makeApeTaggedRow(PlayTimeReader playTime) { return makeTaggedRow<TAPEtag>(std::move(playTime)); }
 FormatRow makeId3v2TaggedRow(PlayTimeReader playTime) { return makeTaggedRow<TID3v2>(std::move(playTime)); }
 
+FormatRow makeOggCommentRow(OggCommentTag (*readTag)(const std::string&), bool (*removeTag)(const std::string&)) {
+  FormatRow row;
+  row.readTag = [readTag](const std::string& fileName, audiotag& tag) {
+    tag = readTag(fileName).fields;
+    return RowResult::done();
+  };
+  row.listEntry = [readTag](const std::string& fileName, ListEntry& entry) {
+    const OggCommentTag tag = readTag(fileName);
+    entry = listEntryOf(tag.duration, tag.fields);
+    return RowResult::done();
+  };
+  row.remove = [removeTag](const std::string& path) {
+    return removeTag(path) ? RowResult::done() : RowResult::failed();
+  };
+  return row;
+}
+
 const std::vector<PanelFallback>& id3v2PanelFallbacks() {
   static const std::vector<PanelFallback> fallbacks = {
       {"TITLE", "GROUPING"}, {"ARTIST", "ORIGINALARTIST"}, {"ALBUM", "ORIGINALALBUM"}, {"COMMENT", "COMMENT:"}};
