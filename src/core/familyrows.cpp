@@ -49,6 +49,29 @@ FormatRow makeTaggedRow(PlayTimeReader playTime) {
 FormatRow makeApeTaggedRow(PlayTimeReader playTime) { return makeTaggedRow<TAPEtag>(std::move(playTime)); }
 FormatRow makeId3v2TaggedRow(PlayTimeReader playTime) { return makeTaggedRow<TID3v2>(std::move(playTime)); }
 
+FormatRow makeWholeTagRow(std::optional<Tag> (*readWholeTag)(const std::string&), PlayTimeReader playTime,
+                          bool (*removeTag)(const std::string&)) {
+  // A tag that cannot be read whole shows nothing.
+  const auto fields = [readWholeTag](const std::string& fileName) {
+    const std::optional<Tag> tag = readWholeTag(fileName);
+    return tag ? panelFields(*tag) : audiotag{};
+  };
+  FormatRow row;
+  row.readTag = [fields](const std::string& fileName, audiotag& tag) {
+    tag = fields(fileName);
+    return RowResult::done();
+  };
+  row.listEntry = [fields, playTime = std::move(playTime)](const std::string& fileName, ListEntry& entry) {
+    const double duration = playTime(fileName);
+    entry = listEntryOf(duration, fields(fileName));
+    return RowResult::done();
+  };
+  row.remove = [removeTag](const std::string& path) {
+    return removeTag(path) ? RowResult::done() : RowResult::failed();
+  };
+  return row;
+}
+
 FormatRow makeOggCommentRow(OggCommentTag (*readTag)(const std::string&), bool (*removeTag)(const std::string&)) {
   FormatRow row;
   row.readTag = [readTag](const std::string& fileName, audiotag& tag) {

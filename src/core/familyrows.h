@@ -1,9 +1,11 @@
 // The list and panel operations of rows whose containers share one tag family: the APE tag at the
-// end (.ape, .wv, .mpc), the ID3v2 tag at the start (.mp3, .tta) and Vorbis comments in the second
-// packet of an Ogg stream (.opus, .spx). Only the play time differs.
+// end (.ape, .wv, .mpc), the ID3v2 tag at the start (.mp3) and Vorbis comments in the second packet
+// of an Ogg stream (.opus, .spx); and of rows that show their whole tag's fields (.tta). Only the
+// play time differs.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@ using PlayTimeReader = std::function<double(const std::string& fileName)>;
 
 FormatRow makeApeTaggedRow(PlayTimeReader playTime);
 FormatRow makeId3v2TaggedRow(PlayTimeReader playTime);
+FormatRow makeWholeTagRow(std::optional<Tag> (*readWholeTag)(const std::string&), PlayTimeReader playTime,
+                          bool (*removeTag)(const std::string&));
 // The codec's reading gives the play time with the comments.
 FormatRow makeOggCommentRow(OggCommentTag (*readTag)(const std::string&), bool (*removeTag)(const std::string&));
 

@@ -1,14 +1,16 @@
-// The ".tta" row: the ID3v2 tag at the start for the panel and the list, the TTA1 header behind it
-// for the play time. Tags at the end are kept as they are.
+// The ".tta" row: the ID3v2 tag at the start (the tags at the end shown while there is none) for the
+// panel and the list, the TTA1 header behind it for the play time.
 #include "analysis/ttainfo.h"
 #include "formats/ape/framedaudio.h"
-#include "formats/id3v2/id3v2wholetag.h"
+#include "formats/tta/ttatag.h"
 #include "core/familyrows.h"
 
 namespace {
 
 FormatRow makeTtaRow() {
-  return makeId3v2TaggedRow([](const std::string& fileName) { return playTimeOf(fileName, readTrueAudioLength); });
+  return makeWholeTagRow(
+      readTtaWholeTag, [](const std::string& fileName) { return playTimeOf(fileName, readTrueAudioLength); },
+      removeTtaTag);
 }
 
 }  // namespace
@@ -21,8 +23,8 @@ const RowDeclaration& ttarowDeclaration() {
       .place = 14,
       .make = makeTtaRow,
       .carriesPictures = true,
-      .readWholeTag = readByFormat<readId3v2WholeTag>,
-      .saveTagEdit = savedByFormat<saveId3v2TagEdit>,
+      .readWholeTag = readByFormat<readTtaWholeTag>,
+      .saveTagEdit = savedByFormat<saveTtaTagEdit>,
       .audioRegion = id3v2TaggedAudioRegion,
       .panelFallbacks = id3v2PanelFallbacks(),
   };

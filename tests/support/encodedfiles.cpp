@@ -57,6 +57,18 @@ const Recipe recipes[] = {
     {"ffmpeg.flac", {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "flac", "-metadata", "title=Title", "OUT"}},
     {"opusenc.opus", {"opusenc", "--quiet", "--title", "Title", "--artist", "Artist", "--comment", "TRACKNUMBER=3", "IN", "OUT"}},
     {"ffmpeg.opus", {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "libopus", "-metadata", "title=Title", "OUT"}},
+    // WavPack, Musepack, Speex and TrueAudio.
+    {"ffmpeg.wv",
+     {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "wavpack", "-metadata", "title=Title", "-metadata",
+      "artist=Artist", "-metadata", "album=Album", "-metadata", "track=3/12", "-metadata", "genre=Rock", "OUT"}},
+    {"mpcenc.mpc",
+     {"mpcenc", "--silent", "--quality", "3", "--tag", "Title=Title", "--artist", "Artist", "--album", "Album", "--tag",
+      "Track=3/12", "IN", "OUT"}},
+    {"speexenc.spx",
+     {"speexenc", "--title", "Title", "--author", "Artist", "--comment", "TRACKNUMBER=3", "IN", "OUT"}},
+    {"ffmpeg.tta",
+     {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "tta", "-metadata", "title=Title", "-metadata",
+      "artist=Artist", "-metadata", "album=Album", "OUT"}},
     // No encoder: kept in tests/data (its README says how they were made).
     {"tone.ape", {}},
     {"tone-tagged.ape", {}},

@@ -1,0 +1,63 @@
+#include "formats/tta/ttatag.h"
+
+#include "formats/ape/apetag.h"
+#include "formats/ape/apewholetag.h"
+#include "formats/id3v2/genres.h"
+#include "formats/id3v2/id3v1.h"
+#include "formats/id3v2/id3v2.h"
+#include "formats/id3v2/id3v2wholetag.h"
+
+namespace {
+
+bool isEmpty(const Tag& tag) { return tag.fields.empty() && tag.pictures.empty(); }
+
+Tag id3v1WholeTag(const TID3v1& id3v1) {
+  Tag tag;
+  const auto add = [&tag](const char* key, const std::string& value) {
+    if (!value.empty()) tag.addValue(key, value);
+  };
+  add("TITLE", id3v1.Title());
+  add("ARTIST", id3v1.Artist());
+  add("ALBUM", id3v1.Album());
+  add("DATE", id3v1.Year());
+  add("COMMENT", id3v1.Comment());
+  add("TRACKNUMBER", id3v1.Track() > 0 ? std::to_string(id3v1.Track()) : std::string());
+  add("GENRE", genreName(id3v1.GenreIndex()));
+  return tag;
+}
+
+// The tag the file shows at its end: the APE tag, else the ID3v1 tag; empty when it has neither.
+std::optional<Tag> endWholeTag(const std::string& fileName) {
+  std::optional<Tag> ape = readApeWholeTag(fileName);
+  if (!ape || !isEmpty(*ape)) return ape;
+  TID3v1 id3v1;
+  if (!id3v1.ReadTag(fileName)) return std::nullopt;
+  return id3v1.Exists() ? id3v1WholeTag(id3v1) : Tag{};
+}
+
+}  // namespace
+
+std::optional<Tag> readTtaWholeTag(const std::string& fileName) {
+  std::optional<Tag> id3v2 = readId3v2WholeTag(fileName);
+  if (!id3v2 || !isEmpty(*id3v2)) return id3v2;
+  return endWholeTag(fileName);
+}
+
+bool saveTtaTagEdit(const std::string& fileName, const TagEdit& edit) {
+  const std::optional<Tag> shown = readTtaWholeTag(fileName);
+  if (!shown) return false;
+  if (edit.changesNothing()) return true;
+  const std::optional<Tag> id3v2 = readId3v2WholeTag(fileName);
+  if (!id3v2) return false;
+  if (isEmpty(*id3v2) && !isEmpty(*shown)) {
+    TagEdit carried{.changes = shown->fields, .cover = {}, .pictures = shown->pictures};
+    if (!saveId3v2TagEdit(fileName, carried)) return false;
+  }
+  return saveId3v2TagEdit(fileName, edit);
+}
+
+bool removeTtaTag(const std::string& fileName) {
+  TID3v2 id3v2;
+  TAPEtag apeTag;
+  return id3v2.RemoveTag(fileName) && apeTag.RemoveTag(fileName);
+}
