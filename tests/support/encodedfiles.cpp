@@ -69,6 +69,8 @@ const Recipe recipes[] = {
     {"ffmpeg.tta",
      {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "tta", "-metadata", "title=Title", "-metadata",
       "artist=Artist", "-metadata", "album=Album", "OUT"}},
+    // Bit-exact, ffmpeg leaves out its encoder name and so writes no APE tag at all.
+    {"ffmpeg-untagged.tta", {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "tta", "-fflags", "+bitexact", "OUT"}},
     // No encoder: kept in tests/data (its README says how they were made).
     {"tone.ape", {}},
     {"tone-tagged.ape", {}},
