@@ -2,6 +2,7 @@
 
 #include "formats/ape/apetag.h"
 #include "formats/ape/apewholetag.h"
+#include "formats/common/pictureedit.h"
 #include "formats/id3v2/genres.h"
 #include "formats/id3v2/id3v1.h"
 #include "formats/id3v2/id3v2.h"
@@ -35,6 +36,15 @@ std::optional<Tag> endWholeTag(const std::string& fileName) {
   return id3v1.Exists() ? id3v1WholeTag(id3v1) : Tag{};
 }
 
+// The edit that writes what the end tag shows, changed by the edit, into a new ID3v2 tag.
+TagEdit carriedInto(const Tag& shown, const TagEdit& edit) {
+  Tag carried = shown;
+  for (const TagField& change : edit.changes) carried.setValues(change.key, change.values);
+  return {.changes = carried.fields,
+          .cover = {},
+          .pictures = edit.pictures ? *edit.pictures : picturesAfter(edit.cover, shown.pictures)};
+}
+
 }  // namespace
 
 std::optional<Tag> readTtaWholeTag(const std::string& fileName) {
@@ -49,11 +59,9 @@ bool saveTtaTagEdit(const std::string& fileName, const TagEdit& edit) {
   if (edit.changesNothing()) return true;
   const std::optional<Tag> id3v2 = readId3v2WholeTag(fileName);
   if (!id3v2) return false;
-  if (isEmpty(*id3v2) && !isEmpty(*shown)) {
-    TagEdit carried{.changes = shown->fields, .cover = {}, .pictures = shown->pictures};
-    if (!saveId3v2TagEdit(fileName, carried)) return false;
-  }
-  return saveId3v2TagEdit(fileName, edit);
+  if (!isEmpty(*id3v2) || isEmpty(*shown)) return saveId3v2TagEdit(fileName, edit);
+  // One write: a failure leaves the file as it was, never with half of what it showed.
+  return saveId3v2TagEdit(fileName, carriedInto(*shown, edit));
 }
 
 bool removeTtaTag(const std::string& fileName) {
