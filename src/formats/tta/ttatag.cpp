@@ -1,12 +1,15 @@
 #include "formats/tta/ttatag.h"
 
-#include "formats/ape/apetag.h"
 #include "formats/ape/apewholetag.h"
+#include "formats/ape/framedaudio.h"
 #include "formats/common/pictureedit.h"
 #include "formats/id3v2/genres.h"
 #include "formats/id3v2/id3v1.h"
 #include "formats/id3v2/id3v2.h"
 #include "formats/id3v2/id3v2wholetag.h"
+#include "platform/fileeditsession.h"
+#include "platform/inputfile.h"
+#include "platform/replacementfile.h"
 
 namespace {
 
@@ -65,7 +68,16 @@ bool saveTtaTagEdit(const std::string& fileName, const TagEdit& edit) {
 }
 
 bool removeTtaTag(const std::string& fileName) {
-  TID3v2 id3v2;
-  TAPEtag apeTag;
-  return id3v2.RemoveTag(fileName) && apeTag.RemoveTag(fileName);
+  const FileEditSession edit(fileName);
+  InputFile source;
+  if (!edit.isOpen() || !source.open(edit.path())) return false;
+  const std::optional<AudioRegion> audio = id3v2TaggedAudioRegion(source);
+  if (!audio) return false;
+  if (audio->size() == 1 && audio->front() == ByteRange{0, source.size()}) return true;
+  // The tags at both ends go in one rewrite, so that a failure leaves them all.
+  ReplacementFile replacement(edit);
+  if (!replacement.create()) return false;
+  for (const ByteRange& range : *audio)
+    if (!replacement.copyFrom(source, range.position, range.length)) return false;
+  return replacement.commit();
 }

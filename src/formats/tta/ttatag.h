@@ -1,7 +1,8 @@
 // The tag of a TrueAudio file: the ID3v2 tag at its start. A file without one shows the APE tag at
 // its end, else the ID3v1 tag there, as ffmpeg and older taggers leave them; its first save writes
 // what it shows, changed by the edit, into a new ID3v2 tag in one write, and leaves the end tags as
-// they are, so that nothing shown is lost. A removal strips the tags at both ends.
+// they are, so that nothing shown is lost. A removal strips the tags at both
+// ends in one rewrite.
 #pragma once
 
 #include <optional>
