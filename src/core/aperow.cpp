@@ -1,7 +1,5 @@
 // The ".ape" row: the APE tag for the panel and the list, the Monkey's Audio header for the play time.
 #include "analysis/apeinfo.h"
-#include "formats/ape/apewholetag.h"
-#include "formats/ape/framedaudio.h"
 #include "core/familyrows.h"
 
 namespace {
@@ -17,17 +15,12 @@ FormatRow makeApeRow() {
 }  // namespace
 
 const RowDeclaration& aperowDeclaration() {
-  static const RowDeclaration declaration{
+  static const RowDeclaration declaration = apeTaggedDeclaration({
       .extensions = {".ape"},
       .settingsKey = "ape",
       .caption = "APE",
       .place = 4,
       .make = makeApeRow,
-      .carriesPictures = true,
-      .readWholeTag = readByFormat<readApeWholeTag>,
-      .saveTagEdit = savedByFormat<saveApeTagEdit>,
-      .audioRegion = apeTaggedAudioRegion,
-      .storesKey = apeStoresKey,
-  };
+  });
   return declaration;
 }

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "formats/ape/apetag.h"
+#include "formats/ape/apewholetag.h"
+#include "formats/ape/framedaudio.h"
 #include "formats/id3v2/id3v2.h"
 
 namespace {
@@ -47,6 +49,15 @@ FormatRow makeTaggedRow(PlayTimeReader playTime) {
 }  // namespace
 
 FormatRow makeApeTaggedRow(PlayTimeReader playTime) { return makeTaggedRow<TAPEtag>(std::move(playTime)); }
+RowDeclaration apeTaggedDeclaration(RowDeclaration declaration) {
+  declaration.carriesPictures = true;
+  declaration.readWholeTag = readByFormat<readApeWholeTag>;
+  declaration.saveTagEdit = savedByFormat<saveApeTagEdit>;
+  declaration.audioRegion = apeTaggedAudioRegion;
+  declaration.storesKey = apeStoresKey;
+  return declaration;
+}
+
 FormatRow makeId3v2TaggedRow(PlayTimeReader playTime) { return makeTaggedRow<TID3v2>(std::move(playTime)); }
 
 FormatRow makeWholeTagRow(std::optional<Tag> (*readWholeTag)(const std::string&), PlayTimeReader playTime,

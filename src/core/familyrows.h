@@ -16,6 +16,9 @@
 using PlayTimeReader = std::function<double(const std::string& fileName)>;
 
 FormatRow makeApeTaggedRow(PlayTimeReader playTime);
+// The declaration given, its whole-tag read and save, audio region, keys and pictures those of the
+// APE tag at the end.
+RowDeclaration apeTaggedDeclaration(RowDeclaration declaration);
 FormatRow makeId3v2TaggedRow(PlayTimeReader playTime);
 FormatRow makeWholeTagRow(std::optional<Tag> (*readWholeTag)(const std::string&), PlayTimeReader playTime,
                           bool (*removeTag)(const std::string&));
