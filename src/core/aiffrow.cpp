@@ -8,7 +8,7 @@ const RowDeclaration& aiffrowDeclaration() {
       .extensions = {".aiff", ".aif", ".aifc"},
       .settingsKey = "aiff",
       .caption = "AIFF",
-      .place = 13,
+      .place = 9,
   });
   return declaration;
 }

@@ -1,5 +1,7 @@
 #include "core/containedrows.h"
 
+#include "core/familyrows.h"
+
 namespace {
 
 FormatRow makeContainedRow(const TagContainer& container) {

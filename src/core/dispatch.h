@@ -80,12 +80,6 @@ struct RowDeclaration {
   std::vector<PanelFallback> panelFallbacks{};
 };
 
-// What the panel's boxes fall back to in an ID3v2 tag (see TID3v2): any comment, described or not,
-// fills an empty Comment box.
-inline std::vector<PanelFallback> id3v2PanelFallbacks() {
-  return {{"TITLE", "GROUPING"}, {"ARTIST", "ORIGINALARTIST"}, {"ALBUM", "ORIGINALALBUM"}, {"COMMENT", "COMMENT:"}};
-}
-
 // A row's read and save of the whole tag from a format's that answer yes or no and say nothing more.
 template <std::optional<Tag> (*formatRead)(const std::string&)>
 RowResult readByFormat(const std::string& fileName, Tag& tag) {

@@ -7,7 +7,7 @@ const RowDeclaration& dsfrowDeclaration() {
       .extensions = {".dsf"},
       .settingsKey = "dsf",
       .caption = "DSF",
-      .place = 14,
+      .place = 10,
   });
   return declaration;
 }

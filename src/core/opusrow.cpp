@@ -3,26 +3,11 @@
 #include "formats/ogg/oggaudio.h"
 #include "formats/ogg/opusfile.h"
 #include "formats/ogg/vorbiskeys.h"
-#include "core/dispatch.h"
+#include "core/familyrows.h"
 
 namespace {
 
-FormatRow makeOpusRow() {
-  FormatRow row;
-  row.readTag = [](const std::string& fileName, audiotag& tag) {
-    tag = readOpusTag(fileName).fields;
-    return RowResult::done();
-  };
-  row.listEntry = [](const std::string& fileName, ListEntry& entry) {
-    const OpusTag tag = readOpusTag(fileName);
-    entry = listEntryOf(tag.duration, tag.fields);
-    return RowResult::done();
-  };
-  row.remove = [](const std::string& path) {
-    return removeOpusTag(path) ? RowResult::done() : RowResult::failed();
-  };
-  return row;
-}
+FormatRow makeOpusRow() { return makeOggCommentRow(readOpusTag, removeOpusTag); }
 
 }  // namespace
 

@@ -8,7 +8,7 @@ const RowDeclaration& wavrowDeclaration() {
       .extensions = {".wav"},
       .settingsKey = "wav",
       .caption = "WAV",
-      .place = 12,
+      .place = 8,
   });
   return declaration;
 }

@@ -116,19 +116,19 @@ TEST(FramedAudio, IsTheBytesBetweenTheId3v2TagsInFrontAndTheTagsAtTheEnd) {
   };
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.name);
-    EXPECT_EQ(regionBytes(layout.file, mp3AudioRegion), layout.audio);
-    EXPECT_EQ(regionBytes(layout.file, monkeyAudioRegion), layout.audio);
+    EXPECT_EQ(regionBytes(layout.file, id3v2TaggedAudioRegion), layout.audio);
+    EXPECT_EQ(regionBytes(layout.file, apeTaggedAudioRegion), layout.audio);
   }
   // A size 8 bytes past the end: no tag, all of it is audio.
   Bytes pastTheEnd = joined({id3v2Tag(300), audio});
   const std::size_t claimed = pastTheEnd.size() + 8 - 10;
   pastTheEnd[8] = static_cast<unsigned char>(claimed >> 7);
   pastTheEnd[9] = static_cast<unsigned char>(claimed & 0x7F);
-  EXPECT_EQ(regionBytes(pastTheEnd, mp3AudioRegion), pastTheEnd);
-  EXPECT_EQ(regionBytes(pastTheEnd, monkeyAudioRegion), pastTheEnd);
+  EXPECT_EQ(regionBytes(pastTheEnd, id3v2TaggedAudioRegion), pastTheEnd);
+  EXPECT_EQ(regionBytes(pastTheEnd, apeTaggedAudioRegion), pastTheEnd);
   // An APE tag appended behind it makes the ID3v2 tag fit the file; for the ".ape" row, whose saves
   // append such tags, it stays no tag.
-  EXPECT_EQ(regionBytes(joined({pastTheEnd, apeTag(false)}), monkeyAudioRegion), pastTheEnd);
+  EXPECT_EQ(regionBytes(joined({pastTheEnd, apeTag(false)}), apeTaggedAudioRegion), pastTheEnd);
 }
 
 TEST(OggAudio, IsThePacketsBehindTheHeaderPacketsWhateverThePagesAround) {

@@ -51,7 +51,7 @@ Bytes tagsPacketOf(const Bytes& bytes) { return packetsOf(pagesOf(bytes)).at(1);
 TEST_F(OpusFile, ReadsFieldsAndPlayTimeWithoutThePreSkip) {
   opusfixture::StreamLayout layout = tagged({"TITLE=T", "artist=A", "TRACKNUMBER=12/20", "DESCRIPTION=D", "COPYRIGHT=C"});
   layout.samplesPerPage = 48000;
-  const OpusTag tag = readOpusTag(write(opusfixture::file(layout)));
+  const OggCommentTag tag = readOpusTag(write(opusfixture::file(layout)));
   EXPECT_TRUE(tag.valid);
   EXPECT_TRUE(tag.commentsSound);
   EXPECT_DOUBLE_EQ(tag.duration, (4 * 48000 - 312) / 48000.0);

@@ -143,7 +143,9 @@ TEST_F(Settings, EveryRowHasItsBoxAndItsValueUnderTheKeysOfTheFourTypes) {
   EXPECT_EQ(dialog.typeBoxOf("mod"), nullptr) << "no row, no box";
   // The rows added since stand behind the four.
   for (const auto& [key, caption] : {std::pair{"m4a", "M4A"}, std::pair{"flac", "FLAC"}, std::pair{"opus", "OPUS"},
-                                     std::pair{"wav", "WAV"}, std::pair{"aiff", "AIFF"}, std::pair{"dsf", "DSF"}}) {
+                                     std::pair{"wav", "WAV"}, std::pair{"aiff", "AIFF"}, std::pair{"dsf", "DSF"},
+                                     std::pair{"wv", "WV"},   std::pair{"mpc", "MPC"},   std::pair{"spx", "SPX"},
+                                     std::pair{"tta", "TTA"}}) {
     QCheckBox* const box = dialog.typeBoxOf(key);
     ASSERT_NE(box, nullptr) << key;
     EXPECT_EQ(box->text(), caption);

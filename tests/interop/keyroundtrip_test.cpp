@@ -27,9 +27,11 @@ from mutagen.asf import ASF
 from mutagen.apev2 import APEv2
 
 command, path = sys.argv[1], sys.argv[2]
+# The rows of one tag family read and write alike.
 kind = path.rsplit(".", 1)[1]
 # Files whose ID3v2 tag lies in a chunk of their container.
 chunked = kind in ("wav", "aif", "aiff", "aifc", "dsf")
+kind = {"tta": "mp3", "wv": "ape", "mpc": "ape"}.get(kind, kind)
 out = []
 if command == "dump":
     if kind == "mp3" or chunked:
@@ -122,9 +124,10 @@ enum Family { id3, vorbis, ape, mp4, asf, familyCount };
 
 Family familyOf(const std::string& settingsKey) {
   static const std::map<std::string, Family> families = {{"mp3", id3},  {"ogg", vorbis}, {"flac", vorbis},
-                                                         {"opus", vorbis}, {"ape", ape},  {"m4a", mp4},
-                                                         {"wma", asf},  {"wav", id3},    {"aiff", id3},
-                                                         {"dsf", id3}};
+                                                         {"opus", vorbis}, {"spx", vorbis}, {"ape", ape},
+                                                         {"wv", ape},     {"mpc", ape},    {"tta", id3},
+                                                         {"m4a", mp4},    {"wma", asf},    {"wav", id3},
+                                                         {"aiff", id3},   {"dsf", id3}};
   return families.at(settingsKey);
 }
 
@@ -133,7 +136,8 @@ std::string freshFileName(const std::string& settingsKey) {
   static const std::map<std::string, std::string> names = {
       {"mp3", "lame-cbr.mp3"},       {"ogg", "oggenc-untagged.ogg"}, {"flac", "flac.flac"}, {"opus", "opusenc.opus"},
       {"ape", "tone.ape"},           {"m4a", "ffmpeg-aac.m4a"},      {"wma", "ffmpeg-wmav1.wma"},
-      {"wav", "ffmpeg-info.wav"},    {"aiff", "ffmpeg.aifc"},        {"dsf", "tone-untagged.dsf"}};
+      {"wav", "ffmpeg-info.wav"},    {"aiff", "ffmpeg.aifc"},        {"dsf", "tone-untagged.dsf"},
+      {"wv", "ffmpeg.wv"},           {"mpc", "mpcenc.mpc"},          {"spx", "speexenc.spx"}, {"tta", "ffmpeg-untagged.tta"}};
   return names.at(settingsKey);
 }
 

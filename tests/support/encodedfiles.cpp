@@ -83,6 +83,20 @@ const Recipe recipes[] = {
     {"tone-id3.wav", {}, toneWithId3Chunk},
     {"tone.dsf", {}, toneDsf},
     {"tone-untagged.dsf", {}, [] { return dsfFile(4, {}); }},
+    // WavPack, Musepack, Speex and TrueAudio.
+    {"ffmpeg.wv",
+     {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "wavpack", "-metadata", "title=Title", "-metadata",
+      "artist=Artist", "-metadata", "album=Album", "-metadata", "track=3/12", "-metadata", "genre=Rock", "OUT"}},
+    {"mpcenc.mpc",
+     {"mpcenc", "--silent", "--quality", "3", "--tag", "Title=Title", "--artist", "Artist", "--album", "Album", "--tag",
+      "Track=3/12", "IN", "OUT"}},
+    {"speexenc.spx",
+     {"speexenc", "--title", "Title", "--author", "Artist", "--comment", "TRACKNUMBER=3", "IN", "OUT"}},
+    {"ffmpeg.tta",
+     {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "tta", "-metadata", "title=Title", "-metadata",
+      "artist=Artist", "-metadata", "album=Album", "OUT"}},
+    // Bit-exact, ffmpeg leaves out its encoder name and so writes no APE tag at all.
+    {"ffmpeg-untagged.tta", {"ffmpeg", "-nostdin", "-v", "error", "-i", "IN", "-c:a", "tta", "-fflags", "+bitexact", "OUT"}},
     // No encoder: kept in tests/data (its README says how they were made).
     {"tone.ape", {}},
     {"tone-tagged.ape", {}},

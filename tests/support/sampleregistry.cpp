@@ -51,6 +51,13 @@ Bytes oddChunksAiff() {
                     formChunk(true, "APPL", toBytes("odd"))});
 }
 
+// An ID3v1 tag behind the APE tag of the encoded file, which its row must keep; none without the encoder.
+std::vector<Sample> withId3v1Behind(const std::string& name, const std::string& encoded) {
+  const std::string path = encodedFile(encoded);
+  if (path.empty()) return {};
+  return {{name, joined({readBytes(path), id3v1Tag("Old")})}};
+}
+
 }  // namespace
 
 const std::vector<RowSamples>& sampleRegistry() {
@@ -146,6 +153,42 @@ const std::vector<RowSamples>& sampleRegistry() {
        .builtSong = [] { return dsfFile(22, {}); },
        .fuzzSeeds = "dsf",
        .fuzzTargets = {"fuzz_row_dsf", "fuzz_save_dsf"}},
+      // WavPack, Musepack, Speex and TrueAudio.
+      {.settingsKey = "wv",
+       .taggedFile = "ffmpeg.wv",
+       .builtFiles = [] { return withId3v1Behind("id3v1-behind.wv", "ffmpeg.wv"); },
+       .checkers = {{{"wvunpack", "-q", "-v", "FILE"}}},
+       .holeLayout = beforeApeTag,
+       .savesInPlace = true,
+       .ffmpegOutput = {"-c:a", "wavpack"},
+       .fuzzSeeds = "wv",
+       .fuzzTargets = {"fuzz_row_wv", "fuzz_save_wv"}},
+      {.settingsKey = "mpc",
+       .taggedFile = "mpcenc.mpc",
+       .builtFiles = [] { return withId3v1Behind("id3v1-behind.mpc", "mpcenc.mpc"); },
+       .checkers = {{{"mpcdec", "FILE", "/dev/null"}}},
+       .holeLayout = beforeApeTag,
+       .savesInPlace = true,
+       .ffmpegOutput = {"-c:a", "libmp3lame", "-b:a", "64k", "-f", "mp3"},
+       .ffmpegStandIn = true,
+       .fuzzSeeds = "mpc",
+       .fuzzTargets = {"fuzz_row_mpc", "fuzz_save_mpc"}},
+      {.settingsKey = "spx",
+       .taggedFile = "speexenc.spx",
+       .checkers = {{{"ogginfo", "FILE"}}},
+       .holeLayout = beforeLastOggPage,
+       .savesInPlace = false,
+       .ffmpegOutput = {"-c:a", "libspeex", "-ar", "16000"},
+       .fuzzSeeds = "spx",
+       .fuzzTargets = {"fuzz_row_spx", "fuzz_save_spx"}},
+      {.settingsKey = "tta",
+       .taggedFile = "ffmpeg.tta",
+       .builtFiles = [] { return withId3v2InFront("id3v2-in-front.tta", "ffmpeg.tta"); },
+       .holeLayout = beforeApeTag,
+       .savesInPlace = false,
+       .ffmpegOutput = {"-c:a", "tta"},
+       .fuzzSeeds = "tta",
+       .fuzzTargets = {"fuzz_row_tta", "fuzz_save_tta"}},
   };
   return registry;
 }

@@ -27,6 +27,7 @@ from mutagen.asf import ASF, ASFByteArrayAttribute
 from mutagen.flac import Picture
 from mutagen.oggvorbis import OggVorbis
 from mutagen.oggopus import OggOpus
+from mutagen.oggspeex import OggSpeex
 from mutagen.flac import FLAC
 from mutagen.id3 import ID3, APIC
 from mutagen.mp4 import MP4, MP4Cover
@@ -43,11 +44,15 @@ def wm_picture(value):
 
 # Files whose ID3v2 tag lies in a chunk of their container.
 CHUNKED = (".wav", ".aif", ".aiff", ".aifc", ".dsf")
+OGG_KINDS = {".ogg": OggVorbis, ".opus": OggOpus, ".spx": OggSpeex}
+APE_TAGGED = (".ape", ".wv", ".mpc")
+ID3_TAGGED = (".mp3", ".tta")
 
 command, path = sys.argv[1], sys.argv[2]
+extension = "." + path.rsplit(".", 1)[1]
 if command == "back":
     data = open(sys.argv[3], "rb").read()
-    if path.endswith(".mp3"):
+    if path.endswith(ID3_TAGGED):
         tags = ID3()
         tags.add(APIC(encoding=3, mime="image/png", type=4, desc="back", data=data))
         tags.save(path, v2_version=3)
@@ -56,13 +61,13 @@ if command == "back":
         tags["WM/Picture"] = [ASFByteArrayAttribute(bytes([4]) + struct.pack("<I", len(data)) + wide("image/png") +
                                                     wide("back") + data)]
         tags.save()
-    elif path.endswith(".ape"):
+    elif path.endswith(APE_TAGGED):
         tags = APEv2()
         tags["Title"] = "Song"
         tags["Cover Art (Back)"] = APEValue(b"back.png\0" + data, BINARY)
         tags.save(path)
-    elif path.endswith((".ogg", ".opus")):
-        tags = (OggOpus if path.endswith(".opus") else OggVorbis)(path)
+    elif extension in OGG_KINDS:
+        tags = OGG_KINDS[extension](path)
         picture = Picture()
         picture.type, picture.mime, picture.desc, picture.data = 4, "image/png", "back", data
         tags["metadata_block_picture"] = [base64.b64encode(picture.write()).decode()]
@@ -85,25 +90,22 @@ elif command == "covers":
     tags.save()
 elif command == "list":
     pictures = []
-    if path.endswith(".mp3"):
+    if path.endswith(ID3_TAGGED):
         try:
             pictures = [(p.type, p.mime, p.data) for p in ID3(path).getall("APIC")]
         except mutagen.id3.ID3NoHeaderError:
             pass
     elif path.endswith(CHUNKED):
         pictures = [(p.type, p.mime, p.data) for p in (mutagen.File(path).tags or ID3()).getall("APIC")]
-    elif path.endswith(".ape"):
+    elif path.endswith(APE_TAGGED):
         for key, value in APEv2(path).items():
             if key.lower().startswith("cover art ("):
                 data = value.value.split(b"\0", 1)[1]
                 kind = {"cover art (front)": 3, "cover art (back)": 4}.get(key.lower(), 0)
                 mime = "image/png" if data.startswith(b"\x89PNG") else "image/jpeg"
                 pictures.append((kind, mime, data))
-    elif path.endswith(".ogg"):
-        blocks = [Picture(base64.b64decode(value)) for value in OggVorbis(path).get("metadata_block_picture", [])]
-        pictures = [(p.type, p.mime, p.data) for p in blocks]
-    elif path.endswith(".opus"):
-        blocks = [Picture(base64.b64decode(value)) for value in OggOpus(path).get("metadata_block_picture", [])]
+    elif extension in OGG_KINDS:
+        blocks = [Picture(base64.b64decode(value)) for value in OGG_KINDS[extension](path).get("metadata_block_picture", [])]
         pictures = [(p.type, p.mime, p.data) for p in blocks]
     elif path.endswith(".flac"):
         pictures = [(p.type, p.mime, p.data) for p in FLAC(path).pictures]

@@ -104,12 +104,12 @@ std::optional<AudioRegion> regionBetween(std::int64_t start, std::int64_t end) {
 
 }  // namespace
 
-std::optional<AudioRegion> mp3AudioRegion(InputFile& file) {
+std::optional<AudioRegion> id3v2TaggedAudioRegion(InputFile& file) {
   const std::int64_t start = leadingId3v2TagsEnd(file, file.size());
   return regionBetween(start, start < 0 ? -1 : trailingTagsStart(file, start));
 }
 
-std::optional<AudioRegion> monkeyAudioRegion(InputFile& file) {
+std::optional<AudioRegion> apeTaggedAudioRegion(InputFile& file) {
   const std::int64_t end = trailingTagsStart(file, 0);
   return regionBetween(end < 0 ? -1 : leadingId3v2TagsEnd(file, end), end);
 }

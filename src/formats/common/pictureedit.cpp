@@ -10,6 +10,17 @@ std::vector<bool> picturesRemovedBy(const PictureEdit& edit, const std::vector<s
   return removed;
 }
 
+std::vector<Picture> picturesAfter(const PictureEdit& edit, const std::vector<Picture>& pictures) {
+  std::vector<std::uint8_t> types;
+  for (const Picture& picture : pictures) types.push_back(picture.type);
+  const std::vector<bool> removed = picturesRemovedBy(edit, types);
+  std::vector<Picture> kept;
+  for (std::size_t i = 0; i < pictures.size(); ++i)
+    if (!removed[i]) kept.push_back(pictures[i]);
+  if (edit.action == PictureEdit::Action::SetFront) kept.push_back(edit.picture);
+  return kept;
+}
+
 std::size_t shownPictureIndex(const std::vector<std::uint8_t>& types) {
   for (std::size_t i = 0; i < types.size(); ++i)
     if (types[i] == PictureFrontCover) return i;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/common/audiotag.h"
 #include "platform/text.h"
 
 namespace {
@@ -50,3 +51,10 @@ bool TagEdit::changesNothing() const {
 }
 
 std::string tagKey(std::string_view name) { return upperAscii(name); }
+
+audiotag panelFields(const Tag& tag) {
+  audiotag texts;
+  for (std::size_t i = 0; i < AudiotagFieldKeys.size(); ++i)
+    audiotagField(texts, i) = trimText(tag.firstValue(AudiotagFieldKeys[i]));
+  return texts;
+}

@@ -47,5 +47,9 @@ struct TagEdit {
   bool changesNothing() const;
 };
 
+struct audiotag;
+// The eight fields of the panel over a whole tag: the first value of each field's key, trimmed.
+audiotag panelFields(const Tag& tag);
+
 // The key's upper-cased form, the way every key is compared and stored.
 std::string tagKey(std::string_view name);

@@ -155,17 +155,6 @@ double mp4Duration(InputFile& file, const Mp4Layout& layout) {
   return static_cast<double>(duration) / timeScale;
 }
 
-namespace {
-
-// The eight fields of a tag: the first value of each, trimmed.
-audiotag panelFields(const Tag& tag) {
-  audiotag texts;
-  for (std::size_t i = 0; i < panelKeys.size(); ++i) audiotagField(texts, i) = trimText(tag.firstValue(panelKeys[i]));
-  return texts;
-}
-
-}  // namespace
-
 bool TMp4File::ReadFile(const std::string& fileName) {
   *this = TMp4File{};
   InputFile file;

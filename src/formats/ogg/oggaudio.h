@@ -12,6 +12,8 @@
 // that reads as one. Page headers are no part of it. Never nothing: an unreadable page ends the walk.
 std::optional<AudioRegion> oggAudioRegion(InputFile& file, int headerPackets);
 
-// Vorbis has three header packets (identification, comments, setup), Opus two (head, tags).
+// Vorbis has three header packets (identification, comments, setup), Opus and Speex two (head,
+// comments); the extra headers a Speex header may announce stay as they are, as audio.
 inline std::optional<AudioRegion> vorbisAudioRegion(InputFile& file) { return oggAudioRegion(file, 3); }
 inline std::optional<AudioRegion> opusAudioRegion(InputFile& file) { return oggAudioRegion(file, 2); }
+inline std::optional<AudioRegion> speexAudioRegion(InputFile& file) { return oggAudioRegion(file, 2); }
