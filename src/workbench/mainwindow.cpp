@@ -171,9 +171,15 @@ void TMainForm::RefreshActionExecute() {
   if (!settleEdits()) return;
   stopScan();
   filesModel->clear();
+  // A reset model drops its selection without a word: what showed the selection goes with it.
   shownPaths_.clear();
-  panelEdits->loaded();
+  ClearAll();
   coverPanel->clear();
+  TabSheet2->showFile({});
+  StatusBar1[0]->clear();
+  showSelectedCount();
+  validatecontrols();
+  enableUndo();
   // The scan reads the folder by its path; the process's working folder is left as it is.
   if (const std::string folder = ShellTreeView1->selectedPath(); isFolder(folder)) {
     if (::access(folder.c_str(), X_OK) != 0)

@@ -147,7 +147,9 @@ TEST_P(HeaderLengths, GiveThePlayTimeOrNone) {
   InputFile file(path);
   const std::optional<StreamLength> length = c.reader(file);
   ASSERT_EQ(length.has_value(), c.seconds.has_value());
-  if (c.seconds) EXPECT_NEAR(length->seconds(), *c.seconds, 1e-9);
+  if (c.seconds) {
+    EXPECT_NEAR(length->seconds(), *c.seconds, 1e-9);
+  }
 }
 
 const Bytes sv8Tail = musepackSv8(44100 * 4, 0, 0, false);
@@ -223,13 +225,15 @@ TEST_P(EncodedLengths, AgreeWithMutagenAndFfprobe) {
   ASSERT_TRUE(length);
   // The encoders are given one second of sound.
   EXPECT_NEAR(length->seconds(), 1.0, 0.1);
-  if (haveMutagen())
+  if (haveMutagen()) {
     EXPECT_NEAR(length->seconds(),
                 peerSeconds({mutagenPython, "-c", "import mutagen,sys; print(mutagen.File(sys.argv[1]).info.length)", path}),
                 1.0);
-  if (haveProgram("ffprobe"))
+  }
+  if (haveProgram("ffprobe")) {
     EXPECT_NEAR(length->seconds(),
                 peerSeconds({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path}), 1.0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, EncodedLengths,

@@ -1,6 +1,8 @@
 // Several files edited at once in the window: the shared panel, batch saves with progress and a stop,
 // removal after a confirmation, failures in one box, the unsaved-edit question and undo.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -146,6 +148,40 @@ TEST_F(BatchWindow, ThePanelShowsSharedFieldsAndAnEditedBoxReachesEveryFileAlone
   EXPECT_FALSE(captionIsBold(*window, window->AlbumEdit)) << "saved";
   EXPECT_EQ(window->AlbumEdit->text(), "Shared Album");
   EXPECT_EQ(window->files->selectionModel()->selectedRows().size(), 4);
+}
+
+// A refresh or a folder that cannot be opened takes the selection away: the panel, the counts and
+// the actions on the selection go with it.
+TEST_F(BatchWindow, WhenTheSelectionGoesThePanelCountsAndActionsGoToo) {
+  auto window = open();
+  const auto expectNothingShown = [&] {
+    EXPECT_EQ(window->TitleEdit->text(), "");
+    EXPECT_EQ(window->AlbumEdit->text(), "");
+    EXPECT_EQ(window->StatusBar1[1]->text(), "");
+    for (QAction* action : {window->SaveTagAction, window->RemoveTagAction, window->CopyTagAction,
+                            window->RevertAction, window->PlayAction})
+      EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+  };
+  selectAll(*window);
+  ASSERT_EQ(window->AlbumEdit->text(), "Album");
+  ASSERT_EQ(window->StatusBar1[1]->text(), "4 selected");
+  window->RefreshAction->trigger();
+  expectNothingShown();
+  ASSERT_TRUE(waitForScan(*window));
+  EXPECT_EQ(statusText(*window), "Total files found: 4");
+
+  selectAll(*window);
+  ASSERT_EQ(window->AlbumEdit->text(), "Album");
+  ::chmod(folder.path().c_str(), 0);
+  if (::access(folder.path().c_str(), X_OK) == 0) {  // root reads every folder
+    ::chmod(folder.path().c_str(), 0700);
+    return;
+  }
+  recorder.answer = true;
+  window->RefreshAction->trigger();
+  ::chmod(folder.path().c_str(), 0700);
+  expectNothingShown();
+  EXPECT_EQ(statusText(*window), "");
 }
 
 TEST_F(BatchWindow, RowsOfChangedFilesShowTheirNewTitles) {

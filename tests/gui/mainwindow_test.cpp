@@ -314,18 +314,17 @@ TEST_F(MainWindow, CommandsAreEnabledOnceARowIsSelected) {
   ASSERT_TRUE(selectFile(*window, "a.mp3"));
   EXPECT_TRUE(commandsEnabled(*window));
 
-  // A refresh empties the list but leaves the commands as they were; each copes with no row.
+  // A refresh empties the list and takes the commands on the selection with it: none of them can
+  // name an empty file.
   refreshAndWait(*window);
   EXPECT_EQ(window->selectedRow(), -1);
-  EXPECT_TRUE(commandsEnabled(*window));
+  EXPECT_FALSE(commandsEnabled(*window));
   const Bytes before = readBytes(folder.file("a.mp3"));
   setPanel(*window, {"t", "a", "al", "1", "2000", "g", "c", "cp"});
   window->SaveTagAction->trigger();
-  EXPECT_EQ(panelTexts(*window), emptyPanel);
-  EXPECT_TRUE(recorder.events.empty());
   window->RemoveTagAction->trigger();
   window->PlayAction->trigger();
-  EXPECT_EQ(recorder.events, std::vector<std::string>{"warning: Can not remove tag from the file: "});
+  EXPECT_TRUE(recorder.events.empty());
   EXPECT_EQ(readBytes(folder.file("a.mp3")), before);
 }
 

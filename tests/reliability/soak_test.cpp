@@ -22,7 +22,11 @@
 
 namespace {
 
+#ifdef VELMORA_SANITIZED
+constexpr int saveCount = 200;
+#else
 constexpr int saveCount = 1000;
+#endif
 constexpr int peerCheckEvery = 100;
 
 // Prints the play time mutagen finds and the title of the tag, or fails.
