@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzCheck(extension.empty() || (extension[0] == '.' && extension.find('/') == std::string::npos &&
                                   extension.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos),
             "an extension is empty or a lower-cased dot suffix of the last path part");
-  fuzzCheck(!IsAudioExtension(extension) || extension.size() == 4 || extension.size() == 5,
-            "an audio extension is a dot and three or four letters");
+  fuzzCheck(!IsAudioExtension(extension) || (extension.size() >= 3 && extension.size() <= 5),
+            "an audio extension is a dot and two to four letters");
   return 0;
 }

@@ -26,7 +26,7 @@ struct CommentHeaders {
 };
 
 bool startsWith(ByteSpan bytes, std::string_view magic) {
-  return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
+  return bytes.size() >= magic.size() && textOf(bytes.first(magic.size())) == magic;
 }
 
 // False unless the first page begins the stream with an identification header of the codec; the

@@ -1,5 +1,7 @@
 #include "formats/riff/dsffile.h"
 
+#include <algorithm>
+
 #include <array>
 #include <cstring>
 
@@ -25,7 +27,9 @@ std::optional<ContainerLayout> dsfLayout(InputFile& file) {
   const unsigned char* format = header.data() + formatPosition;
   const unsigned char* data = header.data() + dataPosition;
   const auto metadata = static_cast<std::int64_t>(littleEndian64(header.data() + 20) & INT64_MAX);
-  const auto dataSize = static_cast<std::int64_t>(littleEndian64(data + 4) & INT64_MAX);
+  // A size past what a file can hold is damage; kept from overflowing the end computed from it.
+  const auto dataSize = std::min(static_cast<std::int64_t>(littleEndian64(data + 4) & INT64_MAX),
+                                 INT64_MAX - dataPosition);
   const std::int64_t dataEnd = dataPosition + dataSize;
   ContainerLayout layout;
   layout.damaged = littleEndian64(header.data() + 4) != dsdChunkSize ||

@@ -39,14 +39,16 @@ std::optional<Tag> endWholeTag(const std::string& fileName) {
   return id3v1.Exists() ? id3v1WholeTag(id3v1) : Tag{};
 }
 
-// The edit that writes what the end tag shows, changed by the edit, into a new ID3v2 tag.
-TagEdit carriedInto(const Tag& shown, const TagEdit& edit) {
-  Tag carried = shown;
-  for (const TagField& change : edit.changes) carried.setValues(change.key, change.values);
-  return {.changes = carried.fields,
-          .cover = {},
-          .pictures = edit.pictures ? *edit.pictures : picturesAfter(edit.cover, shown.pictures)};
+// What the file shows once the edit is made.
+Tag editedTag(const Tag& shown, const TagEdit& edit) {
+  Tag edited = shown;
+  for (const TagField& change : edit.changes) edited.setValues(change.key, change.values);
+  edited.pictures = edit.pictures ? *edit.pictures : picturesAfter(edit.cover, shown.pictures);
+  return edited;
 }
+
+// The edit that writes what the end tag shows, changed by the edit, into a new ID3v2 tag.
+TagEdit carriedInto(const Tag& edited) { return {.changes = edited.fields, .cover = {}, .pictures = edited.pictures}; }
 
 }  // namespace
 
@@ -62,9 +64,12 @@ bool saveTtaTagEdit(const std::string& fileName, const TagEdit& edit) {
   if (edit.changesNothing()) return true;
   const std::optional<Tag> id3v2 = readId3v2WholeTag(fileName);
   if (!id3v2) return false;
+  const Tag edited = editedTag(*shown, edit);
+  // An emptied ID3v2 tag would let the end tags show through again: nothing left means no tag at all.
+  if (isEmpty(edited)) return removeTtaTag(fileName);
   if (!isEmpty(*id3v2) || isEmpty(*shown)) return saveId3v2TagEdit(fileName, edit);
   // One write: a failure leaves the file as it was, never with half of what it showed.
-  return saveId3v2TagEdit(fileName, carriedInto(*shown, edit));
+  return saveId3v2TagEdit(fileName, carriedInto(edited));
 }
 
 bool removeTtaTag(const std::string& fileName) {
