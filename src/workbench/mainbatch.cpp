@@ -142,7 +142,12 @@ std::vector<std::string> TMainForm::selectedFilesWithKeptSaves() const {
 }
 
 void TMainForm::enableUndo() {
-  UndoSaveAction->setEnabled(!undoSteps_.empty() || !selectedFilesWithKeptSaves().empty());
+  // Runs at every selection change: the first selected file with a kept save settles it.
+  const auto hasOne = [this] {
+    const std::vector<std::string> selected = selectedfiles();
+    return std::any_of(selected.begin(), selected.end(), hasKeptSave);
+  };
+  UndoSaveAction->setEnabled(!undoSteps_.empty() || hasOne());
 }
 
 void TMainForm::UndoSaveActionExecute() {
